@@ -1,0 +1,72 @@
+#include "app/Autoplayer.h"
+
+#include "app/GameScene.h"
+#include "game/GameController.h"
+#include "game/MovingCircle.h"
+#include "game/RotatingCircle.h"
+#include "ui/GameUI.h"
+
+namespace ovl {
+
+namespace {
+// A viewer of the demo gets to read the game-over screen before the next round.
+constexpr double GAME_OVER_PAUSE = 1.0;
+// A press takes a frame to come back up; do not press again meanwhile.
+constexpr double PRESS_SETTLE = 0.25;
+}  // namespace
+
+void Autoplayer::Overhangs(const GameScene& scene, float& o1, float& o2) {
+  const GameController& c = scene.Controller();
+  const RotatingCircle* ring = c.CurrentCircle();
+  const MovingCircle* arc = c.CurrentMovingCircleArc();
+  o1 = o2 = 360.0f;
+  if (ring == nullptr || arc == nullptr) return;
+  const float phi = ring->Owner().WorldRotationZ();
+  const float e = ring->CircleMesh().endAngle;
+  const float psi = arc->Owner().WorldRotationZ();
+  const float a = arc->CircleMesh().endAngle;
+  const float p = GameController::NormalizeTestAngle(phi + 360.0f - e);
+  const float q = GameController::NormalizeTestAngle(phi);
+  const float r = GameController::NormalizeTestAngle(psi);
+  const float s = GameController::NormalizeTestAngle(psi - a);
+  o1 = GameController::ShortestDifference(p, r);
+  o2 = GameController::ShortestDifference(s, q);
+}
+
+std::optional<AutoplayAction> Autoplayer::Decide(const GameScene& scene, double now) {
+  const GameController& c = scene.Controller();
+  const GameUI& ui = scene.Ui();
+  const bool settled = lastPressAt < 0.0 || now - lastPressAt >= PRESS_SETTLE;
+
+  if (ui.ShowsMainMenu() && settled) {
+    lastPressAt = now;
+    return AutoplayAction{AutoplayAction::Kind::Press, "playButton"};
+  }
+  if (c.IsTutorial()) {
+    // The tutorial ends with the player's first tap.
+    if (!c.IsAnimationRunning() && settled) {
+      lastPressAt = now;
+      return AutoplayAction{AutoplayAction::Kind::Tap, {}};
+    }
+    return std::nullopt;
+  }
+  if (ui.ShowsGameOver() && !ui.ShowsContinue()) {
+    if (gameOverSince < 0.0) gameOverSince = now;
+    if (now - gameOverSince >= GAME_OVER_PAUSE && settled) {
+      gameOverSince = -1.0;
+      lastPressAt = now;
+      return AutoplayAction{AutoplayAction::Kind::Press, "restartButton"};
+    }
+    return std::nullopt;
+  }
+  gameOverSince = -1.0;
+  // In play: taps play, and the drop would be clean.
+  if (c.IsGameOver() || c.IsAnimationRunning() || c.IsContinue()) return std::nullopt;
+  float o1 = 0.0f;
+  float o2 = 0.0f;
+  Overhangs(scene, o1, o2);
+  if (o1 <= 4.0f && o2 <= 4.0f) return AutoplayAction{AutoplayAction::Kind::Tap, {}};
+  return std::nullopt;
+}
+
+}  // namespace ovl

@@ -1,0 +1,34 @@
+#pragma once
+// The frame loop, in a window or headless. Both run the same game, scene and frames; headless
+// draws offscreen, keeps the audio silent, and is deterministic with a seed and a fixed step.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ovl {
+
+struct RunOptions {
+  bool headless = false;
+  int width = 540;
+  int height = 960;
+  std::optional<std::uint64_t> seed;
+  std::optional<double> fixedDt;      // headless: 1/60 unless given
+  std::optional<std::uint64_t> frames;  // headless: 600 unless given or a script quits
+  std::filesystem::path inputScript;
+  bool autoplay = false;
+  std::filesystem::path screenshot;
+  std::filesystem::path dumpState;
+  std::filesystem::path dataDir;
+  std::filesystem::path cacheDir;
+  std::filesystem::path assetsDir;  // empty: next to the program, else the build's
+};
+
+// Runs the game; returns the process exit status.
+int Run(const RunOptions& options);
+
+// Where the sounds and fonts are: assets/ beside the program, else the build's assets folder.
+std::filesystem::path FindAssetsDir();
+
+}  // namespace ovl

@@ -1,0 +1,83 @@
+#pragma once
+// Every value of the scene that someone may want to tune, in one place: the board's sizes, the
+// camera, the palette and the layout of the screens.
+
+#include <array>
+#include <string_view>
+
+#include "engine/Color.h"
+
+namespace ovl::scene {
+
+// --- The board (world units) ---
+inline constexpr float RING_WIDTH = 4.0f;       // every ring's circleWidth
+inline constexpr float ARC_WIDTH = 4.0f;        // the moving arc's and the pieces' own width
+inline constexpr float CENTER_RADIUS = 5.0f;    // the centre disc; rings sit at 5 + 4*4 + 11 = 32
+inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degree steps
+inline constexpr int CENTER_DISC_ELEMENTS = 48;
+// Half the visible height. A 9:16 portrait screen then shows 2 * 70 * 9/16 = 78.75 units across,
+// the board at scale 1 is 72 across: a margin of about 4% on each side.
+inline constexpr float CAMERA_ORTHOGRAPHIC_SIZE = 70.0f;
+
+// --- The palette ---
+inline constexpr Color BACKGROUND = Color::Hex(0x0F1226);
+inline constexpr std::array<Color, 7> RING_COLORS = {
+    Color::Hex(0xFF6B6B),  // coral
+    Color::Hex(0xFFA94D),  // tangerine
+    Color::Hex(0xFFD43B),  // sunflower
+    Color::Hex(0x63E6BE),  // mint
+    Color::Hex(0x4DABF7),  // sky
+    Color::Hex(0x9775FA),  // violet
+    Color::Hex(0xF783AC),  // rose
+};
+inline constexpr Color ARC_COLOR = Color::Hex(0xFFFFFF);
+inline constexpr Color END_COLOR = Color::Hex(0x1C2146);   // rings fade towards it as they move in
+inline constexpr Color FADE_COLOR = Color::Hex(0x0F1226);  // a ring slot before it is first enabled
+inline constexpr Color TEXT_COLOR = Color::Hex(0xF4F5FB);
+inline constexpr Color HINT_COLOR = Color::Hex(0xAEB4D6);
+inline constexpr Color BUTTON_TEXT_COLOR = Color::Hex(0x0F1226);
+
+// --- The window ---
+inline constexpr int WINDOW_WIDTH = 540;
+inline constexpr int WINDOW_HEIGHT = 960;
+inline constexpr std::string_view WINDOW_TITLE = "Ovalith";
+
+// --- The screens (reference pixels of a 1080 x 1920 canvas, origin top left) ---
+inline constexpr float REFERENCE_WIDTH = 1080.0f;
+inline constexpr float REFERENCE_HEIGHT = 1920.0f;
+inline constexpr float TITLE_Y = 330.0f;
+inline constexpr float TITLE_SIZE = 132.0f;
+inline constexpr float SCORE_Y = 175.0f;
+inline constexpr float SCORE_SIZE = 150.0f;
+inline constexpr float PLAY_BUTTON_SIZE = 300.0f;
+inline constexpr float ROUND_BUTTON_SIZE = 150.0f;
+inline constexpr float ROUND_BUTTON_SPACING = 230.0f;  // between the centres of the bottom row
+inline constexpr float BOTTOM_ROW_Y = 1770.0f;
+inline constexpr float BEST_Y = 1535.0f;
+inline constexpr float BEST_SIZE = 92.0f;
+inline constexpr float RESTART_HINT_Y = 1650.0f;
+inline constexpr float HINT_SIZE = 50.0f;
+inline constexpr float TIMER_SIZE = 280.0f;
+inline constexpr float CONTINUE_Y = 1560.0f;
+inline constexpr float CONTINUE_WIDTH = 560.0f;
+inline constexpr float CONTINUE_HEIGHT = 150.0f;
+inline constexpr float CONTINUE_AREA = 760.0f;  // the large continue control over the countdown
+inline constexpr float HELP_TITLE_Y = 330.0f;
+inline constexpr float HELP_TITLE_SIZE = 100.0f;
+inline constexpr float HELP_TEXT_Y = 1610.0f;
+inline constexpr float HELP_TEXT_SIZE = 46.0f;
+inline constexpr float PRESS_IMAGE_SIZE = 190.0f;
+
+// --- The texts of the layout ---
+inline constexpr std::string_view TITLE_TEXT = "OVALITH";
+inline constexpr std::string_view RESTART_TEXT = "Tap anywhere to play again";
+inline constexpr std::string_view HELP_TITLE_TEXT = "HOW TO PLAY";
+inline constexpr std::string_view HELP_TEXT =
+    "Tap to drop the white arc into the gap.\n"
+    "Whatever hangs over the edge is cut off,\n"
+    "and the next gap is only as wide as what is left.\n"
+    "Three clean drops in a row let the arc grow back.\n"
+    "Tap anywhere to start.";
+inline constexpr std::string_view CONTINUE_TEXT = "CONTINUE";
+
+}  // namespace ovl::scene

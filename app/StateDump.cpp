@@ -1,0 +1,160 @@
+#include "app/StateDump.h"
+
+#include "app/GameScene.h"
+#include "audio/AudioManager.h"
+#include "core/ObjectPool.h"
+#include "data/DataManager.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/ui/UiSystem.h"
+#include "game/GameController.h"
+#include "game/MovingCircle.h"
+#include "game/RotatingCircle.h"
+#include "ui/GameUI.h"
+
+namespace ovl {
+
+namespace {
+
+using nlohmann::json;
+
+json ColorJson(const Color& c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+json Piece(const MovingCircle& piece) {
+  return {{"endAngle", piece.CircleMesh().endAngle},
+          {"localRotation", piece.Owner().LocalRotationZ()},
+          {"color", ColorJson(piece.StdColor())}};
+}
+
+std::string TextOf(const UiText* text) { return text != nullptr ? text->Text() : std::string(); }
+
+}  // namespace
+
+json DumpState(Engine& engine, const GameScene& scene) {
+  const GameController& c = scene.Controller();
+  GameUI& ui = scene.Ui();
+  json out;
+  out["frame"] = engine.time.frameCount;
+  out["time"] = engine.time.time;
+
+  out["controller"] = {{"currentParentIndex", c.CurrentParentIndex()},
+                       {"hasCenter", c.HasCenter()},
+                       {"lastCircleAngle", c.LastCircleAngle()},
+                       {"prevCircleRotAngleSpeed", c.PrevCircleRotAngleSpeed()},
+                       {"prevCircleDirection", c.PrevCircleDirection()},
+                       {"currentNoCircles", c.CurrentNoCircles()},
+                       {"currentCircleSpeed", c.CurrentCircleSpeed()},
+                       {"currentArcSpeed", c.CurrentArcSpeed()},
+                       {"isGameOver", c.IsGameOver()},
+                       {"hadGameOver", c.HadGameOver()},
+                       {"isAnimationRunning", c.IsAnimationRunning()},
+                       {"isContinue", c.IsContinue()},
+                       {"isTutorial", c.IsTutorial()},
+                       {"noTries", c.NoTries()},
+                       {"noRetries", c.NoRetries()},
+                       {"noCorrectTaps", c.NoCorrectTaps()},
+                       {"cutEffects", c.CutEffects().size()},
+                       {"cutFlyEffects", c.CutFlyEffects().size()}};
+
+  json rings = json::array();
+  for (int slot = 0; slot < GameController::NO_ARCS; ++slot) {
+    const RotatingCircle* ring = c.Circles()[static_cast<std::size_t>(slot)];
+    if (ring == nullptr) {
+      rings.push_back({{"slot", slot}, {"name", nullptr}, {"active", false}});
+      continue;
+    }
+    json pieces = json::array();
+    for (const MovingCircle* piece : c.PiecesOn(*ring)) pieces.push_back(Piece(*piece));
+    const BuildCircleMesh& mesh = ring->CircleMesh();
+    rings.push_back({{"slot", slot},
+                     {"name", ring->Owner().Name()},
+                     {"active", ring->Owner().ActiveInHierarchy()},
+                     {"rotation", ring->Owner().WorldRotationZ()},
+                     {"scale", ring->Owner().LocalScale().x},
+                     {"endAngle", mesh.endAngle},
+                     {"innerRadius", mesh.innerRadius},
+                     {"circleWidth", mesh.circleWidth},
+                     {"M_Angle", ring->M_Angle()},
+                     {"M_Direction", ring->M_Direction()},
+                     {"CanRotate", ring->CanRotate()},
+                     {"PosIndex", ring->PosIndex()},
+                     {"ColorIndex", ring->ColorIndex()},
+                     {"PrevColorIndex", ring->PrevColorIndex()},
+                     {"ColorInterpIndex", ring->ColorInterpIndex()},
+                     {"color", ColorJson(ring->StdColor())},
+                     {"pieces", pieces}});
+  }
+  out["rings"] = rings;
+
+  if (const MovingCircle* arc = c.CurrentMovingCircleArc()) {
+    const GameObject* parent = arc->Owner().Parent();
+    out["arc"] = {{"endAngle", arc->CircleMesh().endAngle},
+                  {"rotation", arc->Owner().WorldRotationZ()},
+                  {"localRotation", arc->Owner().LocalRotationZ()},
+                  {"innerRadius", arc->CircleMesh().innerRadius},
+                  {"M_Angle", arc->M_Angle()},
+                  {"M_Direction", arc->M_Direction()},
+                  {"CanRotate", arc->CanRotate()},
+                  {"color", ColorJson(arc->StdColor())},
+                  {"parent", parent != nullptr ? json(parent->Name()) : json(nullptr)}};
+  } else {
+    out["arc"] = nullptr;
+  }
+
+  json flying = json::array();
+  for (const MovingCircle* piece : c.CutFlyEffects()) {
+    flying.push_back({{"endAngle", piece->CircleMesh().endAngle},
+                      {"rotation", piece->Owner().WorldRotationZ()},
+                      {"innerRadius", piece->CircleMesh().innerRadius},
+                      {"color", ColorJson(piece->StdColor())}});
+  }
+  out["flying"] = flying;
+
+  out["theme"] = {{"frontColorIndex", c.colorTheme.FrontColorIndex()},
+                  {"prevFrontColorIndex", c.colorTheme.PrevColorIndex()},
+                  {"colorInterIndex", c.colorTheme.ColorInterIndex()}};
+  out["camera"] = {{"background", ColorJson(scene.MainCamera().backgroundColor)},
+                   {"orthographicSize", scene.MainCamera().orthographicSize}};
+
+  json pool = json::object();
+  if (ObjectPool* p = ObjectPool::Instance()) {
+    for (const auto& s : p->GetStats()) pool[s.prefab] = {{"copies", s.copies}, {"inUse", s.inUse}};
+  }
+  out["pool"] = pool;
+
+  const DataManager& data = DataManager::Instance();
+  out["score"] = {{"CurrentScore", data.CurrentScore()}, {"TopScore", data.TopScore()}};
+  out["screens"] = {{"mainMenu", ui.mainMenuElements.isShowing},
+                    {"hud", ui.hudElements.isShowing},
+                    {"gameOver", ui.gameOverElements.isShowing},
+                    {"continue", ui.continueElements.isShowing},
+                    {"tutorial", ui.tutorialElements.isShowing}};
+  out["texts"] = {{"scoreText", TextOf(ui.hudElements.scoreText)},
+                  {"gameOverTopScore", TextOf(ui.gameOverElements.gameOverTopScore)},
+                  {"timerText", TextOf(ui.continueElements.timerText)}};
+  out["prefs"] = {{"sound", PlayerPrefs::GetInt("sound", 1)},
+                  {"music", PlayerPrefs::GetInt("music", 1)},
+                  {"first_play", PlayerPrefs::GetInt("first_play", 0)},
+                  {"has_rated", PlayerPrefs::GetInt("has_rated", 0)},
+                  {"hasRated", PlayerPrefs::GetInt("hasRated", 0)},
+                  {"wants_leaderboards", PlayerPrefs::GetInt("wants_leaderboards", 0)}};
+
+  json playing = json::array();
+  json log = json::array();
+  if (AudioManager* audio = AudioManager::Instance()) {
+    for (const auto& [path, source] : audio->Players()) {
+      if (source != nullptr && source->IsPlaying()) playing.push_back(path);
+    }
+    for (const auto& [frame, name] : audio->RequestLog()) log.push_back(json::array({frame, name}));
+  }
+  out["audio"] = {{"playing", playing}, {"log", log}};
+
+  json controls = json::object();
+  for (const auto& [name, object] : scene.Controls()) {
+    const UiRect r = engine.ui ? engine.ui->ScreenRect(*object) : UiRect{};
+    controls[name] = {{"active", object->ActiveInHierarchy()}, {"rect", json::array({r.x, r.y, r.width, r.height})}};
+  }
+  out["controls"] = controls;
+  return out;
+}
+
+}  // namespace ovl

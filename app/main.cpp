@@ -1,0 +1,61 @@
+// Ovalith: rings turn, a tap drops the arc into the gap.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "app/Runner.h"
+
+int main(int argc, char** argv) {
+  ovl::RunOptions options;
+  CLI::App app{"Ovalith: a one-finger arcade game. Tap to drop the arc into the gap.", "ovalith"};
+  app.set_version_flag("--version", std::string("ovalith ") + OVALITH_VERSION);
+  std::string size;
+  double fixedDt = 0.0;
+  std::uint64_t seed = 0;
+  std::uint64_t frames = 0;
+  app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
+  app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
+  auto* seedOption = app.add_option("--seed", seed, "Seed of the random source (default: from the clock)");
+  auto* dtOption = app.add_option("--fixed-dt", fixedDt, "Fixed frame step in seconds (headless default 1/60)")
+                       ->check(CLI::PositiveNumber);
+  auto* framesOption = app.add_option("--frames", frames, "Run frames 0 to N-1 (headless default 600)")
+                           ->check(CLI::PositiveNumber);
+  app.add_option("--input", options.inputScript, "Input script: FRAME ACTION [ARGS] a line")->check(CLI::ExistingFile);
+  app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
+  app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG");
+  app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON");
+  app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings");
+  app.add_option("--cache-dir", options.cacheDir, "Folder for the cache");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("ovalith %s\n", OVALITH_VERSION);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "ovalith: %s\n%s", e.what(), app.help().c_str());
+    return 2;
+  }
+  if (!size.empty()) {
+    std::smatch m;
+    const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");
+    if (!std::regex_match(size, m, pattern) || std::stoi(m[1]) < 16 || std::stoi(m[2]) < 16 ||
+        std::stoi(m[1]) > 8192 || std::stoi(m[2]) > 8192) {
+      std::fprintf(stderr, "ovalith: --size wants WxH with each side from 16 to 8192, got '%s'\n%s", size.c_str(),
+                   app.help().c_str());
+      return 2;
+    }
+    options.width = std::stoi(m[1]);
+    options.height = std::stoi(m[2]);
+  }
+  if (*seedOption) options.seed = seed;
+  if (*dtOption) options.fixedDt = fixedDt;
+  if (*framesOption) options.frames = frames;
+  return ovl::Run(options);
+}

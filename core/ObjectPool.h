@@ -1,0 +1,78 @@
+#pragma once
+// Templates and the object pool that spawns and despawns their copies.
+// A template (Prefab) is the recipe of an object: a name and a function that builds a fresh copy
+// with its components and their settings. Rings, the arc and cut pieces are copies taken from
+// the pool and returned to it, never created or destroyed in play.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Singleton.h"
+
+namespace ovl {
+
+struct Prefab {
+  std::string name;
+  std::function<void(GameObject&)> build;  // adds the components to a new, empty object
+};
+
+class ObjectPool : public Singleton<ObjectPool> {
+ public:
+  static std::string_view TypeName() { return "ObjectPool"; }
+
+  // An active copy at the world origin with no rotation and no parent; a free copy of the same
+  // template is reused when there is one.
+  GameObject& Spawn(const Prefab& prefab);
+  // Deactivates the copy at once and frees it for reuse. A copy the pool did not make is ignored.
+  void Despawn(GameObject& copy);
+  void Despawn(const Component* component) {
+    if (component != nullptr) Despawn(component->Owner());
+  }
+  bool IsSpawned(const GameObject& copy) const;
+
+  struct Stats {
+    std::string prefab;
+    int copies = 0;
+    int inUse = 0;
+  };
+  std::vector<Stats> GetStats() const;
+
+ private:
+  struct Entry {
+    const Prefab* prefab;
+    GameObject* object;
+    bool inUse;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::string> prefabOrder;  // first-seen order, for stable reports
+};
+
+// Makes a fresh copy of a template in the current scene (what the pool does on a miss).
+GameObject& Instantiate(const Prefab& prefab);
+
+// The template itself, to read its settings: one inactive copy per template and run, never
+// drawn, never updated, never handed out.
+GameObject& TemplateOf(const Prefab& prefab);
+
+// A small self-contained pool of inactive copies: fill, then hand out the first inactive one.
+class NewObjectPoolerScript {
+ public:
+  NewObjectPoolerScript(const Prefab& pooledObject, int pooledAmount, bool addNew, bool populate);
+  void populatePooler();
+  GameObject* GetPooledObject();
+  void ClearPooledObject();
+  int PooledAmount() const { return pooledAmount; }
+  void SetPooledAmount(int value) { pooledAmount = value; }
+  const std::vector<GameObject*>& PooledObjects() const { return pooledObjects; }
+
+ private:
+  GameObject* addObject();
+  std::vector<GameObject*> pooledObjects;
+  int pooledAmount;
+  bool addNew;
+  const Prefab* pooledObject;
+};
+
+}  // namespace ovl

@@ -1,0 +1,104 @@
+#include "engine/Audio.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "engine/Engine.h"
+
+namespace ovl {
+
+double WavLengthSeconds(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0.0;
+  char riff[12];
+  if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return 0.0;
+  std::uint32_t byteRate = 0;
+  for (;;) {
+    char id[4];
+    std::uint32_t size = 0;
+    if (!in.read(id, 4) || !in.read(reinterpret_cast<char*>(&size), 4)) return 0.0;
+    if (std::memcmp(id, "fmt ", 4) == 0) {
+      std::vector<char> fmt(size);
+      if (size < 16 || !in.read(fmt.data(), size)) return 0.0;
+      std::memcpy(&byteRate, fmt.data() + 8, 4);
+    } else if (std::memcmp(id, "data", 4) == 0) {
+      return byteRate > 0 ? static_cast<double>(size) / byteRate : 0.0;
+    } else {
+      in.seekg(size + (size & 1u), std::ios::cur);
+    }
+  }
+}
+
+SilentAudioDevice::SilentAudioDevice(std::filesystem::path assetsRoot) : root(std::move(assetsRoot)) {}
+
+std::shared_ptr<AudioClip> SilentAudioDevice::LoadClip(std::string_view resourcePath) {
+  const double length = WavLengthSeconds(root / (std::string(resourcePath) + ".wav"));
+  if (length <= 0.0) return nullptr;
+  auto clip = std::make_shared<AudioClip>();
+  clip->resourcePath = std::string(resourcePath);
+  clip->lengthSeconds = length;
+  return clip;
+}
+
+int SilentAudioDevice::CreateVoice() {
+  voices.emplace_back();
+  return static_cast<int>(voices.size()) - 1;
+}
+
+void SilentAudioDevice::Play(int voice, const AudioClip& clip, bool loop, float) {
+  if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
+  voices[voice] = {true, loop, Engine::Current().time.time, clip.lengthSeconds};
+}
+
+void SilentAudioDevice::Pause(int voice) { Stop(voice); }
+
+void SilentAudioDevice::Stop(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
+  voices[voice].playing = false;
+}
+
+bool SilentAudioDevice::IsPlaying(int voice) const {
+  if (voice < 0 || voice >= static_cast<int>(voices.size())) return false;
+  const Voice& v = voices[voice];
+  if (!v.playing) return false;
+  // A one-shot is over once game time has run past its length.
+  return v.loop || Engine::Current().time.time < v.startedAt + v.length;
+}
+
+void SilentAudioDevice::SetVolume(int, float) {}
+
+void AudioSource::Awake() {
+  Engine& engine = Engine::Current();
+  if (engine.audio) voice = engine.audio->CreateVoice();
+}
+
+void AudioSource::Play() {
+  Engine& engine = Engine::Current();
+  // A player without a clip plays silence: nothing to ask the device for.
+  if (!engine.audio || !clip || voice < 0) return;
+  engine.audio->Play(voice, *clip, loop, volume);
+}
+
+void AudioSource::Pause() {
+  Engine& engine = Engine::Current();
+  if (engine.audio && voice >= 0) engine.audio->Pause(voice);
+}
+
+void AudioSource::Stop() {
+  Engine& engine = Engine::Current();
+  if (engine.audio && voice >= 0) engine.audio->Stop(voice);
+}
+
+bool AudioSource::IsPlaying() const {
+  Engine& engine = Engine::Current();
+  return engine.audio && voice >= 0 && clip && engine.audio->IsPlaying(voice);
+}
+
+void AudioSource::SetVolume(float value) {
+  volume = value;
+  Engine& engine = Engine::Current();
+  if (engine.audio && voice >= 0) engine.audio->SetVolume(voice, value);
+}
+
+}  // namespace ovl

@@ -1,0 +1,84 @@
+#pragma once
+// Audio: clips loaded by resource path ("Sound/Tap_ingame" is Sound/Tap_ingame.wav under the
+// assets folder) and players with play, pause, stop, is-playing, volume and looping.
+// The device behind them is the backend's: SDL_mixer in the window, a silent one offscreen
+// that keeps the same players' state and records what they were asked to do.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace ovl {
+
+struct AudioClip {
+  std::string resourcePath;  // "Sound/Timer"
+  double lengthSeconds = 0.0;
+  int deviceId = -1;         // the backend's handle
+};
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Null when the resource is missing or is not audio.
+  virtual std::shared_ptr<AudioClip> LoadClip(std::string_view resourcePath) = 0;
+  virtual int CreateVoice() = 0;
+  virtual void Play(int voice, const AudioClip& clip, bool loop, float volume) = 0;
+  virtual void Pause(int voice) = 0;
+  virtual void Stop(int voice) = 0;
+  virtual bool IsPlaying(int voice) const = 0;
+  virtual void SetVolume(int voice, float volume) = 0;
+  virtual bool Silent() const = 0;
+};
+
+// Reads the length of a PCM WAV file from its header; 0 when it is not one.
+double WavLengthSeconds(const std::filesystem::path& file);
+
+// Keeps every player's state against game time, plays nothing.
+class SilentAudioDevice : public AudioDevice {
+ public:
+  explicit SilentAudioDevice(std::filesystem::path assetsRoot);
+  std::shared_ptr<AudioClip> LoadClip(std::string_view resourcePath) override;
+  int CreateVoice() override;
+  void Play(int voice, const AudioClip& clip, bool loop, float volume) override;
+  void Pause(int voice) override;
+  void Stop(int voice) override;
+  bool IsPlaying(int voice) const override;
+  void SetVolume(int voice, float volume) override;
+  bool Silent() const override { return true; }
+
+ private:
+  struct Voice {
+    bool playing = false;
+    bool loop = false;
+    double startedAt = 0.0;
+    double length = 0.0;
+  };
+  std::filesystem::path root;
+  std::vector<Voice> voices;
+};
+
+// A player on a scene object. Two-dimensional, never starts by itself.
+class AudioSource : public Component {
+ public:
+  std::shared_ptr<AudioClip> clip;
+  float volume = 1.0f;
+  bool loop = false;
+  bool playOnAwake = false;
+  float spatialBlend = 0.0f;
+
+  void Awake() override;
+  void Play();
+  void Pause();
+  void Stop();
+  bool IsPlaying() const;
+  void SetVolume(float value);
+
+ private:
+  int voice = -1;
+};
+
+}  // namespace ovl

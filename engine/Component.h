@@ -1,0 +1,61 @@
+#pragma once
+// Components live on scene objects; behaviours are the components the frame loop drives.
+
+#include <cstdint>
+
+#include "engine/Routine.h"
+
+namespace ovl {
+
+class GameObject;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  GameObject& Owner() const { return *owner; }
+  GameObject& gameObject() const { return *owner; }
+
+  // Called once, right after the component has been added to its object.
+  virtual void Awake() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  GameObject* owner = nullptr;
+};
+
+// A behaviour: enabled flag, per-frame callbacks and the routines it owns.
+// Callbacks run in creation order within a frame; one created during a frame starts on the next.
+class Behaviour : public Component {
+ public:
+  bool Enabled() const { return enabled; }
+  void SetEnabled(bool value);
+  // Enabled and its object active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  std::uint64_t CreationIndex() const { return creationIndex; }
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  bool enabled = true;
+  bool started = false;
+  bool enabledNotified = false;  // OnEnable delivered and not yet matched by OnDisable
+  std::uint64_t creationIndex = 0;
+  std::uint64_t createdFrame = 0;
+};
+
+}  // namespace ovl

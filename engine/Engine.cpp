@@ -1,0 +1,63 @@
+#include "engine/Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Audio.h"
+#include "engine/Prefs.h"
+#include "engine/ui/UiSystem.h"
+
+namespace ovl {
+
+namespace {
+Engine* current = nullptr;
+std::uint64_t generations = 0;
+}  // namespace
+
+Engine::Engine() {
+  generation = ++generations;
+  guard.previous = current;
+  current = this;
+}
+
+Engine::~Engine() = default;
+
+Engine::CurrentGuard::~CurrentGuard() { current = previous; }
+
+Engine& Engine::Current() {
+  if (current == nullptr) {
+    std::fputs("[error] no engine is running\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+Engine* Engine::CurrentOrNull() { return current; }
+
+void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
+  input = frameInput;
+  if (time.frameCount > 0) time.time += static_cast<double>(dt);
+  time.deltaTime = dt;
+  if (input.quitRequested) app.quitRequested = true;
+}
+
+void Engine::Update() {
+  if (ui) ui->ProcessPointer(input, uiPointer);
+  scene.RunBehaviours(time.frameCount);
+  scene.Routines().ResumeDue(time.time, time.frameCount);
+}
+
+void Engine::EndFrame() {
+  scene.Routines().ResumeEndOfFrame(time.time, time.frameCount);
+  ++time.frameCount;
+}
+
+double Time::Now() { return Engine::Current().time.time; }
+float Time::DeltaTime() { return Engine::Current().time.deltaTime; }
+std::uint64_t Time::FrameCount() { return Engine::Current().time.frameCount; }
+
+const FrameInput& Input::Frame() { return Engine::Current().input; }
+bool Input::IsPointerOverUi() { return Engine::Current().uiPointer.pointerOverUi; }
+bool Input::IsUiSelected() { return Engine::Current().uiPointer.uiSelected; }
+
+}  // namespace ovl

@@ -1,0 +1,65 @@
+#pragma once
+// The engine context of a run: the scene, the clock, this frame's input, the random source,
+// the application state, the settings store and the audio device. One is current at a time;
+// the static facades (Time, Input, Application, ...) read the current one.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+
+namespace ovl {
+
+class Prefs;
+class AudioDevice;
+class UiSystem;
+
+class Engine {
+ private:
+  // Declared first so that it goes last: the engine stays current while its members go.
+  struct CurrentGuard {
+    Engine* previous = nullptr;
+    ~CurrentGuard();
+  };
+  CurrentGuard guard;
+  std::uint64_t generation = 0;
+
+ public:
+  Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+  // Unique per engine ever made in this process, so per-run state can tell runs apart.
+  std::uint64_t Generation() const { return generation; }
+
+  // One frame, in the order every frame runs:
+  //  1. BeginFrame: this frame's input, then the clock advances by the last frame's duration.
+  //  2. Update: UI pointer events, behaviours (first-frame calls, then per-frame steps), routines.
+  //  3. (the caller draws the world, then the UI)
+  //  4. EndFrame: end-of-frame routines (screen capture); the frame counter moves on.
+  void BeginFrame(const FrameInput& frameInput, float dt);
+  void Update();
+  void EndFrame();
+
+  TimeState time;
+  FrameInput input;
+  UiPointerState uiPointer;
+  Random random;
+  ApplicationState app;
+  std::unique_ptr<Prefs> prefs;
+  std::unique_ptr<AudioDevice> audio;
+  std::unique_ptr<UiSystem> ui;
+  std::function<void(const std::string&)> urlOpener;
+  // Declared last so that it goes first: behaviours may still reach the services above.
+  Scene scene;
+};
+
+}  // namespace ovl

@@ -1,0 +1,33 @@
+#pragma once
+// Input sampled once per frame: the back key and the primary pointer (touch or left button).
+
+#include <glm/glm.hpp>
+
+namespace ovl {
+
+struct FrameInput {
+  bool backDown = false;       // Escape, the platform's back button, went down this frame
+  bool pointerDown = false;    // the primary pointer went down this frame
+  bool pointerUp = false;      // ... and went up this frame
+  bool pointerHeld = false;    // it is down now
+  glm::vec2 pointerPosition{0.0f};  // pixels, origin top left
+  bool quitRequested = false;  // the window's close button
+};
+
+// What the UI made of the pointer this frame.
+struct UiPointerState {
+  bool pointerOverUi = false;  // the pointer is over an interactive UI element
+  bool uiSelected = false;     // a UI element is selected (took the last press)
+};
+
+class Input {
+ public:
+  static const FrameInput& Frame();
+  static bool GetBackKeyDown() { return Frame().backDown; }
+  static bool GetPointerDown() { return Frame().pointerDown; }
+  static glm::vec2 PointerPosition() { return Frame().pointerPosition; }
+  static bool IsPointerOverUi();
+  static bool IsUiSelected();
+};
+
+}  // namespace ovl

@@ -1,0 +1,53 @@
+#include "engine/Log.h"
+
+#include <iostream>
+#include <utility>
+
+namespace ovl {
+
+namespace {
+
+Log::Sink& CurrentSink() {
+  static Log::Sink sink;
+  return sink;
+}
+
+bool& QuietFlag() {
+  static bool quiet = false;
+  return quiet;
+}
+
+std::string_view Prefix(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "[info] ";
+    case LogLevel::Warning: return "[warning] ";
+    case LogLevel::Error: return "[error] ";
+  }
+  return "[error] ";
+}
+
+}  // namespace
+
+void Log::Info(std::string_view message, const GameObject* context) { Write(LogLevel::Info, message, context); }
+
+void Log::Warning(std::string_view message, const GameObject* context) {
+  Write(LogLevel::Warning, message, context);
+}
+
+void Log::Error(std::string_view message, const GameObject* context) { Write(LogLevel::Error, message, context); }
+
+Log::Sink Log::SetSink(Sink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
+
+void Log::SetQuiet(bool quiet) { QuietFlag() = quiet; }
+
+void Log::Write(LogLevel level, std::string_view message, const GameObject* context) {
+  if (level == LogLevel::Info && QuietFlag()) return;
+  if (const Sink& sink = CurrentSink()) {
+    sink(level, message, context);
+    return;
+  }
+  // The context object's name joins the line once GameObject can be named from here.
+  std::cerr << Prefix(level) << message << '\n';
+}
+
+}  // namespace ovl

@@ -1,0 +1,111 @@
+#include "engine/Prefs.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace ovl {
+
+namespace {
+
+using ValueMap = std::map<std::string, int, std::less<>>;
+
+// The values in a settings file, or std::nullopt with *reason set when it is not one.
+std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std::string* reason) {
+  const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (document.is_discarded()) {
+    *reason = "not valid JSON";
+    return std::nullopt;
+  }
+  if (!document.is_object()) {
+    *reason = "not a JSON object";
+    return std::nullopt;
+  }
+  ValueMap values;
+  for (const auto& [key, value] : document.items()) {
+    bool fits = false;
+    if (value.is_number_integer() && value.is_number_unsigned()) {
+      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    } else if (value.is_number_integer()) {
+      const std::int64_t number = value.get<std::int64_t>();
+      fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+    }
+    if (!fits) {
+      *reason = "value of '" + key + "' is not a whole number in range";
+      return std::nullopt;
+    }
+    values.emplace(key, value.get<int>());
+  }
+  return values;
+}
+
+}  // namespace
+
+Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
+
+void Prefs::Load() {
+  values.clear();
+  std::error_code code;
+  if (!std::filesystem::exists(file, code)) return;
+
+  std::string error;
+  const auto bytes = ReadFileBytes(file, &error);
+  if (!bytes) {
+    // Unreadable is not unparsable: leave the file where it is and run on defaults.
+    Log::Error("Settings could not be read, using defaults: " + error);
+    return;
+  }
+  std::string reason;
+  std::optional<ValueMap> parsed = ParseValues(*bytes, &reason);
+  if (parsed) {
+    values = std::move(*parsed);
+    return;
+  }
+  std::string message = "Settings file '" + file.string() + "' is damaged (" + reason + ")";
+  if (MoveAside(file, ".bad", &error)) {
+    message += "; moved it to '" + file.string() + ".bad' and using defaults";
+  } else {
+    message += "; using defaults, and could not move it aside: " + error;
+  }
+  Log::Error(message);
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) const {
+  const auto found = values.find(key);
+  return found == values.end() ? defaultValue : found->second;
+}
+
+void Prefs::SetInt(std::string_view key, int value) { values.insert_or_assign(std::string(key), value); }
+
+bool Prefs::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+
+void Prefs::DeleteKey(std::string_view key) {
+  const auto found = values.find(key);
+  if (found != values.end()) values.erase(found);
+}
+
+bool Prefs::Flush() {
+  // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
+  nlohmann::json document = nlohmann::json::object();
+  for (const auto& [key, value] : values) document[key] = value;
+  // Keys come from the game's own code; a stray invalid UTF-8 byte is replaced rather than thrown over.
+  std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += '\n';
+
+  std::string error;
+  if (!WriteFileAtomic(file, text, &error)) {
+    Log::Error("Settings could not be saved: " + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ovl
+

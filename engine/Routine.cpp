@@ -1,0 +1,132 @@
+#include "engine/Routine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace ovl {
+
+void Routine::promise_type::unhandled_exception() noexcept {
+  std::fputs("[error] an exception escaped a routine\n", stderr);
+  std::terminate();
+}
+
+RoutineScheduler::~RoutineScheduler() {
+  for (Entry& e : entries) {
+    if (e.handle) e.handle.destroy();
+  }
+}
+
+RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine, double now, std::uint64_t frame) {
+  if (!routine.Valid()) return {};
+  Entry entry;
+  entry.id = nextId++;
+  entry.owner = owner;
+  entry.handle = routine.Release();
+  entries.push_back(entry);
+  const std::uint64_t id = entry.id;
+  RunStretch(entries.size() - 1, now, frame);
+  if (depth == 0) Compact();
+  return IsRunning({id}) ? RoutineHandle{id} : RoutineHandle{};
+}
+
+void RoutineScheduler::RunStretch(std::size_t index, double now, std::uint64_t frame) {
+  const std::uint64_t id = entries[index].id;
+  Routine::Handle h = entries[index].handle;
+  entries[index].running = true;
+  entries[index].kind = WaitKind::None;
+  h.promise().waitKind = WaitKind::None;
+  ++depth;
+  h.resume();
+  --depth;
+  // The list may have grown (and moved) during the stretch: find the entry again by id.
+  Entry* e = Find(id);
+  if (e == nullptr) return;
+  e->running = false;
+  if (e->stopped || h.done()) {
+    Finish(*e);
+    return;
+  }
+  e->kind = h.promise().waitKind;
+  e->waitFrame = frame;
+  e->resumeAt = now + h.promise().waitSeconds;
+  if (e->kind == WaitKind::None) e->kind = WaitKind::NextFrame;  // a bare suspension waits a frame
+}
+
+void RoutineScheduler::Finish(Entry& entry) {
+  if (entry.handle) entry.handle.destroy();
+  entry.handle = {};
+  entry.stopped = true;
+}
+
+void RoutineScheduler::Stop(RoutineHandle handle) {
+  Entry* e = Find(handle.id);
+  if (e == nullptr || !e->handle) return;
+  e->stopped = true;
+  // A routine in the middle of its stretch finishes it; RunStretch then destroys it.
+  if (!e->running) Finish(*e);
+}
+
+void RoutineScheduler::StopAll(const void* owner) {
+  for (Entry& e : entries) {
+    if (e.owner != owner || !e.handle) continue;
+    e.stopped = true;
+    if (!e.running) Finish(e);
+  }
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+  const Entry* e = Find(handle.id);
+  return e != nullptr && e->handle && !e->stopped;
+}
+
+int RoutineScheduler::CountFor(const void* owner) const {
+  return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                        [&](const Entry& e) { return e.owner == owner && e.handle && !e.stopped; }));
+}
+
+int RoutineScheduler::Count() const {
+  return static_cast<int>(
+      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.handle && !e.stopped; }));
+}
+
+void RoutineScheduler::ResumeDue(double now, std::uint64_t frame) {
+  // Routines started during this pass have already run their first stretch and wait from now on.
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (!e.handle || e.stopped || e.running) continue;
+    bool due = false;
+    if (e.kind == WaitKind::NextFrame) due = frame > e.waitFrame;
+    if (e.kind == WaitKind::Seconds) due = frame > e.waitFrame && now >= e.resumeAt;
+    if (due) RunStretch(i, now, frame);
+  }
+  if (depth == 0) Compact();
+}
+
+void RoutineScheduler::ResumeEndOfFrame(double now, std::uint64_t frame) {
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (!e.handle || e.stopped || e.running || e.kind != WaitKind::EndOfFrame) continue;
+    RunStretch(i, now, frame);
+  }
+  if (depth == 0) Compact();
+}
+
+void RoutineScheduler::Compact() {
+  std::erase_if(entries, [](const Entry& e) { return !e.handle; });
+}
+
+RoutineScheduler::Entry* RoutineScheduler::Find(std::uint64_t id) {
+  if (id == 0) return nullptr;
+  // Ids grow with the list order, so a binary search finds the entry.
+  auto it = std::lower_bound(entries.begin(), entries.end(), id, [](const Entry& e, std::uint64_t v) { return e.id < v; });
+  return (it != entries.end() && it->id == id) ? &*it : nullptr;
+}
+
+const RoutineScheduler::Entry* RoutineScheduler::Find(std::uint64_t id) const {
+  return const_cast<RoutineScheduler*>(this)->Find(id);
+}
+
+}  // namespace ovl

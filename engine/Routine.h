@@ -1,0 +1,139 @@
+#pragma once
+// Routines: C++20 coroutines owned by a behaviour, the way the game spreads work over frames.
+//
+//   Routine Blink(...) { for (;;) { ...; co_await WaitNextFrame(); } }
+//   StartRoutine(Blink(...));
+//
+// Starting a routine runs it at once, inside the starting call, up to its first wait. A routine
+// can be stopped alone or with all of its owner's routines; one stopped while it is itself running
+// finishes its current stretch and is never resumed, so its completion code never runs.
+
+#include <coroutine>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ovl {
+
+enum class WaitKind { None, NextFrame, Seconds, EndOfFrame };
+
+class Routine {
+ public:
+  struct promise_type {
+    WaitKind waitKind = WaitKind::None;
+    double waitSeconds = 0.0;
+
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept;
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle(h) {}
+  Routine(Routine&& other) noexcept : handle(std::exchange(other.handle, {})) {}
+  Routine& operator=(Routine&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle = std::exchange(other.handle, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { Reset(); }
+
+  bool Valid() const { return static_cast<bool>(handle); }
+  // Hands the coroutine over to the scheduler.
+  Handle Release() { return std::exchange(handle, {}); }
+
+ private:
+  void Reset() {
+    if (handle) handle.destroy();
+    handle = {};
+  }
+  Handle handle;
+};
+
+// Awaitables. Each records what the routine waits for; the scheduler reads it back.
+struct WaitNextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().waitKind = WaitKind::NextFrame; }
+  void await_resume() const noexcept {}
+};
+
+struct WaitSeconds {
+  double seconds = 0.0;
+  explicit WaitSeconds(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().waitKind = WaitKind::Seconds;
+    h.promise().waitSeconds = seconds;
+  }
+  void await_resume() const noexcept {}
+};
+
+struct WaitEndOfFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().waitKind = WaitKind::EndOfFrame; }
+  void await_resume() const noexcept {}
+};
+
+// Identifies a started routine; 0 means none.
+struct RoutineHandle {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  bool operator==(const RoutineHandle&) const = default;
+};
+
+// Runs routines in start order. The clock is supplied by the caller (game time, frame count) so
+// tests can drive it frame by frame.
+class RoutineScheduler {
+ public:
+  RoutineScheduler() = default;
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
+  ~RoutineScheduler();
+
+  // Runs the first stretch now; returns a handle (0 if the routine finished in that stretch).
+  RoutineHandle Start(const void* owner, Routine routine, double now, std::uint64_t frame);
+  void Stop(RoutineHandle handle);
+  void StopAll(const void* owner);
+  bool IsRunning(RoutineHandle handle) const;
+  int CountFor(const void* owner) const;
+  int Count() const;
+
+  // Resumes every routine whose wait is over: next-frame waits issued in an earlier frame and
+  // second waits whose time has come.
+  void ResumeDue(double now, std::uint64_t frame);
+  // Resumes the routines waiting for the end of the frame (after drawing).
+  void ResumeEndOfFrame(double now, std::uint64_t frame);
+
+ private:
+  struct Entry {
+    std::uint64_t id = 0;
+    const void* owner = nullptr;
+    Routine::Handle handle;
+    WaitKind kind = WaitKind::None;
+    double resumeAt = 0.0;
+    std::uint64_t waitFrame = 0;
+    bool stopped = false;
+    bool running = false;
+  };
+
+  // Runs one stretch of entry i and records its next wait; index-based because starting a
+  // routine inside a stretch may grow the list.
+  void RunStretch(std::size_t index, double now, std::uint64_t frame);
+  void Finish(Entry& entry);
+  void Compact();
+  Entry* Find(std::uint64_t id);
+  const Entry* Find(std::uint64_t id) const;
+
+  std::vector<Entry> entries;
+  std::uint64_t nextId = 1;
+  int depth = 0;  // nesting of stretches; the list is compacted only at depth 0
+};
+
+}  // namespace ovl

@@ -1,0 +1,67 @@
+#include "engine/SceneRenderer.h"
+
+#include <algorithm>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Mesh.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
+
+namespace ovl {
+
+void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& backend) {
+  const int width = backend.Width();
+  const int height = backend.Height();
+  backend.BeginFrame(camera != nullptr ? camera->backgroundColor : Color::Black());
+  lastTriangles = 0;
+
+  if (camera != nullptr && camera->Owner().ActiveInHierarchy() && camera->orthographicSize > 0.0f) {
+    items.clear();
+    for (const auto& object : engine.scene.Objects()) {
+      const GameObject& o = *object;
+      if (o.GetComponent<RectTransform>() != nullptr || !o.ActiveInHierarchy()) continue;
+      const auto* filter = o.GetComponent<MeshFilter>();
+      const auto* renderer = o.GetComponent<MeshRenderer>();
+      if (filter == nullptr || renderer == nullptr || !renderer->enabled || !filter->mesh) continue;
+      if (filter->mesh->Triangles().empty()) continue;
+      items.push_back({&o, o.WorldPosition().z});
+    }
+    // Far to near; the scene's object order is creation order, and the sort keeps it for ties.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
+
+    const glm::vec3 eye = camera->Owner().WorldPosition();
+    const float pixelsPerUnit = static_cast<float>(height) / (2.0f * camera->orthographicSize);
+    const float cx = width * 0.5f;
+    const float cy = height * 0.5f;
+    for (const Item& item : items) {
+      const Mesh& mesh = *item.object->GetComponent<MeshFilter>()->mesh;
+      const Color color = item.object->GetComponent<MeshRenderer>()->DrawColor();
+      if (color.a <= 0.0f) continue;
+      const glm::mat4 m = item.object->LocalToWorld();
+      vertices.clear();
+      indices.clear();
+      for (const glm::vec3& v : mesh.Vertices()) {
+        const glm::vec4 w = m * glm::vec4(v, 1.0f);
+        vertices.push_back({cx + (w.x - eye.x) * pixelsPerUnit, cy - (w.y - eye.y) * pixelsPerUnit, color});
+      }
+      const auto& tris = mesh.Triangles();
+      const int vertexCount = static_cast<int>(vertices.size());
+      for (int index : tris) {
+        if (index < 0 || index >= vertexCount) continue;  // a broken mesh draws what it can
+        indices.push_back(index);
+      }
+      indices.resize(indices.size() - indices.size() % 3);
+      lastTriangles += static_cast<int>(indices.size() / 3);
+      AppendFeather(mesh, std::span<const DrawVertex>(vertices.data(), vertices.size()), 0, vertices, indices);
+      backend.DrawTriangles(vertices, indices);
+    }
+  }
+
+  if (engine.ui) {
+    engine.ui->SetScreenSize(width, height);
+    engine.ui->Draw(backend);
+  }
+}
+
+}  // namespace ovl

@@ -1,0 +1,191 @@
+#include "engine/sdl/SdlRenderBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Log.h"
+
+namespace ovl {
+
+namespace {
+
+// Fonts are opened per size; a UI that animates its text size would otherwise keep every size.
+constexpr std::size_t MAX_CACHED_FONTS = 32;
+// Larger than any screen; guards FreeType against absurd requests.
+constexpr int MAX_TEXT_PIXEL_SIZE = 2048;
+
+Uint8 ToByte(float channel) {
+  if (!(channel > 0.0f)) return 0;  // also catches NaN
+  if (channel >= 1.0f) return 255;
+  return static_cast<Uint8>(std::lround(channel * 255.0f));
+}
+
+SDL_Color ToSdlColor(const Color& color) {
+  return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+}
+
+}  // namespace
+
+void SdlRenderBackend::FontCloser::operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+
+void SdlRenderBackend::TextureDestroyer::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts)
+    : renderer(sdlRenderer), fontDir(std::move(fonts)) {
+  if (!ttf.Ok()) LogOnce("ttf", "text will not be drawn: " + ttf.Error());
+  if (renderer == nullptr) {
+    LogOnce("renderer", "render backend created without an SDL renderer; nothing will be drawn");
+    return;
+  }
+  if (SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND) != 0) {
+    LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
+  }
+}
+
+// Textures and fonts go before the renderer and TTF (members are destroyed in reverse order,
+// and the renderer outlives this object by contract).
+SdlRenderBackend::~SdlRenderBackend() = default;
+
+int SdlRenderBackend::Width() const {
+  int width = 0;
+  int height = 0;
+  if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return 0;
+  return width;
+}
+
+int SdlRenderBackend::Height() const {
+  int width = 0;
+  int height = 0;
+  if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return 0;
+  return height;
+}
+
+void SdlRenderBackend::BeginFrame(const Color& clear) {
+  if (renderer == nullptr) return;
+  // Set every frame: anything else touching the renderer may have changed it.
+  if (SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND) != 0) {
+    LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
+  }
+  const SDL_Color c = ToSdlColor(clear);
+  if (SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a) != 0 || SDL_RenderClear(renderer) != 0) {
+    LogOnce("clear", WithSdlError("clearing the frame failed"));
+  }
+}
+
+void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices,
+                                     TextureId texture) {
+  if (renderer == nullptr || vertices.empty()) return;
+  constexpr std::size_t LIMIT = static_cast<std::size_t>(std::numeric_limits<int>::max());
+  if (vertices.size() > LIMIT || indices.size() > LIMIT) {
+    LogOnce("geometry-size", "skipped a mesh too large to draw in one call");
+    return;
+  }
+
+  SDL_Texture* sdlTexture = nullptr;
+  if (texture != 0) {
+    const auto found = textures.find(texture);
+    if (found == textures.end()) {
+      // Drawing it untextured would paint a solid block where the text should be.
+      LogOnce("unknown-texture", "skipped a draw with texture " + std::to_string(texture) +
+                                     ", which does not exist (destroyed or never made)");
+      return;
+    }
+    sdlTexture = found->second.get();
+  }
+
+  scratch.resize(vertices.size());
+  std::transform(vertices.begin(), vertices.end(), scratch.begin(), [](const DrawVertex& v) {
+    return SDL_Vertex{{v.x, v.y}, ToSdlColor(v.color), {v.u, v.v}};
+  });
+  // SDL checks the indices against the vertex count itself and refuses the draw if one is off.
+  if (SDL_RenderGeometry(renderer, sdlTexture, scratch.data(), static_cast<int>(scratch.size()),
+                         indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size())) != 0) {
+    LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
+  }
+}
+
+TTF_Font* SdlRenderBackend::Font(int pixelSize, bool bold) {
+  const std::pair key{pixelSize, bold};
+  if (const auto found = fonts.find(key); found != fonts.end()) return found->second.get();
+  if (fonts.size() >= MAX_CACHED_FONTS) fonts.clear();
+
+  const std::filesystem::path file = fontDir / (bold ? BOLD_FONT_FILE : REGULAR_FONT_FILE);
+  FontHandle font(TTF_OpenFont(file.string().c_str(), pixelSize));
+  if (!font) {
+    // One line per face is enough: every size of a missing file fails the same way.
+    LogOnce("font:" + file.string(),
+            WithSdlError("cannot open font '" + file.string() + "' at " + std::to_string(pixelSize) + " px"));
+  }
+  TTF_Font* result = font.get();
+  fonts.emplace(key, std::move(font));
+  return result;
+}
+
+TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, bool bold) {
+  if (text.empty() || renderer == nullptr || !ttf.Ok()) return {};
+  if (pixelSize <= 0 || pixelSize > MAX_TEXT_PIXEL_SIZE) {
+    LogOnce("text-size", "cannot draw text at " + std::to_string(pixelSize) + " px (allowed 1.." +
+                             std::to_string(MAX_TEXT_PIXEL_SIZE) + ")");
+    return {};
+  }
+  TTF_Font* font = Font(pixelSize, bold);
+  if (font == nullptr) return {};
+
+  const std::string terminated(text);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255});
+  if (surface == nullptr) {
+    LogOnce("render-text", WithSdlError("TTF_RenderUTF8_Blended failed for \"" + terminated + "\""));
+    return {};
+  }
+  TextureHandle texture(SDL_CreateTextureFromSurface(renderer, surface));
+  const int width = surface->w;
+  const int height = surface->h;
+  SDL_FreeSurface(surface);
+  if (!texture) {
+    LogOnce("text-texture", WithSdlError("SDL_CreateTextureFromSurface failed for text"));
+    return {};
+  }
+  if (SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND) != 0 ||
+      SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear) != 0) {
+    LogOnce("text-texture-mode", WithSdlError("cannot set blending or scaling on a text texture"));
+  }
+
+  TextureId id = 0;
+  do {
+    id = nextTextureId++;
+  } while (id == 0 || textures.contains(id));  // 0 means "no texture"; skip ids still in use after a wrap
+  textures.emplace(id, std::move(texture));
+  return {id, width, height};
+}
+
+void SdlRenderBackend::DestroyTexture(TextureId id) { textures.erase(id); }
+
+void SdlRenderBackend::EndFrame() {
+  if (renderer != nullptr) SDL_RenderPresent(renderer);
+}
+
+bool SdlRenderBackend::ReadPixels(Image& out) {
+  if (renderer == nullptr) return false;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0) {
+    LogOnce("read-size", WithSdlError("cannot read the frame: no output size"));
+    return false;
+  }
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0) {
+    LogOnce("read-pixels", WithSdlError("SDL_RenderReadPixels failed"));
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.rgba = std::move(pixels);
+  return true;
+}
+
+void SdlRenderBackend::LogOnce(const std::string& key, const std::string& message) {
+  if (loggedFailures.insert(key).second) Log::Error(message);
+}
+
+}  // namespace ovl

@@ -1,0 +1,77 @@
+#pragma once
+// RenderBackend over an SDL renderer: clears, draws vertex-coloured (optionally textured)
+// triangles, turns text into textures with the DejaVu fonts and reads the frame back.
+// The window and the offscreen target both draw through this one class.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/RenderBackend.h"
+#include "engine/sdl/SdlLibraries.h"
+
+namespace ovl {
+
+class SdlRenderBackend : public RenderBackend {
+ public:
+  static constexpr const char* REGULAR_FONT_FILE = "DejaVuSans.ttf";
+  static constexpr const char* BOLD_FONT_FILE = "DejaVuSans-Bold.ttf";
+
+  // The renderer is borrowed and must outlive this backend. fontDir holds the two font files.
+  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir);
+  ~SdlRenderBackend() override;
+  SdlRenderBackend(const SdlRenderBackend&) = delete;
+  SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
+
+  int Width() const override;
+  int Height() const override;
+  void BeginFrame(const Color& clear) override;
+  void DrawTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices,
+                     TextureId texture = 0) override;
+  TextTexture RenderText(std::string_view text, int pixelSize, bool bold) override;
+  void DestroyTexture(TextureId id) override;
+  void EndFrame() override;
+  // Reads what has been drawn so far; on a window call it before EndFrame, because a presented
+  // back buffer has undefined contents.
+  bool ReadPixels(Image& out) override;
+
+  std::size_t TextureCount() const { return textures.size(); }
+
+ private:
+  struct FontCloser {
+    void operator()(TTF_Font* font) const;
+  };
+  struct TextureDestroyer {
+    void operator()(SDL_Texture* texture) const;
+  };
+  using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
+  using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
+
+  // Null (logged once) when the face cannot be opened at that size.
+  TTF_Font* Font(int pixelSize, bool bold);
+  // Logs each kind of failure the first time only, so a broken frame does not flood the log.
+  void LogOnce(const std::string& key, const std::string& message);
+
+  // Declared first so it is released last, after the fonts below are closed.
+  TtfLibrary ttf;
+  SDL_Renderer* renderer;
+  std::filesystem::path fontDir;
+  std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
+  std::unordered_map<TextureId, TextureHandle> textures;
+  TextureId nextTextureId = 1;
+  std::vector<SDL_Vertex> scratch;  // reused between draws
+  std::set<std::string> loggedFailures;
+};
+
+}  // namespace ovl

@@ -1,0 +1,104 @@
+#pragma once
+// The desktop window: a resizable, HiDPI-aware SDL window with its renderer, the frame's input
+// taken from SDL events, and pausing while the window is minimised, hidden or unfocused.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/Input.h"
+#include "engine/RenderBackend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace ovl {
+
+class SdlRenderBackend;
+class TtfLibrary;
+class ImageLibrary;
+
+class SdlWindow {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // True when SDL can open video on a real display (not the "offscreen" or "dummy" driver).
+  // Leaves the video subsystem as it found it.
+  static bool DisplayAvailable();
+
+  // Null with *error set (when error is not null) if video, the window or every renderer fails.
+  // Tries an accelerated renderer with vsync first, then the software one.
+  static std::unique_ptr<SdlWindow> Create(int width, int height, const std::string& title,
+                                           const std::filesystem::path& fontDir, std::string* error);
+
+  explicit SdlWindow(Key);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  RenderBackend& Renderer();
+
+  // Drains pending events into a fresh FrameInput. pointerHeld and pointerPosition carry over
+  // from earlier calls; positions are in renderer output pixels.
+  void PollInput(FrameInput& out);
+
+  bool Paused() const { return minimised || hidden || !focused || inBackground; }
+  // Blocks until the window is active again or the user asks to quit. Events that arrive
+  // meanwhile are added to out (it is not reset).
+  void WaitWhilePaused(FrameInput& out);
+
+  void SetFullScreen(bool fullScreen);
+  bool FullScreen() const;
+  void SetTitle(std::string_view title);
+
+ private:
+  enum class PointerOwner { None, Mouse, Touch, Space };
+
+  struct WindowDestroyer {
+    void operator()(SDL_Window* window) const;
+  };
+  struct RendererDestroyer {
+    void operator()(SDL_Renderer* renderer) const;
+  };
+  // Balances the SDL_InitSubSystem(SDL_INIT_VIDEO) of Create.
+  struct VideoSubsystem {
+    bool active = false;
+    VideoSubsystem() = default;
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    ~VideoSubsystem();
+  };
+
+  void HandleEvent(const SDL_Event& event, FrameInput& out);
+  void PressPointer(PointerOwner owner, glm::vec2 position, FrameInput& out);
+  void ReleasePointer(PointerOwner owner, glm::vec2 position, FrameInput& out);
+  // Window (event) coordinates to renderer output pixels.
+  glm::vec2 ToOutputPixels(float x, float y) const;
+  glm::vec2 OutputSize() const;
+  // A press whose release will never arrive (focus went elsewhere) is dropped without a tap.
+  void ForgetPointer();
+
+  VideoSubsystem video;
+  std::unique_ptr<TtfLibrary> ttf;
+  std::unique_ptr<ImageLibrary> images;
+  std::unique_ptr<SDL_Window, WindowDestroyer> window;
+  std::unique_ptr<SDL_Renderer, RendererDestroyer> renderer;
+  std::unique_ptr<SdlRenderBackend> backend;
+
+  PointerOwner pointerOwner = PointerOwner::None;
+  std::int64_t pointerFinger = 0;
+  glm::vec2 pointerPosition{0.0f};
+  bool minimised = false;
+  bool hidden = false;
+  bool focused = true;
+  bool inBackground = false;
+};
+
+}  // namespace ovl

@@ -1,0 +1,282 @@
+#include "engine/ui/UiSystem.h"
+
+#include <cmath>
+
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+
+namespace ovl {
+
+namespace {
+
+// The map of a child whose rectangle is rect, scaled by its object's scale about its pivot.
+UiXform ChildXform(const UiXform& parent, const UiRect& rect, const RectTransform& rt, const GameObject& o) {
+  const glm::vec2 pivot{rect.x + rt.pivot.x * rect.width, rect.y + rt.pivot.y * rect.height};
+  const glm::vec2 k{o.LocalScale().x, o.LocalScale().y};
+  return {parent.Apply(pivot - k * pivot), parent.scale * k};
+}
+
+UiRect MapRect(const UiXform& x, const UiRect& r) {
+  const glm::vec2 a = x.Apply({r.x, r.y});
+  const glm::vec2 b = x.Apply({r.x + r.width, r.y + r.height});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Color Tint(Color c, float alpha, bool darker) {
+  if (darker) {
+    c.r *= 0.82f;
+    c.g *= 0.82f;
+    c.b *= 0.82f;
+  }
+  c.a *= alpha;
+  return c;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(Scene& owningScene) : scene(owningScene) {}
+
+void UiSystem::SetScreenSize(int width, int height) {
+  screenWidth = std::max(1, width);
+  screenHeight = std::max(1, height);
+}
+
+UiRect UiSystem::ElementRect(const GameObject& node, const UiRect& parentRect) const {
+  const auto* rt = node.GetComponent<RectTransform>();
+  return rt != nullptr ? rt->Layout(parentRect) : parentRect;
+}
+
+Canvas* UiSystem::FindCanvas(const GameObject& element, float& scale) const {
+  for (const GameObject* o = &element; o != nullptr; o = o->Parent()) {
+    if (auto* c = o->GetComponent<Canvas>()) {
+      scale = c->ScaleFactor(screenWidth, screenHeight);
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+UiRect UiSystem::ScreenRect(const GameObject& element) const {
+  float scale = 1.0f;
+  Canvas* canvas = FindCanvas(element, scale);
+  if (canvas == nullptr) return {};
+  // Walk down from the canvas to the element, composing layouts and scales.
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = &element; o != nullptr; o = o->Parent()) {
+    chain.push_back(o);
+    if (o == &canvas->Owner()) break;
+  }
+  UiRect rect{0, 0, screenWidth / scale, screenHeight / scale};
+  UiXform x{{0, 0}, {scale, scale}};
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    const GameObject& node = **it;
+    rect = ElementRect(node, rect);
+    if (const auto* rt = node.GetComponent<RectTransform>()) x = ChildXform(x, rect, *rt, node);
+  }
+  return MapRect(x, rect);
+}
+
+UiButton* UiSystem::HitTest(glm::vec2 pixel) const {
+  UiButton* hit = nullptr;
+  // Depth first in drawing order; the last button under the pixel is the topmost.
+  struct Frame {
+    const GameObject* node;
+    UiRect rect;
+    UiXform xform;
+  };
+  for (const auto& object : scene.Objects()) {
+    const auto* canvas = object->GetComponent<Canvas>();
+    if (canvas == nullptr || !object->ActiveInHierarchy()) continue;
+    const float scale = canvas->ScaleFactor(screenWidth, screenHeight);
+    std::vector<Frame> stack;
+    const UiRect root{0, 0, screenWidth / scale, screenHeight / scale};
+    for (auto it = object->Children().rbegin(); it != object->Children().rend(); ++it)
+      stack.push_back({*it, root, {{0, 0}, {scale, scale}}});
+    while (!stack.empty()) {
+      Frame f = stack.back();
+      stack.pop_back();
+      if (!f.node->ActiveSelf()) continue;
+      const UiRect rect = ElementRect(*f.node, f.rect);
+      UiXform x = f.xform;
+      if (const auto* rt = f.node->GetComponent<RectTransform>()) x = ChildXform(x, rect, *rt, *f.node);
+      if (auto* button = f.node->GetComponent<UiButton>(); button != nullptr && button->interactable) {
+        if (MapRect(x, rect).Contains(pixel)) hit = button;
+      }
+      const auto& children = f.node->Children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, rect, x});
+    }
+  }
+  return hit;
+}
+
+void UiSystem::ProcessPointer(const FrameInput& input, UiPointerState& state) {
+  // A release belongs to the press before it, so it goes first when both land in one frame.
+  if (input.pointerUp && pressedButton != nullptr) {
+    UiButton* button = pressedButton;
+    pressedButton = nullptr;
+    button->pressed = false;
+    const auto upListeners = button->onPointerUp;  // a listener may rewire the button
+    for (const auto& l : upListeners) l();
+    if (HitTest(input.pointerPosition) == button && button->Owner().ActiveInHierarchy()) {
+      const auto clickListeners = button->onClick;
+      for (const auto& l : clickListeners) l();
+    }
+  }
+  UiButton* hit = HitTest(input.pointerPosition);
+  state.pointerOverUi = hit != nullptr;
+  if (input.pointerDown) {
+    selected = hit != nullptr ? &hit->Owner() : nullptr;
+    pressedButton = hit;
+    if (hit != nullptr) {
+      hit->pressed = true;
+      const auto listeners = hit->onPointerDown;
+      for (const auto& l : listeners) l();
+    }
+  }
+  state.uiSelected = selected != nullptr && selected->ActiveInHierarchy();
+}
+
+void UiSystem::Draw(RenderBackend& backend) {
+  for (const auto& object : scene.Objects()) {
+    const auto* canvas = object->GetComponent<Canvas>();
+    if (canvas == nullptr || !object->ActiveInHierarchy()) continue;
+    const float scale = canvas->ScaleFactor(screenWidth, screenHeight);
+    const UiRect root{0, 0, screenWidth / scale, screenHeight / scale};
+    const UiXform x{{0, 0}, {scale, scale}};
+    for (GameObject* child : object->Children()) DrawNode(*child, root, x, scale, 1.0f, backend);
+  }
+}
+
+void UiSystem::DrawNode(GameObject& node, const UiRect& parentRect, const UiXform& parentXform, float canvasScale,
+                        float alpha, RenderBackend& backend) {
+  if (!node.ActiveSelf()) return;
+  const UiRect rect = ElementRect(node, parentRect);
+  UiXform x = parentXform;
+  if (const auto* rt = node.GetComponent<RectTransform>()) x = ChildXform(x, rect, *rt, node);
+  if (const auto* group = node.GetComponent<CanvasGroup>()) alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+  if (alpha <= 0.0f) return;
+  if (x.scale.x != 0.0f && x.scale.y != 0.0f) {
+    const auto* button = node.GetComponent<UiButton>();
+    const bool darker = button != nullptr && button->pressed;
+    if (const auto* image = node.GetComponent<UiImage>()) DrawImage(*image, rect, x, alpha, darker, backend);
+    if (auto* text = node.GetComponent<UiText>()) DrawText(*text, rect, x, canvasScale, alpha, backend);
+  }
+  for (GameObject* child : node.Children()) DrawNode(*child, rect, x, canvasScale, alpha, backend);
+}
+
+void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform& x, float alpha, bool darker,
+                         RenderBackend& backend) {
+  const Color tint = Tint(image.color, alpha, darker);
+  if (tint.a <= 0.0f) return;
+  vertices.clear();
+  indices.clear();
+  if (!image.sprite) {
+    const glm::vec2 a = x.Apply({rect.x, rect.y});
+    const glm::vec2 b = x.Apply({rect.x + rect.width, rect.y + rect.height});
+    vertices.push_back({a.x, a.y, tint});
+    vertices.push_back({b.x, a.y, tint});
+    vertices.push_back({b.x, b.y, tint});
+    vertices.push_back({a.x, b.y, tint});
+    indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
+    backend.DrawTriangles(vertices, indices);
+    return;
+  }
+  const Sprite& sprite = *image.sprite;
+  const auto& points = sprite.mesh.Vertices();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const glm::vec2 p = x.Apply({rect.x + points[i].x * rect.width, rect.y + points[i].y * rect.height});
+    Color c = tint;
+    if (i < sprite.vertexColors.size()) {
+      const Color& v = sprite.vertexColors[i];
+      c = {c.r * v.r, c.g * v.g, c.b * v.b, c.a * v.a};
+    }
+    vertices.push_back({p.x, p.y, c});
+  }
+  const auto& tris = sprite.mesh.Triangles();
+  indices.assign(tris.begin(), tris.end());
+  const std::size_t shapeCount = vertices.size();
+  AppendFeather(sprite.mesh, std::span<const DrawVertex>(vertices.data(), shapeCount), 0, vertices, indices);
+  backend.DrawTriangles(vertices, indices);
+}
+
+void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, float alpha,
+                        RenderBackend& backend) {
+  if (text.Text().empty()) return;
+  const Color tint = Tint(text.color, alpha, false);
+  if (tint.a <= 0.0f) return;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+  const TextTexture& tex = text.Texture(backend, pixelSize);
+  if (tex.id == 0) return;
+  // The texture is made at the canvas scale; the element's own scale shrinks or grows it.
+  const float w = tex.width / canvasScale;  // in reference units
+  const float h = tex.height / canvasScale;
+  float left = rect.x + (rect.width - w) * 0.5f;
+  if (text.align == TextAlign::Left) left = rect.x;
+  if (text.align == TextAlign::Right) left = rect.x + rect.width - w;
+  const float top = rect.y + (rect.height - h) * 0.5f;
+  const glm::vec2 a = x.Apply({left, top});
+  const glm::vec2 b = x.Apply({left + w, top + h});
+  vertices.clear();
+  indices.clear();
+  vertices.push_back({a.x, a.y, tint, 0, 0});
+  vertices.push_back({b.x, a.y, tint, 1, 0});
+  vertices.push_back({b.x, b.y, tint, 1, 1});
+  vertices.push_back({a.x, b.y, tint, 0, 1});
+  indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
+  backend.DrawTriangles(vertices, indices, tex.id);
+}
+
+void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
+                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices) {
+  const auto& outline = shape.Outline();
+  if (outline.empty()) return;
+  // The fringe is one pixel wide; each outline vertex moves out along the mean of its edges'
+  // outward normals, so neighbouring edges share their fringe corners.
+  thread_local std::vector<glm::vec2> normals;
+  thread_local std::vector<int> fringeIndex;
+  thread_local std::vector<DrawVertex> source;
+  // points may live in outVertices, which grows below: work from a copy.
+  source.assign(points.begin(), points.end());
+  points = source;
+  normals.assign(points.size(), glm::vec2(0.0f));
+  fringeIndex.assign(points.size(), -1);
+  auto pos = [&](int i) { return glm::vec2(points[i].x, points[i].y); };
+  for (const auto& e : outline) {
+    if (e.a >= static_cast<int>(points.size()) || e.b >= static_cast<int>(points.size()) ||
+        e.opposite >= static_cast<int>(points.size()))
+      continue;
+    const glm::vec2 d = pos(e.b) - pos(e.a);
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    if (len <= 1e-6f) continue;
+    glm::vec2 n{-d.y / len, d.x / len};
+    if (glm::dot(n, pos(e.opposite) - pos(e.a)) > 0.0f) n = -n;
+    normals[e.a] += n;
+    normals[e.b] += n;
+  }
+  for (const auto& e : outline) {
+    for (int v : {e.a, e.b}) {
+      if (v >= static_cast<int>(points.size()) || fringeIndex[v] >= 0) continue;
+      glm::vec2 n = normals[v];
+      const float len = std::sqrt(n.x * n.x + n.y * n.y);
+      if (len <= 1e-6f) continue;
+      n /= len;
+      DrawVertex f = points[v];
+      f.x += n.x;
+      f.y += n.y;
+      f.color.a = 0.0f;
+      fringeIndex[v] = static_cast<int>(outVertices.size());
+      outVertices.push_back(f);
+    }
+  }
+  for (const auto& e : outline) {
+    if (e.a >= static_cast<int>(points.size()) || e.b >= static_cast<int>(points.size())) continue;
+    const int fa = fringeIndex[e.a];
+    const int fb = fringeIndex[e.b];
+    if (fa < 0 || fb < 0) continue;
+    const int a = baseIndex + e.a;
+    const int b = baseIndex + e.b;
+    outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+  }
+}
+
+}  // namespace ovl

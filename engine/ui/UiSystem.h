@@ -1,0 +1,65 @@
+#pragma once
+// Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
+
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/ui/Ui.h"
+
+namespace ovl {
+
+class Scene;
+class GameObject;
+
+// Reference units of an element to pixels: offset + scale * p.
+struct UiXform {
+  glm::vec2 offset{0.0f};
+  glm::vec2 scale{1.0f};
+  glm::vec2 Apply(glm::vec2 p) const { return offset + scale * p; }
+};
+
+class UiSystem {
+ public:
+  explicit UiSystem(Scene& scene);
+
+  void SetScreenSize(int width, int height);
+  int ScreenWidth() const { return screenWidth; }
+  int ScreenHeight() const { return screenHeight; }
+
+  // Delivers this frame's pointer to the buttons and reports what it was over.
+  void ProcessPointer(const FrameInput& input, UiPointerState& state);
+
+  // Rectangle of an element on screen, in pixels, with its scale applied.
+  UiRect ScreenRect(const GameObject& element) const;
+  // The topmost interactive button under a pixel, or null.
+  UiButton* HitTest(glm::vec2 pixel) const;
+  GameObject* Selected() const { return selected; }
+
+  // Appends the UI's draw calls in order; texts are drawn through the backend's textures.
+  void Draw(RenderBackend& backend);
+
+ private:
+  Canvas* FindCanvas(const GameObject& element, float& scale) const;
+  void DrawNode(GameObject& node, const UiRect& parentRect, const UiXform& parentXform, float canvasScale, float alpha,
+                RenderBackend& backend);
+  void DrawImage(const UiImage& image, const UiRect& rect, const UiXform& x, float alpha, bool darker,
+                 RenderBackend& backend);
+  void DrawText(UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, float alpha,
+                RenderBackend& backend);
+  UiRect ElementRect(const GameObject& node, const UiRect& parentRect) const;
+
+  Scene& scene;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  UiButton* pressedButton = nullptr;
+  GameObject* selected = nullptr;
+  std::vector<DrawVertex> vertices;  // reused between draws
+  std::vector<int> indices;
+};
+
+// Feathers the outline of a flat shape: appends a one-pixel ring that fades to transparent
+// outside each outline edge. points are the shape's vertices already in pixels.
+void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
+                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices);
+
+}  // namespace ovl

@@ -1,0 +1,69 @@
+#pragma once
+// A flat ring sector built at run time: the part of an annulus between a start and an end
+// angle, drawn on a fixed grid of angle stations (k * 360 / elements), so it grows and shrinks
+// in whole station steps. Angle 0 is local +y (12 o'clock) and angles grow clockwise.
+// Gameplay only writes the public fields; the per-frame step rebuilds when they changed.
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Mesh.h"
+
+namespace ovl {
+
+class BuildCircleMesh : public Behaviour {
+ public:
+  int elements = 60;
+  float startAngle = 0.0f;
+  float endAngle = 360.0f;
+  float innerRadius = 50.0f;
+  float circleWidth = 10.0f;
+  bool addCaps = false;
+  glm::vec2 uv1{0.0f, 0.0f};
+  glm::vec2 uv2{0.0f, 1.0f};
+  std::shared_ptr<Mesh> mesh;
+  bool createNewMeshOnCreate = true;
+  bool generateNormals = true;
+  bool fullCircle = true;  // output of every rebuild
+  int count = 0;           // output: stations inside the sector
+  float innerSinTime = 0.0f;  // breathing of the inner edge, radians per second; 0 is off
+  float outerSinTime = 0.0f;
+
+  void Awake() override;   // the creation step
+  void Update() override;  // the per-frame step
+
+  void RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool forceRefresh);
+  void RecalculateMesh() { RecalculateMesh(uv1, uv2, false); }
+  void ForceRefreshMesh();
+  Routine ForceRefreshMeshNow();
+
+  // Read-only views for tests and tools.
+  const std::vector<glm::vec3>& AllVertices() const { return allVertices; }
+  const std::vector<glm::vec2>& AllUVs() const { return allUVs; }
+  const std::vector<int>& AllTriangles() const { return allTriangles; }
+  const std::vector<glm::vec3>& AllNormals() const { return allNormals; }
+  int RebuildCount() const { return rebuilds; }
+
+ private:
+  int savedElements = 0;
+  float internalStartAngle = -1.0f;
+  float internalEndAngle = -1.0f;
+  float savedInnerRadius = 50.0f;
+  float savedCircleWidth = 10.0f;
+  std::vector<glm::vec3> allVertices;
+  std::vector<glm::vec2> allUVs;
+  std::vector<int> allTriangles;
+  std::vector<glm::vec3> allNormals;
+  bool savedFullCircle = false;
+  int savedCount = -1;
+  bool busy = false;
+  int rebuilds = 0;  // full rebuilds so far
+};
+
+// The point at angle (degrees, clockwise from +y) and radius in the local plane.
+glm::vec3 PointOnCircle(float angleDegrees, float radius);
+
+}  // namespace ovl

@@ -1,0 +1,193 @@
+#include "engine/Prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct LogLine {
+  ovl::LogLevel level;
+  std::string message;
+};
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ovl-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    file = root / "prefs.json";
+    previousSink = ovl::Log::SetSink([this](ovl::LogLevel level, std::string_view message, const ovl::GameObject*) {
+      lines.push_back({level, std::string(message)});
+    });
+  }
+  void TearDown() override {
+    ovl::Log::SetSink(std::move(previousSink));
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  int ErrorCount() const {
+    int count = 0;
+    for (const LogLine& line : lines) count += line.level == ovl::LogLevel::Error ? 1 : 0;
+    return count;
+  }
+
+  fs::path root;
+  fs::path file;
+  std::vector<LogLine> lines;
+  ovl::Log::Sink previousSink;
+};
+
+TEST_F(PrefsTest, ValuesSurviveFlushAndLoad) {
+  ovl::Prefs written(file);
+  written.SetInt("sound", 1);
+  written.SetInt("best", INT_MAX);
+  written.SetInt("offset", INT_MIN);
+  written.SetInt("zero", 0);
+  written.SetInt("sound", 0);  // the later value wins
+  ASSERT_TRUE(written.Flush());
+
+  ovl::Prefs read(file);
+  read.Load();
+  EXPECT_EQ(read.Values(), written.Values());
+  EXPECT_EQ(read.GetInt("sound", 7), 0);
+  EXPECT_EQ(read.GetInt("best", 7), INT_MAX);
+  EXPECT_EQ(read.GetInt("offset", 7), INT_MIN);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(PrefsTest, FileIsAPrettyJsonObjectWithSortedKeys) {
+  ovl::Prefs prefs(file);
+  prefs.SetInt("zeta", 1);
+  prefs.SetInt("alpha", 2);
+  prefs.SetInt("mid", 3);
+  ASSERT_TRUE(prefs.Flush());
+
+  const std::string text = ReadText(file);
+  EXPECT_EQ(text, "{\n  \"alpha\": 2,\n  \"mid\": 3,\n  \"zeta\": 1\n}\n");
+}
+
+TEST_F(PrefsTest, MissingFileGivesDefaultsSilently) {
+  ovl::Prefs prefs(file);
+  prefs.Load();
+  EXPECT_FALSE(prefs.HasKey("sound"));
+  EXPECT_EQ(prefs.GetInt("sound", 42), 42);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(PrefsTest, DeletedKeyFallsBackToDefaultAndLeavesTheFile) {
+  ovl::Prefs prefs(file);
+  prefs.SetInt("sound", 3);
+  prefs.SetInt("music", 4);
+  EXPECT_TRUE(prefs.HasKey("sound"));
+  prefs.DeleteKey("sound");
+  prefs.DeleteKey("never-set");
+  EXPECT_FALSE(prefs.HasKey("sound"));
+  EXPECT_EQ(prefs.GetInt("sound", -1), -1);
+  ASSERT_TRUE(prefs.Flush());
+
+  ovl::Prefs read(file);
+  read.Load();
+  EXPECT_FALSE(read.HasKey("sound"));
+  EXPECT_EQ(read.GetInt("music", -1), 4);
+}
+
+TEST_F(PrefsTest, EdgesOfTheIntRangeLoad) {
+  WriteText(file, R"({"low": -2147483648, "high": 2147483647, "neg": -1})");
+  ovl::Prefs prefs(file);
+  prefs.Load();
+  EXPECT_EQ(prefs.GetInt("low", 0), INT_MIN);
+  EXPECT_EQ(prefs.GetInt("high", 0), INT_MAX);
+  EXPECT_EQ(prefs.GetInt("neg", 0), -1);
+  EXPECT_TRUE(lines.empty());
+}
+
+struct DamagedCase {
+  const char* name;
+  const char* text;
+};
+
+TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneErrorAndDefaultsAreUsed) {
+  const DamagedCase cases[] = {
+      {"empty file", ""},
+      {"not json", "sound=1"},
+      {"cut short", R"({"sound": 1, "music")"},
+      {"array", "[1, 2]"},
+      {"bare number", "3"},
+      {"fraction", R"({"sound": 1, "music": 1.5})"},
+      {"string value", R"({"sound": "1"})"},
+      {"boolean value", R"({"sound": true})"},
+      {"null value", R"({"sound": null})"},
+      {"nested object", R"({"sound": {"on": 1}})"},
+      {"above int range", R"({"sound": 2147483648})"},
+      {"below int range", R"({"sound": -2147483649})"},
+      {"huge unsigned", R"({"sound": 18446744073709551615})"},
+  };
+  for (const DamagedCase& damaged : cases) {
+    SCOPED_TRACE(damaged.name);
+    lines.clear();
+    WriteText(file, damaged.text);
+    WriteText(root / "prefs.json.bad", "an older damaged file");
+
+    ovl::Prefs prefs(file);
+    prefs.SetInt("sound", 9);  // a value from before the load does not survive it
+    prefs.Load();
+
+    EXPECT_TRUE(prefs.Values().empty());
+    EXPECT_EQ(prefs.GetInt("sound", 5), 5);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadText(root / "prefs.json.bad"), damaged.text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, ovl::LogLevel::Error);
+    EXPECT_NE(lines[0].message.find("prefs.json.bad"), std::string::npos) << lines[0].message;
+  }
+}
+
+TEST_F(PrefsTest, StoreStillWorksAfterADamagedFile) {
+  WriteText(file, "garbage");
+  ovl::Prefs prefs(file);
+  prefs.Load();
+  prefs.SetInt("sound", 1);
+  ASSERT_TRUE(prefs.Flush());
+
+  ovl::Prefs read(file);
+  read.Load();
+  EXPECT_EQ(read.GetInt("sound", 0), 1);
+  EXPECT_EQ(ErrorCount(), 1);
+}
+
+TEST_F(PrefsTest, FailedFlushLogsAnErrorAndKeepsTheValues) {
+  WriteText(root / "plain-file", "");
+  ovl::Prefs prefs(root / "plain-file" / "prefs.json");
+  prefs.SetInt("sound", 1);
+
+  EXPECT_FALSE(prefs.Flush());
+  EXPECT_EQ(ErrorCount(), 1);
+  EXPECT_EQ(prefs.GetInt("sound", 0), 1);
+}
+
+}  // namespace

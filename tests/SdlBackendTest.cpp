@@ -1,0 +1,706 @@
+// The SDL backend without a display or sound card: the software renderer draws offscreen,
+// SDL's "dummy" audio driver stands in for speakers and its "offscreen" video driver for a screen.
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/sdl/OffscreenTarget.h"
+#include "engine/sdl/SdlLibraries.h"
+#include "engine/sdl/SdlMixerAudioDevice.h"
+#include "engine/sdl/SdlRenderBackend.h"
+#include "engine/sdl/SdlWindow.h"
+
+#ifndef OVL_TEST_FONT_DIR
+#define OVL_TEST_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace ovl {
+namespace {
+
+constexpr int WIDTH = 64;
+constexpr int HEIGHT = 48;
+
+struct Rgba {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  int a = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+  return out << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+Rgba PixelAt(const Image& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
+::testing::AssertionResult Near(const Rgba& actual, const Rgba& expected, int tolerance) {
+  const bool close = std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+                     std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance;
+  if (close) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of " << expected;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : key(name) {
+    if (const char* old = std::getenv(name)) previous = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (previous) {
+      setenv(key.c_str(), previous->c_str(), 1);
+    } else {
+      unsetenv(key.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string key;
+  std::optional<std::string> previous;
+};
+
+// Collects error lines instead of printing them.
+class LogCapture {
+ public:
+  LogCapture() {
+    previous = Log::SetSink([this](LogLevel level, std::string_view message, const GameObject*) {
+      if (level == LogLevel::Error) errors.emplace_back(message);
+    });
+  }
+  ~LogCapture() { Log::SetSink(previous); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<std::string> errors;
+
+ private:
+  Log::Sink previous;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ovl-sdl-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code code;
+    if (!path.empty()) std::filesystem::remove_all(path, code);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::filesystem::path path;
+};
+
+std::array<DrawVertex, 4> Quad(float left, float top, float right, float bottom, const Color& color) {
+  return {DrawVertex{left, top, color, 0, 0}, DrawVertex{right, top, color, 1, 0},
+          DrawVertex{right, bottom, color, 1, 1}, DrawVertex{left, bottom, color, 0, 1}};
+}
+
+constexpr std::array<int, 6> QUAD_INDICES{0, 1, 2, 0, 2, 3};
+
+class OffscreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    target = OffscreenTarget::Create(WIDTH, HEIGHT, OVL_TEST_FONT_DIR, &error);
+    ASSERT_NE(target, nullptr) << error;
+  }
+
+  Image Read() {
+    Image image;
+    EXPECT_TRUE(target->Renderer().ReadPixels(image));
+    return image;
+  }
+
+  // Proves the offscreen path needs no screen at all.
+  ScopedEnv noDisplay{"DISPLAY", nullptr};
+  ScopedEnv noWayland{"WAYLAND_DISPLAY", nullptr};
+  std::unique_ptr<OffscreenTarget> target;
+};
+
+TEST_F(OffscreenTest, NeedsNoVideoSubsystem) {
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  EXPECT_EQ(target->Renderer().Width(), WIDTH);
+  EXPECT_EQ(target->Renderer().Height(), HEIGHT);
+}
+
+TEST_F(OffscreenTest, ClearColourReadsBackEverywhere) {
+  struct Case {
+    Color clear;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      {{0.2f, 0.4f, 0.6f, 1.0f}, {51, 102, 153, 255}},
+      {Color::Hex(0xF0E1D2), {0xF0, 0xE1, 0xD2, 255}},
+      // Out-of-range channels clamp instead of wrapping around.
+      {{1.7f, -0.3f, 0.5f, 1.0f}, {255, 0, 128, 255}},
+  };
+  for (const Case& c : cases) {
+    target->Renderer().BeginFrame(c.clear);
+    const Image image = Read();
+    ASSERT_EQ(image.width, WIDTH);
+    ASSERT_EQ(image.height, HEIGHT);
+    ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(WIDTH * HEIGHT * 4));
+    for (int y = 0; y < HEIGHT; y += 7) {
+      for (int x = 0; x < WIDTH; x += 9) {
+        ASSERT_TRUE(Near(PixelAt(image, x, y), c.expected, 0)) << "at " << x << "," << y << " clear " << c.expected;
+      }
+    }
+  }
+}
+
+TEST_F(OffscreenTest, RedLeftHalfWithAndWithoutIndices) {
+  const Color red(1, 0, 0, 1);
+  const auto quad = Quad(0, 0, WIDTH / 2.0f, HEIGHT, red);
+  const std::array<DrawVertex, 6> unrolled{quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+  const Rgba blue{0, 0, 255, 255};
+  const Rgba redPixel{255, 0, 0, 255};
+
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "every three vertices");
+    target->Renderer().BeginFrame(Color(0, 0, 1, 1));
+    if (indexed) {
+      target->Renderer().DrawTriangles(quad, QUAD_INDICES);
+    } else {
+      target->Renderer().DrawTriangles(unrolled, {});
+    }
+    const Image image = Read();
+    for (const int y : {2, HEIGHT / 2, HEIGHT - 3}) {
+      EXPECT_TRUE(Near(PixelAt(image, 4, y), redPixel, 0));
+      EXPECT_TRUE(Near(PixelAt(image, WIDTH / 2 - 3, y), redPixel, 0));
+      EXPECT_TRUE(Near(PixelAt(image, WIDTH / 2 + 3, y), blue, 0));
+      EXPECT_TRUE(Near(PixelAt(image, WIDTH - 4, y), blue, 0));
+    }
+  }
+}
+
+TEST_F(OffscreenTest, HalfTransparentVertexColourBlendsWithWhatIsBelow) {
+  target->Renderer().BeginFrame(Color(0, 0, 1, 1));
+  target->Renderer().DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color(1, 0, 0, 0.5f)), QUAD_INDICES);
+  // Half red over blue; the software blender rounds a little differently per channel.
+  EXPECT_TRUE(Near(PixelAt(Read(), WIDTH / 2, HEIGHT / 2), {128, 0, 128, 255}, 3));
+}
+
+TEST_F(OffscreenTest, DrawingWithAnUnknownTextureDrawsNothingAndLogsOnce) {
+  LogCapture log;
+  target->Renderer().BeginFrame(Color(0, 0, 0, 1));
+  for (int i = 0; i < 3; ++i) {
+    target->Renderer().DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color::White()), QUAD_INDICES, 777);
+  }
+  EXPECT_TRUE(Near(PixelAt(Read(), WIDTH / 2, HEIGHT / 2), {0, 0, 0, 255}, 0));
+  EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(OffscreenTest, BadIndicesAreRefusedAndLoggedNotDrawn) {
+  LogCapture log;
+  target->Renderer().BeginFrame(Color(0, 0, 0, 1));
+  const std::array<int, 3> outOfRange{0, 1, 9};
+  target->Renderer().DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color::White()), outOfRange);
+  EXPECT_TRUE(Near(PixelAt(Read(), WIDTH / 2, HEIGHT / 2), {0, 0, 0, 255}, 0));
+  EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(OffscreenTest, TextBecomesATextureThatDrawsGlyphsNotABlock) {
+  auto& renderer = dynamic_cast<SdlRenderBackend&>(target->Renderer());
+  const TextTexture regular = renderer.RenderText("BEST 12", 24, false);
+  const TextTexture bold = renderer.RenderText("BEST 12", 24, true);
+  ASSERT_NE(regular.id, 0u);
+  ASSERT_NE(bold.id, 0u);
+  EXPECT_NE(regular.id, bold.id);
+  EXPECT_EQ(renderer.TextureCount(), 2u);
+  // Seven characters at 24 px: roughly four times as wide as high, about one line tall.
+  EXPECT_GT(regular.width, 60);
+  EXPECT_LT(regular.width, 160);
+  EXPECT_GE(regular.height, 24);
+  EXPECT_LT(regular.height, 40);
+  EXPECT_GT(bold.width, regular.width) << "the bold face is wider than the regular one";
+
+  renderer.BeginFrame(Color(0, 0, 0, 1));
+  renderer.DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color::White()), QUAD_INDICES, regular.id);
+  const Image image = Read();
+  int lit = 0;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) lit += image.rgba[i] > 128 ? 1 : 0;
+  const int total = WIDTH * HEIGHT;
+  EXPECT_GT(lit, total / 50) << "the glyphs show";
+  EXPECT_LT(lit, total / 2) << "the space around the glyphs stays transparent";
+
+  LogCapture log;
+  renderer.DestroyTexture(regular.id);
+  EXPECT_EQ(renderer.TextureCount(), 1u);
+  renderer.BeginFrame(Color(0, 0, 0, 1));
+  renderer.DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color::White()), QUAD_INDICES, regular.id);
+  const Image afterDestroy = Read();
+  EXPECT_TRUE(std::all_of(afterDestroy.rgba.begin(), afterDestroy.rgba.end(),
+                          [i = 0](std::uint8_t byte) mutable { return (i++ % 4 == 3) ? byte == 255 : byte == 0; }));
+  EXPECT_EQ(log.errors.size(), 1u) << "drawing a destroyed texture is reported";
+}
+
+TEST_F(OffscreenTest, TextTintsThroughVertexColour) {
+  const TextTexture text = target->Renderer().RenderText("M", 40, true);
+  ASSERT_NE(text.id, 0u);
+  target->Renderer().BeginFrame(Color(0, 0, 0, 1));
+  target->Renderer().DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color(0, 1, 0, 1)), QUAD_INDICES, text.id);
+  const Image image = Read();
+  int green = 0;
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+    EXPECT_EQ(image.rgba[i], 0);
+    EXPECT_EQ(image.rgba[i + 2], 0);
+    green += image.rgba[i + 1] > 128 ? 1 : 0;
+  }
+  EXPECT_GT(green, 0);
+}
+
+TEST_F(OffscreenTest, TextThatCannotBeMadeReturnsNoTexture) {
+  LogCapture log;
+  EXPECT_EQ(target->Renderer().RenderText("", 24, false).id, 0u);
+  EXPECT_TRUE(log.errors.empty()) << "empty text is not a failure";
+  EXPECT_EQ(target->Renderer().RenderText("BEST", 0, false).id, 0u);
+  EXPECT_EQ(target->Renderer().RenderText("BEST", -5, true).id, 0u);
+  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(dynamic_cast<SdlRenderBackend&>(target->Renderer()).TextureCount(), 0u);
+}
+
+TEST(OffscreenTargetTest, MissingFontsLogOnceAndDrawNoText) {
+  LogCapture log;
+  TempFolder empty;
+  std::string error;
+  auto target = OffscreenTarget::Create(WIDTH, HEIGHT, empty.path, &error);
+  ASSERT_NE(target, nullptr) << error;
+  EXPECT_EQ(target->Renderer().RenderText("BEST 12", 24, false).id, 0u);
+  EXPECT_EQ(target->Renderer().RenderText("BEST 12", 30, false).id, 0u);
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_NE(log.errors[0].find("DejaVuSans.ttf"), std::string::npos) << log.errors[0];
+}
+
+TEST(OffscreenTargetTest, RefusesImpossibleSizesWithAReason) {
+  for (const auto& [width, height] : {std::pair{0, 48}, std::pair{64, -1}, std::pair{OffscreenTarget::MAX_SIZE + 1, 8}}) {
+    std::string error;
+    EXPECT_EQ(OffscreenTarget::Create(width, height, OVL_TEST_FONT_DIR, &error), nullptr);
+    EXPECT_FALSE(error.empty()) << width << "x" << height;
+  }
+}
+
+// ---- Saving images
+
+using Saver = bool (*)(const Image&, const std::filesystem::path&);
+
+bool SaveJpgAt90(const Image& image, const std::filesystem::path& file) { return SaveJpg(image, file, 90); }
+
+struct SaveCase {
+  const char* name;
+  const char* fileName;
+  Saver save;
+  int tolerance;  // JPG is lossy
+};
+
+class SaveImageTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveImageTest, WritesAFileThatReadsBackWithTheSamePixels) {
+  const SaveCase& c = GetParam();
+  Image image{WIDTH, HEIGHT, std::vector<std::uint8_t>(WIDTH * HEIGHT * 4)};
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * WIDTH + x) * 4;
+      const bool left = x < WIDTH / 2;
+      image.rgba[i] = left ? 220 : 20;
+      image.rgba[i + 1] = 40;
+      image.rgba[i + 2] = left ? 30 : 200;
+      image.rgba[i + 3] = 255;
+    }
+  }
+  TempFolder folder;
+  const std::filesystem::path file = folder.path / "shots" / "today" / c.fileName;
+  ASSERT_TRUE(c.save(image, file));
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+  const ImageLibrary images;
+  SDL_Surface* loaded = IMG_Load(file.string().c_str());
+  ASSERT_NE(loaded, nullptr) << IMG_GetError();
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(rgba, nullptr) << SDL_GetError();
+  EXPECT_EQ(rgba->w, WIDTH);
+  EXPECT_EQ(rgba->h, HEIGHT);
+  const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = pixels + y * rgba->pitch + x * 4;
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_TRUE(Near(at(8, 24), {220, 40, 30, 255}, c.tolerance));
+  EXPECT_TRUE(Near(at(56, 24), {20, 40, 200, 255}, c.tolerance));
+  SDL_FreeSurface(rgba);
+}
+
+TEST_P(SaveImageTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
+  const SaveCase& c = GetParam();
+  LogCapture log;
+  TempFolder folder;
+  const std::filesystem::path file = folder.path / c.fileName;
+  const Image shortPixels{WIDTH, HEIGHT, std::vector<std::uint8_t>(WIDTH * 4)};
+  const Image empty{};
+  EXPECT_FALSE(c.save(shortPixels, file));
+  EXPECT_FALSE(c.save(empty, file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(log.errors.size(), 2u);
+}
+
+TEST_P(SaveImageTest, KeepsTheOldFileWhenTheFolderCannotBeMade) {
+  const SaveCase& c = GetParam();
+  LogCapture log;
+  TempFolder folder;
+  // A plain file where the parent folder should be.
+  const std::filesystem::path blocker = folder.path / "blocker";
+  std::ofstream(blocker) << "not a folder";
+  const Image image{2, 2, std::vector<std::uint8_t>(16, 255)};
+  EXPECT_FALSE(c.save(image, blocker / c.fileName));
+  EXPECT_EQ(log.errors.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SaveImageTest,
+                         ::testing::Values(SaveCase{"Png", "frame.png", &SavePng, 0},
+                                           SaveCase{"Jpg", "frame.jpg", &SaveJpgAt90, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Audio through SDL's dummy driver
+
+// 16-bit mono PCM; the mixer converts it to its own 44.1 kHz stereo on load.
+void WriteWav(const std::filesystem::path& file, int sampleRate, double seconds) {
+  const auto samples = static_cast<std::uint32_t>(sampleRate * seconds);
+  const std::uint32_t dataBytes = samples * 2;
+  std::ofstream out(file, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF));
+    out.put(static_cast<char>(v >> 8));
+  };
+  out.write("RIFF", 4);
+  u32(36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<std::uint32_t>(sampleRate));
+  u32(static_cast<std::uint32_t>(sampleRate) * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(dataBytes);
+  for (std::uint32_t i = 0; i < samples; ++i) {
+    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000.0 * std::sin(i * 0.05))));
+  }
+}
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(assets.path.empty());
+    std::filesystem::create_directories(assets.path / "Sound");
+    WriteWav(assets.path / "Sound" / "Beep.wav", 22050, 0.5);
+    std::ofstream(assets.path / "Sound" / "Broken.wav") << "RIFF but not really a wave";
+    std::string error;
+    device = SdlMixerAudioDevice::Create(assets.path, &error);
+    ASSERT_NE(device, nullptr) << "the dummy driver should always open: " << error;
+  }
+
+  ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+  TempFolder assets;
+  std::unique_ptr<SdlMixerAudioDevice> device;
+};
+
+TEST_F(MixerTest, LoadsAClipWithItsLengthAndSharesRepeatedLoads) {
+  const auto clip = device->LoadClip("Sound/Beep");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->resourcePath, "Sound/Beep");
+  EXPECT_NEAR(clip->lengthSeconds, 0.5, 0.01);
+  EXPECT_GE(clip->deviceId, 0);
+  EXPECT_FALSE(device->Silent());
+  const auto again = device->LoadClip("Sound/Beep");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->deviceId, clip->deviceId);
+}
+
+TEST_F(MixerTest, MissingOrBrokenClipsAreNullWithAReason) {
+  LogCapture log;
+  EXPECT_EQ(device->LoadClip("Sound/Nothing"), nullptr);
+  EXPECT_EQ(device->LoadClip("Sound/Broken"), nullptr);
+  ASSERT_EQ(log.errors.size(), 2u);
+  EXPECT_NE(log.errors[0].find("Sound/Nothing"), std::string::npos) << log.errors[0];
+  EXPECT_NE(log.errors[1].find("Sound/Broken"), std::string::npos) << log.errors[1];
+}
+
+TEST_F(MixerTest, PlayPauseStopStates) {
+  const auto clip = device->LoadClip("Sound/Beep");
+  ASSERT_NE(clip, nullptr);
+  const int voice = device->CreateVoice();
+  const int other = device->CreateVoice();
+  ASSERT_GE(voice, 0);
+  EXPECT_NE(voice, other);
+  EXPECT_FALSE(device->IsPlaying(voice));
+
+  // Looping, so "playing" cannot run out while the test looks.
+  device->Play(voice, *clip, true, 0.8f);
+  EXPECT_TRUE(device->IsPlaying(voice));
+  EXPECT_FALSE(device->IsPlaying(other)) << "voices are separate channels";
+  device->Pause(voice);
+  EXPECT_FALSE(device->IsPlaying(voice));
+  device->Play(voice, *clip, true, 0.8f);
+  EXPECT_TRUE(device->IsPlaying(voice)) << "play after pause starts again";
+  device->SetVolume(voice, 0.1f);
+  EXPECT_TRUE(device->IsPlaying(voice));
+  device->Stop(voice);
+  EXPECT_FALSE(device->IsPlaying(voice));
+  device->Pause(voice);
+  EXPECT_FALSE(device->IsPlaying(voice));
+}
+
+TEST_F(MixerTest, VoicesBeyondTheFirstChannelsStillPlay) {
+  const auto clip = device->LoadClip("Sound/Beep");
+  ASSERT_NE(clip, nullptr);
+  int last = -1;
+  for (int i = 0; i < SdlMixerAudioDevice::INITIAL_VOICES + 8; ++i) last = device->CreateVoice();
+  ASSERT_EQ(last, SdlMixerAudioDevice::INITIAL_VOICES + 7);
+  device->Play(last, *clip, true, 1.0f);
+  EXPECT_TRUE(device->IsPlaying(last));
+}
+
+TEST_F(MixerTest, UnknownVoicesAndClipsAreIgnored) {
+  LogCapture log;
+  const auto clip = device->LoadClip("Sound/Beep");
+  ASSERT_NE(clip, nullptr);
+  device->Play(5, *clip, true, 1.0f);  // no voice created yet
+  EXPECT_FALSE(device->IsPlaying(5));
+  const int voice = device->CreateVoice();
+  AudioClip foreign;
+  foreign.resourcePath = "Sound/Elsewhere";
+  foreign.deviceId = 42;
+  device->Play(voice, foreign, true, 1.0f);
+  EXPECT_FALSE(device->IsPlaying(voice));
+  EXPECT_FALSE(device->IsPlaying(-1));
+  EXPECT_EQ(log.errors.size(), 2u);
+}
+
+TEST(MixerOpenTest, NoAudioDeviceGivesNullAndAReason) {
+  const ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  std::string error;
+  EXPECT_EQ(SdlMixerAudioDevice::Create(".", &error), nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+// ---- The window, driven by SDL's offscreen video driver and events pushed by hand
+
+TEST(SdlWindowDisplayTest, HeadlessDriversAreNoDisplay) {
+  for (const char* driver : {"offscreen", "dummy"}) {
+    const ScopedEnv video("SDL_VIDEODRIVER", driver);
+    EXPECT_FALSE(SdlWindow::DisplayAvailable()) << driver;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the probe leaves video as it found it";
+  }
+}
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  static constexpr int W = 200;
+  static constexpr int H = 100;
+
+  void SetUp() override {
+    LogCapture quiet;  // the offscreen driver may have no accelerated renderer; that warning is expected
+    std::string error;
+    window = SdlWindow::Create(W, H, "Ovalith test", OVL_TEST_FONT_DIR, &error);
+    if (!window) GTEST_SKIP() << "SDL has no offscreen video driver here: " << error;
+    ASSERT_EQ(window->Renderer().Width(), W);
+    ASSERT_EQ(window->Renderer().Height(), H);
+    Poll();  // whatever the driver queued on creation
+  }
+
+  FrameInput Poll() {
+    FrameInput input;
+    window->PollInput(input);
+    return input;
+  }
+
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+  static void PushButton(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.which = which;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = x;
+    event.button.y = y;
+    Push(event);
+  }
+
+  static void PushKey(Uint32 type, SDL_Keycode key, bool repeat = false) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat ? 1 : 0;
+    Push(event);
+  }
+
+  static void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    Push(event);
+  }
+
+  static void PushWindow(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = static_cast<Uint8>(id);
+    Push(event);
+  }
+
+  ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+  std::unique_ptr<SdlWindow> window;
+};
+
+TEST_F(SdlWindowTest, MouseClickIsDownHeldThenUp) {
+  PushButton(SDL_MOUSEBUTTONDOWN, 50, 40);
+  FrameInput input = Poll();
+  EXPECT_TRUE(input.pointerDown);
+  EXPECT_TRUE(input.pointerHeld);
+  EXPECT_FALSE(input.pointerUp);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(50, 40));
+
+  input = Poll();  // nothing new: still held, same place, no edges
+  EXPECT_FALSE(input.pointerDown);
+  EXPECT_TRUE(input.pointerHeld);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(50, 40));
+
+  PushButton(SDL_MOUSEBUTTONUP, 60, 45);
+  input = Poll();
+  EXPECT_TRUE(input.pointerUp);
+  EXPECT_FALSE(input.pointerHeld);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(60, 45));
+}
+
+TEST_F(SdlWindowTest, TouchCountsOnceAndUsesOutputPixels) {
+  PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+  PushButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID);  // SDL's echo of the same touch
+  FrameInput input = Poll();
+  EXPECT_TRUE(input.pointerDown);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(0.25f * W, 0.5f * H));
+
+  PushFinger(SDL_FINGERMOTION, 8, 0.9f, 0.9f);  // a second finger does not steer
+  PushFinger(SDL_FINGERMOTION, 7, 0.5f, 0.75f);
+  input = Poll();
+  EXPECT_EQ(input.pointerPosition, glm::vec2(0.5f * W, 0.75f * H));
+
+  PushButton(SDL_MOUSEBUTTONUP, 50, 50, SDL_TOUCH_MOUSEID);
+  input = Poll();
+  EXPECT_FALSE(input.pointerUp) << "the echoed mouse release is ignored";
+  EXPECT_TRUE(input.pointerHeld);
+  PushFinger(SDL_FINGERUP, 7, 0.5f, 0.75f);
+  input = Poll();
+  EXPECT_TRUE(input.pointerUp);
+  EXPECT_FALSE(input.pointerHeld);
+}
+
+TEST_F(SdlWindowTest, SpaceTapsAtTheCentreUnlessTheMouseIsHeld) {
+  PushKey(SDL_KEYDOWN, SDLK_SPACE);
+  PushKey(SDL_KEYDOWN, SDLK_SPACE, true);
+  FrameInput input = Poll();
+  EXPECT_TRUE(input.pointerDown);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(W / 2.0f, H / 2.0f));
+  PushKey(SDL_KEYUP, SDLK_SPACE);
+  input = Poll();
+  EXPECT_TRUE(input.pointerUp);
+  EXPECT_FALSE(input.pointerHeld);
+
+  PushButton(SDL_MOUSEBUTTONDOWN, 10, 10);
+  Poll();
+  PushKey(SDL_KEYDOWN, SDLK_SPACE);
+  PushKey(SDL_KEYUP, SDLK_SPACE);
+  input = Poll();
+  EXPECT_FALSE(input.pointerDown);
+  EXPECT_FALSE(input.pointerUp) << "Space does not release the mouse's press";
+  EXPECT_TRUE(input.pointerHeld);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(10, 10));
+}
+
+TEST_F(SdlWindowTest, BackKeysAndCloseButton) {
+  for (const SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    PushKey(SDL_KEYDOWN, key);
+    EXPECT_TRUE(Poll().backDown) << key;
+    PushKey(SDL_KEYDOWN, key, true);
+    EXPECT_FALSE(Poll().backDown) << "a held key does not repeat back";
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_TRUE(Poll().quitRequested);
+  EXPECT_FALSE(Poll().quitRequested);
+}
+
+TEST_F(SdlWindowTest, PausesWhileMinimisedHiddenOrUnfocused) {
+  struct Case {
+    SDL_WindowEventID away;
+    SDL_WindowEventID back;
+  };
+  const Case cases[] = {{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+                        {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+                        {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(window->Paused());
+    PushButton(SDL_MOUSEBUTTONDOWN, 10, 10);
+    PushWindow(c.away);
+    const FrameInput input = Poll();
+    EXPECT_TRUE(window->Paused()) << int(c.away);
+    EXPECT_FALSE(input.pointerHeld) << "a press cut off by leaving is dropped";
+
+    // Coming back ends the wait; the pushed events are already queued, so nothing blocks long.
+    PushWindow(c.back);
+    FrameInput waited;
+    window->WaitWhilePaused(waited);
+    EXPECT_FALSE(window->Paused()) << int(c.back);
+    EXPECT_FALSE(waited.quitRequested);
+  }
+}
+
+TEST_F(SdlWindowTest, CloseButtonQuitsWhilePaused) {
+  PushWindow(SDL_WINDOWEVENT_MINIMIZED);
+  Poll();
+  ASSERT_TRUE(window->Paused());
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  FrameInput input;
+  window->WaitWhilePaused(input);
+  EXPECT_TRUE(input.quitRequested);
+  EXPECT_TRUE(window->Paused());
+}
+
+}  // namespace
+}  // namespace ovl

@@ -1,0 +1,35 @@
+#pragma once
+// A clip as it is stored: interleaved 16-bit samples, and its RIFF/WAVE encoding both ways.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "AudioBuffer.h"
+
+namespace ovl::synth {
+
+struct PcmClip {
+  int channels = 2;
+  int sampleRate = 44100;
+  std::vector<std::int16_t> samples;  // interleaved, left first
+
+  std::size_t Frames() const {
+    return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+  }
+  double Seconds() const { return sampleRate > 0 ? static_cast<double>(Frames()) / sampleRate : 0.0; }
+};
+
+// Rounds to the nearest 16-bit step; anything beyond full scale is held at full scale.
+PcmClip ToPcm16(const AudioBuffer& audio);
+
+// A canonical 44-byte-header PCM WAV file.
+std::vector<std::uint8_t> EncodeWav(const PcmClip& clip);
+
+// Reads a 16-bit PCM RIFF/WAVE file. On anything else returns nothing and says why in `error`.
+std::optional<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string& error);
+
+}  // namespace ovl::synth

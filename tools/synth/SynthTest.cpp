@@ -1,0 +1,181 @@
+// Tests for the pieces of the sound tool whose faults would not be heard until too late: the WAV
+// encoding, loop folding and fades, and the check that guards every clip the build ships.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AudioBuffer.h"
+#include "ClipCheck.h"
+#include "PcmClip.h"
+#include "SynthMath.h"
+
+namespace ovl::synth {
+namespace {
+
+std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+void WriteU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+TEST(PcmClipTest, EncodeThenDecodeGivesBackTheSamplesAndFormat) {
+  AudioBuffer audio(4);
+  audio.Add(0, 0.5f, -0.5f);
+  audio.Add(1, 1.5f, -1.5f);  // beyond full scale: held at the limits
+  audio.Add(2, 1.0f / 32767.0f, -0.4f / 32767.0f);
+  const PcmClip pcm = ToPcm16(audio);
+  const std::vector<std::int16_t> expected = {16384, -16384, 32767, -32768, 1, 0, 0, 0};
+  EXPECT_EQ(pcm.samples, expected);
+
+  const std::vector<std::uint8_t> bytes = EncodeWav(pcm);
+  ASSERT_EQ(bytes.size(), 44u + 4u * 4u);
+  EXPECT_EQ(ReadU32(bytes, 4), bytes.size() - 8);    // RIFF size
+  EXPECT_EQ(ReadU32(bytes, 24), 44100u);             // sample rate
+  EXPECT_EQ(ReadU32(bytes, 28), 44100u * 4u);        // byte rate
+  EXPECT_EQ(ReadU32(bytes, 40), 16u);                // data size
+
+  std::string error;
+  const auto decoded = DecodeWav(bytes, error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->channels, 2);
+  EXPECT_EQ(decoded->sampleRate, 44100);
+  EXPECT_EQ(decoded->samples, expected);
+}
+
+TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
+  AudioBuffer audio(8);
+  audio.Add(3, 0.25f, 0.25f);
+  const std::vector<std::uint8_t> good = EncodeWav(ToPcm16(audio));
+
+  // An extra chunk between format and data, odd-sized so its pad byte matters, must be skipped.
+  std::vector<std::uint8_t> withList(good.begin(), good.begin() + 36);
+  for (const char c : std::string("LIST")) withList.push_back(static_cast<std::uint8_t>(c));
+  withList.insert(withList.end(), {3, 0, 0, 0, 'a', 'b', 'c', 0});
+  withList.insert(withList.end(), good.begin() + 36, good.end());
+  std::string error;
+  const auto decoded = DecodeWav(withList, error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->samples, ToPcm16(audio).samples);
+
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"cut inside the header", [](auto& b) { b.resize(20); }},
+      {"not RIFF", [](auto& b) { b[0] = 'X'; }},
+      {"8-bit samples", [](auto& b) { b[34] = 8; }},
+      {"not PCM", [](auto& b) { b[20] = 3; }},
+      {"data longer than the file", [](auto& b) { WriteU32(b, 40, 1000); }},
+      {"half a frame of data", [](auto& b) { WriteU32(b, 40, 30); b.resize(44 + 30); }},
+      {"no data chunk", [](auto& b) { b.resize(36); }},
+  };
+  for (const Damage& d : damages) {
+    std::vector<std::uint8_t> bytes = good;
+    d.apply(bytes);
+    error.clear();
+    EXPECT_FALSE(DecodeWav(bytes, error)) << d.what;
+    EXPECT_FALSE(error.empty()) << d.what;
+  }
+}
+
+TEST(AudioBufferTest, FoldIntoAddsEveryWrapOfTheTailOntoTheStart) {
+  AudioBuffer audio(10);
+  for (std::size_t i = 0; i < 10; ++i) audio.Add(i, static_cast<float>(i + 1), -static_cast<float>(i + 1));
+  audio.FoldInto(4);
+  ASSERT_EQ(audio.Frames(), 4u);
+  const std::vector<float> expected = {1 + 5 + 9, 2 + 6 + 10, 3 + 7, 4 + 8};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(audio.Left()[i], expected[i]);
+    EXPECT_EQ(audio.Right()[i], -expected[i]);
+  }
+}
+
+TEST(AudioBufferTest, FadeOutAtFallsSmoothlyToExactSilence) {
+  AudioBuffer audio(100);
+  for (std::size_t i = 0; i < 100; ++i) audio.Add(i, 1.0f, 1.0f);
+  audio.FadeOutAt(80, 20);
+  EXPECT_EQ(audio.Left()[59], 1.0f);
+  EXPECT_EQ(audio.Left()[79], 0.0f);
+  for (std::size_t i = 80; i < 100; ++i) EXPECT_EQ(audio.Right()[i], 0.0f) << i;
+  for (std::size_t i = 60; i < 80; ++i) EXPECT_LE(audio.Left()[i], audio.Left()[i - 1]) << i;
+  // No big step anywhere in the fade: it must not click either.
+  for (std::size_t i = 60; i < 80; ++i) EXPECT_LT(audio.Left()[i - 1] - audio.Left()[i], 0.1f) << i;
+}
+
+// Synthetic clips for the check: a windowed tone burst, a tick, and a tone loop.
+PcmClip Burst(std::size_t frames, double peak) {
+  AudioBuffer audio(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double window = std::sin(PI * static_cast<double>(i) / static_cast<double>(frames - 1));
+    const auto s = static_cast<float>(peak * window * window * std::sin(TWO_PI * 440.0 * static_cast<double>(i) / SAMPLE_RATE));
+    audio.Add(i, s, s);
+  }
+  return ToPcm16(audio);
+}
+
+PcmClip Tick(std::size_t frames) {
+  PcmClip clip = Burst(2000, 0.7);
+  clip.samples.resize(frames * 2, 0);
+  return clip;
+}
+
+PcmClip ToneLoop(std::size_t frames, double cycles, double peak) {
+  AudioBuffer audio(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<float>(peak * std::sin(TWO_PI * cycles * static_cast<double>(i) / static_cast<double>(frames)));
+    audio.Add(i, s, s);
+  }
+  return ToPcm16(audio);
+}
+
+TEST(ClipCheckTest, WellMadeClipsOfEachKindPass) {
+  EXPECT_EQ(CheckClip(Burst(4410, 0.7), ClipKind::Effect, 0), "");
+  EXPECT_EQ(CheckClip(Tick(30694), ClipKind::TickLoop, 30694), "");
+  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), ClipKind::MusicLoop, 0), "");
+}
+
+TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
+  struct Case {
+    const char* what;
+    PcmClip clip;
+    ClipKind kind;
+    std::size_t exactFrames;
+    const char* expected;  // part of the reported problem
+  };
+  PcmClip clipped = Burst(4410, 1.2);
+  PcmClip mono = Burst(4410, 0.7);
+  mono.channels = 1;
+  PcmClip abruptEnd = Burst(4410, 0.7);
+  abruptEnd.samples.resize(2 * 2205 + 40);  // cut off mid-tone
+  PcmClip clickStart = Burst(4410, 0.7);
+  clickStart.samples[0] = clickStart.samples[1] = 8000;
+  PcmClip ringingTick = Tick(30694);
+  ringingTick.samples[ringingTick.samples.size() - 200] = 1;  // one step of noise near the loop point
+  const std::vector<Case> cases = {
+      {"silence", Burst(4410, 0.0), ClipKind::Effect, 0, "silent"},
+      {"barely audible", Burst(4410, 0.05), ClipKind::Effect, 0, "silent"},
+      {"clipped", clipped, ClipKind::Effect, 0, "clipping"},
+      {"mono", mono, ClipKind::Effect, 0, "stereo"},
+      {"starts on a step", clickStart, ClipKind::Effect, 0, "starts with a click"},
+      {"cut off", abruptEnd, ClipKind::Effect, 0, "ends abruptly"},
+      {"tick of the wrong period", Tick(30693), ClipKind::TickLoop, 30694, "frames long"},
+      {"tick still sounding at the loop", ringingTick, ClipKind::TickLoop, 30694, "not silent"},
+      {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), ClipKind::MusicLoop, 0, "jumps"},
+      // Matching values but a reversed slope: small step, yet a kink the ear hears.
+      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), ClipKind::MusicLoop, 0, "clicks at the loop join"},
+  };
+  for (const Case& c : cases) {
+    const std::string problem = CheckClip(c.clip, c.kind, c.exactFrames);
+    EXPECT_NE(problem.find(c.expected), std::string::npos) << c.what << ": got \"" << problem << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace ovl::synth

@@ -1,0 +1,122 @@
+#pragma once
+// Shows and hides every screen: the main menu, the HUD with the score, the game-over panel,
+// the continue countdown and the tutorial overlay. Each screen has its own toggle that either
+// switches its elements at once or animates them with one of three small tweens (alpha of an
+// image or text, group alpha of a panel, uniform scale of an element).
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/ui/Ui.h"
+
+namespace ovl {
+
+class RatePopUp;
+class ShareHandler;
+
+using UiAction = std::function<void()>;
+
+// The continue decision: true continues the round, false ends it.
+struct ContinueDecisionEvent {
+  std::vector<std::function<void(bool)>> listeners;
+  void AddListener(std::function<void(bool)> listener) { listeners.push_back(std::move(listener)); }
+  void Invoke(bool value) const {
+    const auto copy = listeners;
+    for (const auto& l : copy) l(value);
+  }
+};
+
+struct MainMenuElements {
+  bool isShowing = false;
+  UiText* mainMenuTitle = nullptr;
+  UiImage* playButton = nullptr;
+  UiImage* helpButton = nullptr;
+  GameObject* startGameButton = nullptr;
+};
+
+struct HudElements {
+  bool isShowing = false;
+  UiText* scoreText = nullptr;
+};
+
+struct GameOverElements {
+  bool isShowing = false;
+  UiText* gameOverTopScore = nullptr;
+  UiText* restartText = nullptr;
+  CanvasGroup* menuButtons = nullptr;
+  UiImage* shareButton = nullptr;  // comes with sharing; absent until then
+  GameObject* restartButton = nullptr;
+};
+
+struct ContinueElements {
+  bool isShowing = false;
+  UiImage* continueButton = nullptr;
+  GameObject* continueLargeButton = nullptr;
+  UiText* timerText = nullptr;
+};
+
+struct TutorialElements {
+  bool isShowing = false;
+  UiImage* pressImage = nullptr;
+  UiText* helpText = nullptr;
+  UiText* helpTitle = nullptr;
+};
+
+class GameUI : public Behaviour {
+ public:
+  // Filled where the UI is laid out.
+  RatePopUp* ratePopUp = nullptr;
+  UiImage* soundImage = nullptr;
+  std::vector<std::shared_ptr<const Sprite>> soundSprites;  // 0: sound off, 1: sound on
+  ShareHandler* shareImageUtils = nullptr;
+  ContinueDecisionEvent continueDecisionEvent;
+  MainMenuElements mainMenuElements;
+  HudElements hudElements;
+  GameOverElements gameOverElements;
+  ContinueElements continueElements;
+  TutorialElements tutorialElements;
+
+  void Awake() override;
+  void Start() override;
+
+  void ToggleMainMenu(bool show, bool animated);
+  void ToggleGameOver(bool show, bool animated);
+  void ToggleGameHud(bool show, bool animated, float delay, UiAction animationEndAction);
+  void ToggleContinue(bool show, bool animated, float delay);
+  void ToggleTutorial(bool show, bool animated, float delay, UiAction animationEndAction);
+  void ShowTutorialStep(int step);
+
+  // The continue countdown: 5 down to 0, each digit 0.696 s.
+  bool ShowTimer();
+  void HideTimer();
+  void ContinueClicked();
+  bool TimerRunning() const;
+
+  void UpdateCurrentScoreText();
+  void UpdateColorScheme(const Color& color);
+  bool ShowsMainMenu() const { return mainMenuElements.isShowing; }
+  bool ShowsGameOver() const { return gameOverElements.isShowing; }
+  bool ShowsContinue() const { return continueElements.isShowing; }
+
+  void CheckSounds();
+  void ToggleSound();
+  void ShareScreenShot();
+  void ShowLeaderboard();
+  bool HasRated();
+  void CheckShowRate();
+
+  static constexpr double TIMER_STEP_SECONDS = 0.696;
+
+ private:
+  Routine AnimateGUIAlpha(Graphic* imageComp, Graphic* textComp, bool enable, float animSpeed, float delay,
+                          UiAction endAction);
+  Routine AnimateGUIAlpha(CanvasGroup& canvasGroup, bool enable);
+  Routine AnimateGUIScale(GameObject& element, bool enable, float delay, UiAction animationEndAction);
+  Routine ContinueTimer();
+
+  RoutineHandle timerRoutine;
+};
+
+}  // namespace ovl
