@@ -27,9 +27,9 @@ namespace ovl {
 
 namespace {
 
-bool WriteDump(Engine& engine, const GameScene& scene, const std::filesystem::path& file) {
+bool WriteDump(Engine& engine, const GameScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
   std::string error;
-  if (WriteFileAtomic(file, DumpState(engine, scene).dump(2) + "\n", &error)) return true;
+  if (WriteFileAtomic(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
   Log::Error("could not write the state dump " + file.string() + ": " + error);
   return false;
 }
@@ -149,7 +149,9 @@ int Run(const RunOptions& options) {
   auto last = std::chrono::steady_clock::now();
   FrameInput windowInput;
 
+  std::uint64_t lastFrame = 0;
   for (std::uint64_t frame = 0; !quit && (!frameLimit || frame < *frameLimit); ++frame) {
+    lastFrame = frame;
     FrameInput input;
     if (window) {
       window->PollInput(windowInput);
@@ -212,13 +214,13 @@ int Run(const RunOptions& options) {
     engine.EndFrame();
 
     for (const ScriptEvent* e : endOfFrame) {
-      if (e->kind == ScriptEvent::Kind::Dump) WriteDump(engine, scene, e->argument);
+      if (e->kind == ScriptEvent::Kind::Dump) WriteDump(engine, scene, frame, e->argument);
       if (e->kind == ScriptEvent::Kind::Screenshot) WriteScreenshot(*backend, e->argument);
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
     if (!options.dumpState.empty() || !options.screenshot.empty()) {
-      const bool lastFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
-      if (lastFrame && !options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
+      const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
+      if (finalFrame && !options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
     }
     backend->EndFrame();
     if (engine.app.quitRequested) quit = true;
@@ -232,7 +234,7 @@ int Run(const RunOptions& options) {
     }
   }
 
-  if (!options.dumpState.empty()) WriteDump(engine, scene, options.dumpState);
+  if (!options.dumpState.empty()) WriteDump(engine, scene, lastFrame, options.dumpState);
   engine.prefs->Flush();
   return 0;
 }

@@ -29,11 +29,11 @@ std::string TextOf(const UiText* text) { return text != nullptr ? text->Text() :
 
 }  // namespace
 
-json DumpState(Engine& engine, const GameScene& scene) {
+json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
   const GameController& c = scene.Controller();
   GameUI& ui = scene.Ui();
   json out;
-  out["frame"] = engine.time.frameCount;
+  out["frame"] = frame;
   out["time"] = engine.time.time;
 
   out["controller"] = {{"currentParentIndex", c.CurrentParentIndex()},

@@ -3,6 +3,7 @@
 // angles in degrees, colours as [r, g, b, a], screen rotations in [0, 360).
 // Tests outside the project read it: extend it, never rename or drop a key.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace ovl {
@@ -10,6 +11,7 @@ namespace ovl {
 class Engine;
 class GameScene;
 
-nlohmann::json DumpState(Engine& engine, const GameScene& scene);
+// frame: the frame the dump describes (the frame counter has moved on once a frame has ended).
+nlohmann::json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame);
 
 }  // namespace ovl

@@ -46,16 +46,27 @@ int SilentAudioDevice::CreateVoice() {
   return static_cast<int>(voices.size()) - 1;
 }
 
-void SilentAudioDevice::Play(int voice, const AudioClip& clip, bool loop, float) {
-  if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
-  voices[voice] = {true, loop, Engine::Current().time.time, clip.lengthSeconds};
+void SilentAudioDevice::Record(const char* action, int voice) {
+  requests.push_back(std::string(action) + " " + voices[static_cast<std::size_t>(voice)].clip);
 }
 
-void SilentAudioDevice::Pause(int voice) { Stop(voice); }
+void SilentAudioDevice::Play(int voice, const AudioClip& clip, bool loop, float) {
+  if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
+  voices[voice] = {true, loop, Engine::Current().time.time, clip.lengthSeconds, clip.resourcePath};
+  Record("play", voice);
+}
+
+// A paused player is not playing, and playing it again starts it from the beginning.
+void SilentAudioDevice::Pause(int voice) {
+  if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
+  voices[voice].playing = false;
+  Record("pause", voice);
+}
 
 void SilentAudioDevice::Stop(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
   voices[voice].playing = false;
+  Record("stop", voice);
 }
 
 bool SilentAudioDevice::IsPlaying(int voice) const {

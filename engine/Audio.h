@@ -50,15 +50,21 @@ class SilentAudioDevice : public AudioDevice {
   void SetVolume(int voice, float volume) override;
   bool Silent() const override { return true; }
 
+  // What the players were asked to do, in order: "play Sound/Timer", "pause ...", "stop ...".
+  const std::vector<std::string>& Requests() const { return requests; }
+
  private:
   struct Voice {
     bool playing = false;
     bool loop = false;
     double startedAt = 0.0;
     double length = 0.0;
+    std::string clip;
   };
+  void Record(const char* action, int voice);
   std::filesystem::path root;
   std::vector<Voice> voices;
+  std::vector<std::string> requests;
 };
 
 // A player on a scene object. Two-dimensional, never starts by itself.

@@ -16,13 +16,17 @@ std::uint64_t generations = 0;
 
 Engine::Engine() {
   generation = ++generations;
+  guard.self = this;
   guard.previous = current;
   current = this;
 }
 
 Engine::~Engine() = default;
 
-Engine::CurrentGuard::~CurrentGuard() { current = previous; }
+// An engine that goes while a newer one is current leaves the newer one current.
+Engine::CurrentGuard::~CurrentGuard() {
+  if (current == self) current = previous;
+}
 
 Engine& Engine::Current() {
   if (current == nullptr) {

@@ -23,6 +23,7 @@ class Engine {
  private:
   // Declared first so that it goes last: the engine stays current while its members go.
   struct CurrentGuard {
+    Engine* self = nullptr;
     Engine* previous = nullptr;
     ~CurrentGuard();
   };

@@ -25,7 +25,10 @@
 #include "engine/sdl/SdlRenderBackend.h"
 #include "engine/sdl/SdlWindow.h"
 
-#ifndef OVL_TEST_FONT_DIR
+// The build copies the fonts into its assets folder; on their own these tests use Debian's copy.
+#if defined(OVALITH_TEST_ASSETS_DIR)
+#define OVL_TEST_FONT_DIR OVALITH_TEST_ASSETS_DIR "/Fonts"
+#else
 #define OVL_TEST_FONT_DIR "/usr/share/fonts/truetype/dejavu"
 #endif
 
@@ -145,7 +148,13 @@ class OffscreenTest : public ::testing::Test {
   std::unique_ptr<OffscreenTarget> target;
 };
 
-TEST_F(OffscreenTest, NeedsNoVideoSubsystem) {
+TEST(OffscreenTargetTest, NeedsNoVideoSubsystem) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "another test left SDL video running";
+  const ScopedEnv noDisplay("DISPLAY", nullptr);
+  const ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  const auto target = OffscreenTarget::Create(WIDTH, HEIGHT, OVL_TEST_FONT_DIR, &error);
+  ASSERT_NE(target, nullptr) << error;
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   EXPECT_EQ(target->Renderer().Width(), WIDTH);
   EXPECT_EQ(target->Renderer().Height(), HEIGHT);
@@ -176,21 +185,32 @@ TEST_F(OffscreenTest, ClearColourReadsBackEverywhere) {
   }
 }
 
-TEST_F(OffscreenTest, RedLeftHalfWithAndWithoutIndices) {
-  const Color red(1, 0, 0, 1);
-  const auto quad = Quad(0, 0, WIDTH / 2.0f, HEIGHT, red);
-  const std::array<DrawVertex, 6> unrolled{quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+// SDL turns an axis-aligned two-triangle quad into a filled rectangle, so the single large
+// triangle is what exercises real triangle drawing.
+struct Shape {
+  const char* name;
+  std::vector<DrawVertex> vertices;
+  std::vector<int> indices;
+};
+
+std::vector<Shape> ShapesCovering(float right, const Color& color) {
+  const auto quad = Quad(0, 0, right, HEIGHT, color);
+  // Its right edge is the vertical line x = right; the other corners lie far outside the target.
+  const std::vector<DrawVertex> triangle{{right, -2.0f * HEIGHT, color}, {right, 3.0f * HEIGHT, color},
+                                         {-4.0f * WIDTH, HEIGHT / 2.0f, color}};
+  return {{"indexed quad", {quad.begin(), quad.end()}, {QUAD_INDICES.begin(), QUAD_INDICES.end()}},
+          {"unindexed quad", {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]}, {}},
+          {"triangle", triangle, {}}};
+}
+
+TEST_F(OffscreenTest, RedLeftHalfShowsRedInsideAndTheClearColourOutside) {
   const Rgba blue{0, 0, 255, 255};
   const Rgba redPixel{255, 0, 0, 255};
 
-  for (const bool indexed : {true, false}) {
-    SCOPED_TRACE(indexed ? "indexed" : "every three vertices");
+  for (const Shape& shape : ShapesCovering(WIDTH / 2.0f, Color(1, 0, 0, 1))) {
+    SCOPED_TRACE(shape.name);
     target->Renderer().BeginFrame(Color(0, 0, 1, 1));
-    if (indexed) {
-      target->Renderer().DrawTriangles(quad, QUAD_INDICES);
-    } else {
-      target->Renderer().DrawTriangles(unrolled, {});
-    }
+    target->Renderer().DrawTriangles(shape.vertices, shape.indices);
     const Image image = Read();
     for (const int y : {2, HEIGHT / 2, HEIGHT - 3}) {
       EXPECT_TRUE(Near(PixelAt(image, 4, y), redPixel, 0));
@@ -202,10 +222,13 @@ TEST_F(OffscreenTest, RedLeftHalfWithAndWithoutIndices) {
 }
 
 TEST_F(OffscreenTest, HalfTransparentVertexColourBlendsWithWhatIsBelow) {
-  target->Renderer().BeginFrame(Color(0, 0, 1, 1));
-  target->Renderer().DrawTriangles(Quad(0, 0, WIDTH, HEIGHT, Color(1, 0, 0, 0.5f)), QUAD_INDICES);
-  // Half red over blue; the software blender rounds a little differently per channel.
-  EXPECT_TRUE(Near(PixelAt(Read(), WIDTH / 2, HEIGHT / 2), {128, 0, 128, 255}, 3));
+  for (const Shape& shape : ShapesCovering(WIDTH, Color(1, 0, 0, 0.5f))) {
+    SCOPED_TRACE(shape.name);
+    target->Renderer().BeginFrame(Color(0, 0, 1, 1));
+    target->Renderer().DrawTriangles(shape.vertices, shape.indices);
+    // Half red over blue; the software blender rounds a little differently per channel.
+    EXPECT_TRUE(Near(PixelAt(Read(), WIDTH / 2, HEIGHT / 2), {128, 0, 128, 255}, 3));
+  }
 }
 
 TEST_F(OffscreenTest, DrawingWithAnUnknownTextureDrawsNothingAndLogsOnce) {
@@ -320,6 +343,8 @@ struct SaveCase {
   int tolerance;  // JPG is lossy
 };
 
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
 class SaveImageTest : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveImageTest, WritesAFileThatReadsBackWithTheSamePixels) {
@@ -371,7 +396,7 @@ TEST_P(SaveImageTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
   EXPECT_EQ(log.errors.size(), 2u);
 }
 
-TEST_P(SaveImageTest, KeepsTheOldFileWhenTheFolderCannotBeMade) {
+TEST_P(SaveImageTest, FailsWithAReasonWhenTheFolderCannotBeMade) {
   const SaveCase& c = GetParam();
   LogCapture log;
   TempFolder folder;
@@ -386,7 +411,7 @@ TEST_P(SaveImageTest, KeepsTheOldFileWhenTheFolderCannotBeMade) {
 INSTANTIATE_TEST_SUITE_P(Formats, SaveImageTest,
                          ::testing::Values(SaveCase{"Png", "frame.png", &SavePng, 0},
                                            SaveCase{"Jpg", "frame.jpg", &SaveJpgAt90, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- Audio through SDL's dummy driver
 
@@ -518,6 +543,7 @@ TEST(MixerOpenTest, NoAudioDeviceGivesNullAndAReason) {
 // ---- The window, driven by SDL's offscreen video driver and events pushed by hand
 
 TEST(SdlWindowDisplayTest, HeadlessDriversAreNoDisplay) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "another test left SDL video running";
   for (const char* driver : {"offscreen", "dummy"}) {
     const ScopedEnv video("SDL_VIDEODRIVER", driver);
     EXPECT_FALSE(SdlWindow::DisplayAvailable()) << driver;
@@ -583,6 +609,8 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
+  // Keeps the machine's GL stack out of these tests; input handling does not depend on it.
+  ScopedEnv renderDriver{"SDL_RENDER_DRIVER", "software"};
   std::unique_ptr<SdlWindow> window;
 };
 
@@ -607,15 +635,22 @@ TEST_F(SdlWindowTest, MouseClickIsDownHeldThenUp) {
 }
 
 TEST_F(SdlWindowTest, TouchCountsOnceAndUsesOutputPixels) {
-  PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
-  PushButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID);  // SDL's echo of the same touch
+  // SDL's mouse echo of a touch can come first; it must not press on its own.
+  PushButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID);
   FrameInput input = Poll();
+  EXPECT_FALSE(input.pointerDown);
+  EXPECT_FALSE(input.pointerHeld);
+
+  PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+  input = Poll();
   EXPECT_TRUE(input.pointerDown);
   EXPECT_EQ(input.pointerPosition, glm::vec2(0.25f * W, 0.5f * H));
 
-  PushFinger(SDL_FINGERMOTION, 8, 0.9f, 0.9f);  // a second finger does not steer
+  PushFinger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);
   PushFinger(SDL_FINGERMOTION, 7, 0.5f, 0.75f);
+  PushFinger(SDL_FINGERMOTION, 8, 0.8f, 0.8f);  // a second finger does not steer
   input = Poll();
+  EXPECT_FALSE(input.pointerDown) << "a second finger is no second press";
   EXPECT_EQ(input.pointerPosition, glm::vec2(0.5f * W, 0.75f * H));
 
   PushButton(SDL_MOUSEBUTTONUP, 50, 50, SDL_TOUCH_MOUSEID);

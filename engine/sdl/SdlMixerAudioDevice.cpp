@@ -88,7 +88,7 @@ std::shared_ptr<AudioClip> SdlMixerAudioDevice::LoadClip(std::string_view resour
     chunkByPath.emplace(path, id);
   }
 
-  // Mix_LoadWAV converts to the device format, so the length follows from the opened spec.
+  // Mix_LoadWAV converts to the device format, so the length follows from the format the device opened with.
   const double bytesPerSecond = static_cast<double>(frequency) * channels * bytesPerSample;
   auto clip = std::make_shared<AudioClip>();
   clip->resourcePath = path;

@@ -40,6 +40,16 @@ SdlWindow::SdlWindow(Key) {}
 SdlWindow::~SdlWindow() = default;
 
 bool SdlWindow::DisplayAvailable() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  // On a Linux desktop there is no display without one of these; asking SDL would only make
+  // the display libraries print their own complaints.
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0') &&
+      (driver == nullptr || *driver == '\0'))
+    return false;
+#endif
   // SDL counts subsystem users, so this probe does not disturb a window that is already open.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool real = !IsHeadlessDriver(SDL_GetCurrentVideoDriver());

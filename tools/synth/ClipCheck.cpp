@@ -54,10 +54,11 @@ std::string CheckEdges(const PcmClip& clip) {
 std::string CheckSilentTail(const PcmClip& clip) {
   const std::size_t tail = std::min(clip.Frames(), SecondsToFrames(TICK_SILENT_TAIL_SECONDS));
   const std::size_t from = (clip.Frames() - tail) * static_cast<std::size_t>(clip.channels);
-  const bool silent = std::all_of(clip.samples.begin() + static_cast<std::ptrdiff_t>(from), clip.samples.end(),
-                                  [](std::int16_t s) { return s == 0; });
-  if (!silent) return Format("is not silent for its last %.2f s, so its loop point would be heard", TICK_SILENT_TAIL_SECONDS);
-  return {};
+  const bool silent = std::all_of(clip.samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                  clip.samples.end(), [](std::int16_t s) { return s == 0; });
+  if (silent) return {};
+  return Format("is not silent for its last %.2f s, so its loop point would be heard",
+                TICK_SILENT_TAIL_SECONDS);
 }
 
 // Second difference around frame n of the looped signal: how sharply it bends there.
@@ -109,10 +110,13 @@ std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrame
   }
   if (clip.Frames() == 0) return "is empty";
   if (exactFrames != 0 && clip.Frames() != exactFrames) {
-    return Format("is %.0f frames long, not %.0f", static_cast<double>(clip.Frames()), static_cast<double>(exactFrames));
+    return Format("is %.0f frames long, not %.0f", static_cast<double>(clip.Frames()),
+                  static_cast<double>(exactFrames));
   }
   const ClipLevels levels = MeasureLevels(clip);
-  if (levels.peakDb > MAX_PEAK_DB) return Format("peaks at %.2f dBFS: clipping or no headroom", levels.peakDb);
+  if (levels.peakDb > MAX_PEAK_DB) {
+    return Format("peaks at %.2f dBFS: clipping or no headroom", levels.peakDb);
+  }
   if (levels.peakDb < MIN_PEAK_DB || levels.rmsDb < MIN_RMS_DB) {
     return Format("is nearly silent (peak %.1f dBFS, rms %.1f dBFS)", levels.peakDb, levels.rmsDb);
   }

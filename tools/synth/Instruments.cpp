@@ -10,8 +10,8 @@
 #include "Rng.h"
 #include "SoftSaw.h"
 #include "Svf.h"
-#include "Wavetable.h"
 #include "SynthMath.h"
+#include "Wavetable.h"
 
 namespace ovl::synth {
 
@@ -49,7 +49,8 @@ void RenderStereo(AudioBuffer& out, const Note& note, double seconds, SampleFn&&
   }
 }
 
-// Each noisy note gets its own fixed seed, so a hat sounds the same wherever the loop is cut.
+// Each noisy note gets its own fixed seed from where it sits, so it sounds the same on every
+// build however the rest of the score changes.
 std::uint64_t NoteSeed(const Note& note, std::uint64_t salt) {
   return SecondsToFrames(note.start) * 1000003ull +
          static_cast<std::uint64_t>(std::llround(note.pitch * 100.0)) + salt * 7919ull;
@@ -187,8 +188,7 @@ void PlayPluck(AudioBuffer& out, const Note& note) {
       filterLeft.SetCutoff(cutoff, 0.8);
       filterRight.SetCutoff(cutoff, 0.8);
     }
-    const auto env =
-        static_cast<float>(AttackDecay(t, 0.002, decay) * EndFade(t, seconds, seconds * 0.3));
+    const auto env = static_cast<float>(AttackDecay(t, 0.002, decay) * EndFade(t, seconds, seconds * 0.3));
     const float left = filterLeft.Lowpass(wave.At(leftOsc.Next(hz / detune)));
     const float right = filterRight.Lowpass(wave.At(rightOsc.Next(hz * detune)));
     return StereoFrame{left * env, right * env};
@@ -226,8 +226,8 @@ void PlaySnare(AudioBuffer& out, const Note& note) {
   Phasor body;
   RenderMono(out, note, SECONDS, [&](double t) {
     const double noise = 3.0 * band.Process(rng.Bipolar()).band * std::exp(-t / 0.08);
-    const double tone = 0.8 * std::sin(TWO_PI * body.Next(180.0 + 60.0 * std::exp(-t / 0.01))) *
-                        std::exp(-t / 0.04);
+    const double tone =
+        0.8 * std::sin(TWO_PI * body.Next(180.0 + 60.0 * std::exp(-t / 0.01))) * std::exp(-t / 0.04);
     return (noise + tone) * SmoothRamp(t / 0.0015) * EndFade(t, SECONDS, 0.15);
   });
 }

@@ -11,7 +11,7 @@ struct Note {
   double pitch = 60.0;   // MIDI note number (fractions detune)
   double length = 0.25;  // held notes: seconds until release; struck notes: their ring time
   float velocity = 1.0f;
-  float pan = 0.0f;      // -1 left .. +1 right
+  float pan = 0.0f;  // -1 left .. +1 right
 };
 
 // Soft tuned bar with a bell's shimmer (the two ears are detuned a hair). `length` is the

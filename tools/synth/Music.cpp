@@ -148,14 +148,14 @@ AudioBuffer RenderIngameMusic() {
     const double bar = tempo.Seconds(static_cast<double>(b * BEATS_PER_BAR));
     const auto at = [&](double beats) { return bar + tempo.Seconds(beats); };
     for (std::size_t v = 0; v < chord.pad.size(); ++v) {
-      PlayPad(pads, Note{bar, chord.pad[v], tempo.Seconds(BEATS_PER_BAR), 0.12f,
-                         SpreadPan(v, chord.pad.size(), 0.6f)}, 0.3, 0.9);
+      const float pan = SpreadPan(v, chord.pad.size(), 0.6f);
+      PlayPad(pads, Note{bar, chord.pad[v], tempo.Seconds(BEATS_PER_BAR), 0.12f, pan}, 0.3, 0.9);
     }
     for (int e = 0; e < 2 * BEATS_PER_BAR; ++e) {
       // Root on the beat, octave on the off-beat: the pulse.
       const bool offBeat = e % 2 == 1;
-      PlayPulseBass(bass, Note{at(0.5 * e), chord.bass + (offBeat ? 12.0 : 0.0), 0.17,
-                               offBeat ? 0.7f : 1.0f, 0.0f});
+      const double pitch = chord.bass + (offBeat ? 12.0 : 0.0);
+      PlayPulseBass(bass, Note{at(0.5 * e), pitch, 0.17, offBeat ? 0.7f : 1.0f, 0.0f});
     }
     for (std::size_t s = 0; s < ARP.size(); ++s) {
       const std::size_t index = ARP[s];
@@ -168,22 +168,25 @@ AudioBuffer RenderIngameMusic() {
       if (beat % 2 == 1) PlaySnare(snare, Note{at(beat), 0.0, 0.0, 0.8f, 0.05f});
       // Off-beat hat a little open, quiet shaker on the sixteenths either side.
       PlayHat(hats, Note{at(beat + 0.5), 0.0, 0.04, 0.55f, 0.2f});
-      PlayHat(hats, Note{at(beat + 0.25), 1.0, 0.015, 0.2f, -0.25f});
-      PlayHat(hats, Note{at(beat + 0.75), 2.0, 0.015, 0.25f, -0.25f});
+      PlayHat(hats, Note{at(beat + 0.25), 0.0, 0.015, 0.2f, -0.25f});
+      PlayHat(hats, Note{at(beat + 0.75), 0.0, 0.015, 0.25f, -0.25f});
     }
     if (b + 1 == chords.size()) {
       // A two-note snare pickup into the top of the loop.
-      PlaySnare(snare, Note{at(3.5), 1.0, 0.0, 0.35f, -0.1f});
-      PlaySnare(snare, Note{at(3.75), 2.0, 0.0, 0.5f, 0.1f});
+      PlaySnare(snare, Note{at(3.5), 0.0, 0.0, 0.35f, -0.1f});
+      PlaySnare(snare, Note{at(3.75), 0.0, 0.0, 0.5f, 0.1f});
     }
   }
 
   // Pads and bass dip under each kick and swell back: the "breathing" of modern dance pop. The
   // dip repeats every beat and the loop is a whole number of beats, so it lines up after folding.
+  // The recovery is scaled to reach exactly full level at the next beat, so the gain never steps.
   const double beatSeconds = tempo.Seconds(1.0);
+  const double residue = std::exp(-beatSeconds / 0.12);
   for (std::size_t i = 0; i < length.renderFrames; ++i) {
     const double sinceBeat = std::fmod(static_cast<double>(i) / SAMPLE_RATE, beatSeconds);
-    const auto duck = static_cast<float>(1.0 - 0.35 * SmoothRamp(sinceBeat / 0.006) * std::exp(-sinceBeat / 0.12));
+    const double recovery = (std::exp(-sinceBeat / 0.12) - residue) / (1.0 - residue);
+    const auto duck = static_cast<float>(1.0 - 0.35 * SmoothRamp(sinceBeat / 0.006) * recovery);
     pads.Left()[i] *= duck;
     pads.Right()[i] *= duck;
     bass.Left()[i] *= 0.5f + 0.5f * duck;

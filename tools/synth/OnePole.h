@@ -12,9 +12,7 @@ class OnePole {
  public:
   explicit OnePole(double cutoffHz = 1000.0) { SetCutoff(cutoffHz); }
 
-  void SetCutoff(double hz) {
-    coefficient = static_cast<float>(1.0 - std::exp(-TWO_PI * hz / SAMPLE_RATE));
-  }
+  void SetCutoff(double hz) { coefficient = static_cast<float>(1.0 - std::exp(-TWO_PI * hz / SAMPLE_RATE)); }
   float Lowpass(float x) {
     state += coefficient * (x - state);
     return state;

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "SynthMath.h"
 
 namespace ovl::synth {
 
 struct PcmClip {
   int channels = 2;
-  int sampleRate = 44100;
+  int sampleRate = SAMPLE_RATE;
   std::vector<std::int16_t> samples;  // interleaved, left first
 
   std::size_t Frames() const {

@@ -30,7 +30,8 @@ float SoftSaw::At(double cycles, double hz) const {
   // Harmonics below the fade band play at full strength; the few inside it taper to nothing.
   const double fullBelow = (HARMONIC_CEILING_HZ - HARMONIC_FADE_HZ) / hz;
   const double audibleBelow = HARMONIC_CEILING_HZ / hz;
-  const std::size_t count = std::min(amplitudes.size(), static_cast<std::size_t>(std::max(audibleBelow, 0.0)));
+  const std::size_t count =
+      std::min(amplitudes.size(), static_cast<std::size_t>(std::max(audibleBelow, 0.0)));
   const std::size_t fullCount = std::min(count, static_cast<std::size_t>(std::max(fullBelow, 0.0)));
 
   // sin(k x) by the Chebyshev recurrence: one multiply-add per harmonic instead of a sine call.

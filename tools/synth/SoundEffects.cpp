@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <utility>
 
 #include "Instruments.h"
-#include "PingPongDelay.h"
 #include "Phasor.h"
+#include "PingPongDelay.h"
 #include "Reverb.h"
 #include "Rng.h"
 #include "SoftSaw.h"
@@ -41,27 +44,36 @@ struct KnockMode {
 };
 
 // A small struck wooden body: a few quickly decaying modes over a falling pitch, plus a puff of
-// filtered noise for the contact. Shared by the UI click and the countdown tick.
-void AddKnock(AudioBuffer& audio, double hz, std::span<const KnockMode> modes, double noiseHz,
-              float noiseLevel, double seconds, std::uint64_t seed) {
-  Rng rng(seed);
+// filtered noise for the contact. The UI click and the countdown tick are both knocks.
+struct Knock {
+  double hz;
+  std::span<const KnockMode> modes;  // up to four
+  double contactHz;                  // lowpass on the contact noise
+  float contactLevel;
+  double seconds;
+  std::uint64_t seed;
+};
+
+void AddKnock(AudioBuffer& audio, const Knock& knock) {
+  Rng rng(knock.seed);
   Svf contactFilter;
-  contactFilter.SetCutoff(noiseHz, 0.9);
+  contactFilter.SetCutoff(knock.contactHz, 0.9);
   std::array<Phasor, 4> phases;
-  const std::size_t count = std::min(modes.size(), phases.size());
-  const std::size_t frames = SecondsToFrames(seconds);
+  const std::size_t count = std::min(knock.modes.size(), phases.size());
+  const std::size_t frames = SecondsToFrames(knock.seconds);
   for (std::size_t i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / SAMPLE_RATE;
     // Struck wood starts a touch sharp and settles.
-    const double pitch = hz * (1.0 + 0.06 * std::exp(-t / 0.004));
+    const double pitch = knock.hz * (1.0 + 0.06 * std::exp(-t / 0.004));
     double body = 0.0;
     for (std::size_t m = 0; m < count; ++m) {
-      body += modes[m].amplitude * std::exp(-t / modes[m].decay) *
-              std::sin(TWO_PI * phases[m].Next(pitch * modes[m].ratio));
+      const KnockMode& mode = knock.modes[m];
+      body +=
+          mode.amplitude * std::exp(-t / mode.decay) * std::sin(TWO_PI * phases[m].Next(pitch * mode.ratio));
     }
-    const double contact = noiseLevel * contactFilter.Lowpass(rng.Bipolar()) * std::exp(-t / 0.0015);
-    const auto s = static_cast<float>((body + contact) * SmoothRamp(t / 0.0006) *
-                                      EndFade(t, seconds, seconds * 0.4));
+    const double contact = knock.contactLevel * contactFilter.Lowpass(rng.Bipolar()) * std::exp(-t / 0.0015);
+    const double env = SmoothRamp(t / 0.0006) * EndFade(t, knock.seconds, knock.seconds * 0.4);
+    const auto s = static_cast<float>((body + contact) * env);
     audio.Add(i, s, s);
   }
 }
@@ -71,9 +83,10 @@ void AddKnock(AudioBuffer& audio, double hz, std::span<const KnockMode> modes, d
 AudioBuffer RenderDefaultClick() {
   // A muted wooden pluck: low, soft and over almost before it starts, so menus never tire.
   constexpr double SECONDS = 0.06;
-  static constexpr std::array<KnockMode, 3> MODES = {{{1.0, 1.0, 0.011}, {2.71, 0.3, 0.005}, {5.2, 0.1, 0.0025}}};
+  static constexpr std::array<KnockMode, 3> MODES = {
+      {{1.0, 1.0, 0.011}, {2.71, 0.3, 0.005}, {5.2, 0.1, 0.0025}}};
   AudioBuffer audio(SecondsToFrames(SECONDS));
-  AddKnock(audio, 640.0, MODES, 3200.0, 0.35f, SECONDS, 101);
+  AddKnock(audio, Knock{640.0, MODES, 3200.0, 0.35f, SECONDS, 101});
   return FinishEffect(std::move(audio), SECONDS, 0.02);
 }
 
@@ -140,7 +153,7 @@ AudioBuffer RenderGrowing() {
     const double x = std::min(t / GLIDE, 1.0);
     const double hz = NoteHz(START_PITCH + RISE * (1.0 - (1.0 - x) * (1.0 - x)));
     if (i % 16 == 0) {
-      const double cutoff = std::min(hz * 3.0, 12000.0);
+      const double cutoff = std::min(hz * 2.5, 12000.0);
       filterLeft.SetCutoff(cutoff, 1.1);
       filterRight.SetCutoff(cutoff, 1.1);
       airFilter.SetCutoff(std::min(hz * 2.0, 15000.0), 2.0);
@@ -148,7 +161,7 @@ AudioBuffer RenderGrowing() {
     const double shimmer = 1.0 - 0.3 * (0.5 + 0.5 * std::sin(TWO_PI * tremolo.Next(12.0 + 16.0 * x)));
     const float centre = 0.5f * WAVE.At(mid.Next(hz), hz) +
                          0.25f * static_cast<float>(std::sin(TWO_PI * octave.Next(2.0 * hz))) +
-                         0.4f * airFilter.Process(rng.Bipolar()).band;
+                         0.2f * airFilter.Process(rng.Bipolar()).band;
     const float left = filterLeft.Lowpass(WAVE.At(low.Next(hz / detune), hz) + centre);
     const float right = filterRight.Lowpass(WAVE.At(high.Next(hz * detune), hz) + centre);
     const auto env = static_cast<float>(shimmer * AttackHoldRelease(t, 0.05, GLIDE - 0.25, 0.2));
@@ -161,8 +174,8 @@ AudioBuffer RenderGrowing() {
 }
 
 AudioBuffer RenderGameOver() {
-  // A minor arpeggio falling E5, C5, A4, E4 on soft keys, left to ring into each other, with a
-  // quiet A-minor pad settling under the last note and a room to fade into.
+  // A minor arpeggio falling E5, C5, A4, E4 on soft keys, each a little quieter than the last,
+  // with a quiet A-minor pad settling under the final note and a room to fade into.
   constexpr double SECONDS = 1.3;
   struct Step {
     double start;
@@ -170,11 +183,18 @@ AudioBuffer RenderGameOver() {
     float velocity;
     float pan;
   };
-  static constexpr std::array<Step, 4> STEPS = {
-      {{0.00, 76.0, 0.85f, -0.25f}, {0.20, 72.0, 0.8f, 0.15f}, {0.40, 69.0, 0.75f, -0.1f}, {0.62, 64.0, 0.8f, 0.2f}}};
+  static constexpr std::array<Step, 4> STEPS = {{{0.00, 76.0, 0.9f, -0.25f},
+                                                 {0.20, 72.0, 0.78f, 0.15f},
+                                                 {0.40, 69.0, 0.66f, -0.1f},
+                                                 {0.62, 64.0, 0.58f, 0.2f}}};
+  // Each key is let go just after the next one sounds (a short legato overlap), so the phrase
+  // falls away instead of piling up; the last one rings to the end.
+  constexpr double OVERLAP = 0.12;
   AudioBuffer audio(SecondsToFrames(SECONDS));
-  for (const Step& s : STEPS) {
-    PlayKeys(audio, Note{s.start, s.pitch, SECONDS - s.start, s.velocity, s.pan});
+  for (std::size_t i = 0; i < STEPS.size(); ++i) {
+    const Step& s = STEPS[i];
+    const double hold = i + 1 < STEPS.size() ? STEPS[i + 1].start - s.start + OVERLAP : SECONDS - s.start;
+    PlayKeys(audio, Note{s.start, s.pitch, hold, s.velocity, s.pan});
   }
   for (const double pitch : {57.0, 60.0}) {
     PlayPad(audio, Note{0.62, pitch, 0.4, 0.12f, 0.0f}, 0.25, 0.6);
@@ -188,9 +208,10 @@ AudioBuffer RenderTimer() {
   // well before the period ends, so the loop restarts on silence.
   constexpr double TICK_SECONDS = 0.2;
   constexpr double SILENT_FROM = 0.32;
-  static constexpr std::array<KnockMode, 3> MODES = {{{1.0, 1.0, 0.014}, {2.41, 0.35, 0.006}, {4.9, 0.12, 0.003}}};
+  static constexpr std::array<KnockMode, 3> MODES = {
+      {{1.0, 1.0, 0.014}, {2.41, 0.35, 0.006}, {4.9, 0.12, 0.003}}};
   AudioBuffer audio(TIMER_FRAMES);
-  AddKnock(audio, 1250.0, MODES, 5000.0, 0.25f, TICK_SECONDS, 404);
+  AddKnock(audio, Knock{1250.0, MODES, 5000.0, 0.25f, TICK_SECONDS, 404});
   AddRoom(audio, 0.25, 0.15f);
   audio.FadeOutAt(SecondsToFrames(SILENT_FROM), SecondsToFrames(0.08));
   audio.NormalizePeak(static_cast<float>(DbToGain(EFFECT_PEAK_DB)));

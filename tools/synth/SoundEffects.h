@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "AudioBuffer.h"
+#include "SynthMath.h"
 
 namespace ovl::synth {
 
@@ -12,7 +13,8 @@ inline constexpr double EFFECT_PEAK_DB = -3.0;
 
 // The countdown tick repeats every 0.696 s, so its clip is exactly one period long.
 inline constexpr double TIMER_PERIOD_SECONDS = 0.696;
-inline constexpr std::size_t TIMER_FRAMES = static_cast<std::size_t>(TIMER_PERIOD_SECONDS * 44100 + 0.5);
+inline constexpr std::size_t TIMER_FRAMES =
+    static_cast<std::size_t>(TIMER_PERIOD_SECONDS * SAMPLE_RATE + 0.5);
 
 AudioBuffer RenderDefaultClick();
 AudioBuffer RenderTapIngame();

@@ -23,9 +23,7 @@ using ovl::synth::ClipRecipe;
 constexpr int EXIT_WRITE_OR_CHECK_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: ovalith_synth [--check] OUTPUT_DIR\n");
-}
+void PrintUsage(std::FILE* to) { std::fprintf(to, "usage: ovalith_synth [--check] OUTPUT_DIR\n"); }
 
 ovl::synth::PcmClip Render(const ClipRecipe& recipe) { return ovl::synth::ToPcm16(recipe.render()); }
 
@@ -86,7 +84,8 @@ int main(int argc, char** argv) {
     const std::string problem = VerifyWritten(recipe, path, bytes, levels);
     if (problem.empty()) {
       ++passed;
-      std::printf("synth: ok %s (peak %.1f dBFS, rms %.1f dBFS)\n", shown.c_str(), levels.peakDb, levels.rmsDb);
+      std::printf("synth: ok %s (peak %.1f dBFS, rms %.1f dBFS)\n", shown.c_str(), levels.peakDb,
+                  levels.rmsDb);
     } else {
       ++failed;
       std::printf("synth: FAILED %s %s\n", shown.c_str(), problem.c_str());

@@ -35,10 +35,10 @@ TEST(PcmClipTest, EncodeThenDecodeGivesBackTheSamplesAndFormat) {
 
   const std::vector<std::uint8_t> bytes = EncodeWav(pcm);
   ASSERT_EQ(bytes.size(), 44u + 4u * 4u);
-  EXPECT_EQ(ReadU32(bytes, 4), bytes.size() - 8);    // RIFF size
-  EXPECT_EQ(ReadU32(bytes, 24), 44100u);             // sample rate
-  EXPECT_EQ(ReadU32(bytes, 28), 44100u * 4u);        // byte rate
-  EXPECT_EQ(ReadU32(bytes, 40), 16u);                // data size
+  EXPECT_EQ(ReadU32(bytes, 4), bytes.size() - 8);  // RIFF size
+  EXPECT_EQ(ReadU32(bytes, 24), 44100u);           // sample rate
+  EXPECT_EQ(ReadU32(bytes, 28), 44100u * 4u);      // byte rate
+  EXPECT_EQ(ReadU32(bytes, 40), 16u);              // data size
 
   std::string error;
   const auto decoded = DecodeWav(bytes, error);
@@ -73,7 +73,11 @@ TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
       {"8-bit samples", [](auto& b) { b[34] = 8; }},
       {"not PCM", [](auto& b) { b[20] = 3; }},
       {"data longer than the file", [](auto& b) { WriteU32(b, 40, 1000); }},
-      {"half a frame of data", [](auto& b) { WriteU32(b, 40, 30); b.resize(44 + 30); }},
+      {"half a frame of data",
+       [](auto& b) {
+         WriteU32(b, 40, 30);
+         b.resize(44 + 30);
+       }},
       {"no data chunk", [](auto& b) { b.resize(36); }},
   };
   for (const Damage& d : damages) {
@@ -114,7 +118,8 @@ PcmClip Burst(std::size_t frames, double peak) {
   AudioBuffer audio(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     const double window = std::sin(PI * static_cast<double>(i) / static_cast<double>(frames - 1));
-    const auto s = static_cast<float>(peak * window * window * std::sin(TWO_PI * 440.0 * static_cast<double>(i) / SAMPLE_RATE));
+    const auto s = static_cast<float>(peak * window * window *
+                                      std::sin(TWO_PI * 440.0 * static_cast<double>(i) / SAMPLE_RATE));
     audio.Add(i, s, s);
   }
   return ToPcm16(audio);
@@ -129,7 +134,8 @@ PcmClip Tick(std::size_t frames) {
 PcmClip ToneLoop(std::size_t frames, double cycles, double peak) {
   AudioBuffer audio(frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto s = static_cast<float>(peak * std::sin(TWO_PI * cycles * static_cast<double>(i) / static_cast<double>(frames)));
+    const auto s = static_cast<float>(
+        peak * std::sin(TWO_PI * cycles * static_cast<double>(i) / static_cast<double>(frames)));
     audio.Add(i, s, s);
   }
   return ToPcm16(audio);
@@ -169,7 +175,8 @@ TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
       {"tick still sounding at the loop", ringingTick, ClipKind::TickLoop, 30694, "not silent"},
       {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), ClipKind::MusicLoop, 0, "jumps"},
       // Matching values but a reversed slope: small step, yet a kink the ear hears.
-      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), ClipKind::MusicLoop, 0, "clicks at the loop join"},
+      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), ClipKind::MusicLoop, 0,
+       "clicks at the loop join"},
   };
   for (const Case& c : cases) {
     const std::string problem = CheckClip(c.clip, c.kind, c.exactFrames);

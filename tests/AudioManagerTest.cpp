@@ -1,0 +1,143 @@
+// The audio manager's guards, the perfect-hit chime and the sound switch.
+
+#include <gtest/gtest.h>
+
+#include "audio/AudioManager.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Prefs.h"
+#include "tests/GameFixture.h"
+
+namespace ovl::test {
+namespace {
+
+class AudioManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(OVALITH_TEST_ASSETS_DIR); }
+  void Start(const std::filesystem::path& assets) {
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    engine->app.persistentDataPath = dir.Path();
+    engine->prefs = std::make_unique<Prefs>(dir.Path() / "settings.json");
+    engine->prefs->Load();
+    auto device = std::make_unique<SilentAudioDevice>(assets);
+    silent = device.get();
+    engine->audio = std::move(device);
+    audio = AudioManager::Instance();
+    audio->loadResources();
+  }
+  void Frame(float dt = 1.0f / 60.0f) {
+    engine->BeginFrame({}, dt);
+    engine->Update();
+    engine->EndFrame();
+  }
+  AudioSource& Player(const std::string& path) const {
+    for (const auto& [p, source] : audio->Players()) {
+      if (p == path) return *source;
+    }
+    throw std::runtime_error("no player " + path);
+  }
+  long Plays(const std::string& path) const {
+    return std::count(silent->Requests().begin(), silent->Requests().end(), "play " + path);
+  }
+
+  TempDir dir;
+  std::unique_ptr<Engine> engine;
+  SilentAudioDevice* silent = nullptr;
+  AudioManager* audio = nullptr;
+};
+
+TEST_F(AudioManagerTest, TenPlayersWithTheirSettings) {
+  ASSERT_EQ(audio->Players().size(), 10u);
+  EXPECT_TRUE(Player("Sound/Vorla_ingame_music").loop);
+  EXPECT_FLOAT_EQ(Player("Sound/Vorla_ingame_music").volume, 0.7f);
+  EXPECT_TRUE(Player("Sound/Vorla_menu_music").loop);
+  EXPECT_FLOAT_EQ(Player("Sound/Vorla_menu_music").volume, 0.7f);
+  EXPECT_TRUE(Player("Sound/Timer").loop);
+  EXPECT_FALSE(Player("Sound/Tap_ingame").loop);
+  for (const auto& [path, source] : audio->Players()) {
+    EXPECT_NE(source->clip, nullptr) << path << " was not built";
+    EXPECT_FALSE(source->playOnAwake);
+  }
+  EXPECT_EQ(audio->Owner().Name(), "(singleton) AudioManager");
+}
+
+TEST_F(AudioManagerTest, SoundOffSilencesEveryRequestButThePitchStillSteps) {
+  engine->prefs->SetInt("sound", 0);
+  audio->PlayMenuMusic();
+  audio->RePlayGameMusic();
+  audio->PlayTimer();
+  audio->PlayGameOver();
+  audio->PlayButtonClick();
+  audio->PlayCircleMoved();
+  audio->PlayGrowing();
+  audio->IncreasePitch();
+  EXPECT_TRUE(silent->Requests().empty());
+  EXPECT_EQ(audio->CurrentTapPitchIndex(), 1);
+}
+
+TEST_F(AudioManagerTest, PerfectHitsClimbThreeClipsThenHold) {
+  for (int i = 0; i < 4; ++i) audio->IncreasePitch();
+  EXPECT_EQ(silent->Requests(), (std::vector<std::string>{"play Sound/Perfect_hit_01", "play Sound/Perfect_hit_02",
+                                                           "play Sound/Perfect_hit_03", "play Sound/Perfect_hit_03"}));
+  audio->ResetPitch();
+  audio->IncreasePitch();
+  EXPECT_EQ(silent->Requests().back(), "play Sound/Perfect_hit_01");
+}
+
+TEST_F(AudioManagerTest, GuardsMakeRepeatedCallsHarmless) {
+  audio->PlayMenuMusic();
+  audio->PlayMenuMusic();
+  EXPECT_EQ(Plays("Sound/Vorla_menu_music"), 1) << "a playing menu track is not restarted";
+  audio->RePlayGameMusic();
+  audio->RePlayGameMusic();
+  EXPECT_EQ(Plays("Sound/Vorla_ingame_music"), 2) << "the game track starts again";
+  audio->StopTimer();  // silent: nothing to stop
+  EXPECT_EQ(std::count(silent->Requests().begin(), silent->Requests().end(), "stop Sound/Timer"), 0);
+  audio->PauseGameMusic();
+  EXPECT_FALSE(Player("Sound/Vorla_ingame_music").IsPlaying());
+  audio->PlayGameMusic();
+  EXPECT_TRUE(Player("Sound/Vorla_ingame_music").IsPlaying()) << "the paused track sounds again";
+}
+
+TEST_F(AudioManagerTest, GameMusicVolumeChangesOnlyWhilePlaying) {
+  audio->SetGameMusicVolume(0.2f);
+  EXPECT_FLOAT_EQ(audio->GetGameMusicVolume(), 0.7f);
+  audio->PlayGameMusic();
+  audio->SetGameMusicVolume(0.2f);
+  EXPECT_FLOAT_EQ(audio->GetGameMusicVolume(), 0.2f);
+}
+
+TEST_F(AudioManagerTest, OneShotsEndWhenTheirClipHasPlayed) {
+  audio->PlayCircleMoved();
+  EXPECT_TRUE(Player("Sound/Tap_ingame").IsPlaying());
+  for (int i = 0; i < 120; ++i) Frame();
+  EXPECT_FALSE(Player("Sound/Tap_ingame").IsPlaying());
+}
+
+TEST_F(AudioManagerTest, TheSoundSwitchSurvivesARestart) {
+  audio->PlayMenuMusic();
+  AudioManager::SetSound(true);
+  EXPECT_EQ(Plays("Sound/Vorla_menu_music"), 1) << "already playing: left alone";
+  AudioManager::SetSound(false);
+  EXPECT_FALSE(AudioManager::HasSound());
+  EXPECT_FALSE(Player("Sound/Vorla_menu_music").IsPlaying());
+  Start(OVALITH_TEST_ASSETS_DIR);  // the program starts again over the same folder
+  EXPECT_FALSE(AudioManager::HasSound());
+  engine->prefs->SetInt("sound", 2);
+  EXPECT_FALSE(AudioManager::HasSound()) << "only 1 is on";
+  AudioManager::SetSound(true);
+  EXPECT_TRUE(Player("Sound/Vorla_menu_music").IsPlaying());
+}
+
+TEST_F(AudioManagerTest, MissingClipsPlaySilence) {
+  Start(dir.Path() / "no-assets");
+  ASSERT_EQ(audio->Players().size(), 10u);
+  audio->PlayCircleMoved();
+  audio->IncreasePitch();
+  EXPECT_FALSE(Player("Sound/Tap_ingame").IsPlaying());
+  EXPECT_EQ(audio->CurrentTapPitchIndex(), 1);
+}
+
+}  // namespace
+}  // namespace ovl::test

@@ -1,0 +1,168 @@
+// The command line and the headless runner, as a script or a tester outside drives them.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "tests/GameFixture.h"
+
+namespace ovl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  Result Run(const std::string& arguments, const std::string& environment = "") const {
+    const std::string command = environment + " '" + std::string(OVALITH_BINARY) + "' " + arguments + " 2>&1";
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+  std::string Headless(const std::string& more) const {
+    return "--headless --data-dir '" + (dir.Path() / "data").string() + "' --cache-dir '" +
+           (dir.Path() / "cache").string() + "' " + more;
+  }
+  fs::path File(const std::string& name) const { return dir.Path() / name; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name)) << text;
+    return File(name).string();
+  }
+  static std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+  TempDir dir;
+};
+
+TEST_F(RunnerTest, BadCommandLinesSayWhatIsWrongThenTheUsage) {
+  const std::string cases[] = {"--no-such-option", "--headless --size 12by7", "--headless --size 8x8",
+                               "--headless --fixed-dt -1", "--headless --frames 0", "--headless --seed many",
+                               "--headless --input /no/such/script"};
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    const Result r = Run(c);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(FirstLine(r.output).find("ovalith:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Usage"), std::string::npos);
+  }
+}
+
+TEST_F(RunnerTest, HelpAndVersion) {
+  const Result help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--dump-state"), std::string::npos);
+  const Result version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(FirstLine(version.output), std::string("ovalith ") + OVALITH_VERSION);
+}
+
+TEST_F(RunnerTest, WithoutADisplayTheWindowSuggestsHeadless) {
+  const Result r = Run("--data-dir '" + dir.Path().string() + "'", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"0 tap\nx tap\n", ":2: 'x' is not a frame number"},
+      {"# a comment\n\n5 jump\n", ":3: unknown action 'jump'"},
+      {"1 tap 10\n", ":1: tap takes no arguments or X Y"},
+      {"1 press nothingHere\n", ":1: no control named 'nothingHere'"},
+      {"1 dump\n", ":1: dump wants one file name"},
+      {"3\n", ":1: missing action"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string script = Write("bad" + std::to_string(i++) + ".txt", c.text);
+    const Result r = Run(Headless("--frames 5 --dump-state '" + File("never.json").string() + "' --input '" + script + "'"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(FirstLine(r.output).rfind(script + c.message, 0), 0u) << r.output;
+    EXPECT_FALSE(fs::exists(File("never.json"))) << "no frame ran";
+  }
+}
+
+TEST_F(RunnerTest, SameSeedAndStepGiveTheSameRun) {
+  const std::string script = Write("play.txt", "1 press playButton\n90 tap\n200 tap 300 400\n240 back\n300 dump " +
+                                                   File("mid.json").string() + "\n");
+  std::string dumps[2];
+  std::string shots[2];
+  for (int run = 0; run < 2; ++run) {
+    fs::remove_all(dir.Path() / "data");
+    const std::string dump = File("run" + std::to_string(run) + ".json").string();
+    const std::string shot = File("run" + std::to_string(run) + ".png").string();
+    const Result r = Run(Headless("--seed 42 --fixed-dt 0.0166667 --frames 420 --input '" + script +
+                                  "' --dump-state '" + dump + "' --screenshot '" + shot + "'"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    dumps[run] = Slurp(dump);
+    shots[run] = Slurp(shot);
+  }
+  EXPECT_FALSE(dumps[0].empty());
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_FALSE(shots[0].empty());
+  EXPECT_EQ(shots[0], shots[1]);
+  EXPECT_TRUE(fs::exists(File("mid.json")));
+}
+
+TEST_F(RunnerTest, TheDumpHoldsTheBoardAndQuitEndsTheRun) {
+  const std::string script = Write("q.txt", "10 dump " + File("ten.json").string() + "\n25 quit\n");
+  const Result r = Run(Headless("--seed 3 --frames 100 --input '" + script + "' --dump-state '" + File("end.json").string() + "'"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto ten = nlohmann::json::parse(Slurp(File("ten.json")));
+  const auto end = nlohmann::json::parse(Slurp(File("end.json")));
+  EXPECT_EQ(ten["frame"], 10);
+  EXPECT_EQ(end["frame"], 25) << "the run ended after the quit frame";
+  EXPECT_EQ(ten["rings"].size(), 10u);
+  EXPECT_EQ(ten["rings"][9]["name"], "CIRCLE :: 9");
+  EXPECT_TRUE(ten["rings"][9]["active"].get<bool>());
+  EXPECT_FALSE(ten["rings"][8]["active"].get<bool>());
+  EXPECT_FLOAT_EQ(ten["arc"]["endAngle"].get<float>(), 80.0f);
+  EXPECT_EQ(ten["arc"]["parent"], "CIRCLE :: 9");
+  EXPECT_TRUE(ten["screens"]["mainMenu"].get<bool>());
+  EXPECT_EQ(ten["pool"]["Circle"]["copies"], 10);
+  EXPECT_EQ(ten["prefs"]["sound"], 1);
+  for (const char* key : {"controller", "flying", "theme", "camera", "score", "texts", "audio", "controls"})
+    EXPECT_TRUE(ten.contains(key)) << key;
+  const float rotation = ten["rings"][9]["rotation"].get<float>();
+  EXPECT_GE(rotation, 0.0f);
+  EXPECT_LT(rotation, 360.0f);
+  EXPECT_TRUE(ten["controls"]["playButton"]["active"].get<bool>());
+}
+
+TEST_F(RunnerTest, AutoplayNeverCutsAndNeverMisses) {
+  const Result r = Run(Headless("--seed 11 --frames 2400 --autoplay --dump-state '" + File("auto.json").string() + "'"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto d = nlohmann::json::parse(Slurp(File("auto.json")));
+  EXPECT_FALSE(d["controller"]["hadGameOver"].get<bool>());
+  EXPECT_GT(d["score"]["CurrentScore"].get<int>(), 15);
+  for (const auto& entry : d["audio"]["log"]) EXPECT_NE(entry[1], "PlayCircleMoved") << "a cut or a miss";
+  EXPECT_FLOAT_EQ(d["arc"]["endAngle"].get<float>(), 80.0f);
+}
+
+}  // namespace
+}  // namespace ovl::test
