@@ -65,7 +65,7 @@ inline constexpr float CONTINUE_AREA = 760.0f;  // the large continue control ov
 inline constexpr float HELP_TITLE_Y = 345.0f;
 inline constexpr float HELP_TITLE_SIZE = 100.0f;
 inline constexpr float HELP_TEXT_Y = 1610.0f;
-inline constexpr float HELP_TEXT_SIZE = 46.0f;
+inline constexpr float HELP_TEXT_SIZE = 42.0f;
 inline constexpr float PRESS_IMAGE_SIZE = 190.0f;
 
 // --- The texts of the layout ---
@@ -74,9 +74,10 @@ inline constexpr std::string_view RESTART_TEXT = "Tap anywhere to play again";
 inline constexpr std::string_view HELP_TITLE_TEXT = "HOW TO PLAY";
 inline constexpr std::string_view HELP_TEXT =
     "Tap to drop the white arc into the gap.\n"
-    "Whatever hangs over the edge is cut off,\n"
-    "and the next gap is only as wide as what is left.\n"
-    "Three clean drops in a row let the arc grow back.\n"
+    "What hangs over the edge is cut off,\n"
+    "and the next gap is only as wide\n"
+    "as what is left. Three clean drops\n"
+    "in a row let the arc grow back.\n"
     "Tap anywhere to start.";
 inline constexpr std::string_view CONTINUE_TEXT = "CONTINUE";
 

@@ -144,7 +144,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
     for (const auto& [path, source] : audio->Players()) {
       if (source != nullptr && source->IsPlaying()) playing.push_back(path);
     }
-    for (const auto& [frame, name] : audio->RequestLog()) log.push_back(json::array({frame, name}));
+    for (const auto& [requestFrame, name] : audio->RequestLog()) log.push_back(json::array({requestFrame, name}));
   }
   out["audio"] = {{"playing", playing}, {"log", log}};
 

@@ -1,2 +1,237 @@
+// How long a frame of the board takes, and how much it allocates, on a full board of ten rings
+// with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
+// rebuild, a frame of play with the HUD showing, and as a baseline the same triangles drawn
+// with SDL directly. It measures and reports; it asserts nothing.
+
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/Autoplayer.h"
+#include "app/GameScene.h"
+#include "app/Runner.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/SceneRenderer.h"
+#include "engine/sdl/OffscreenTarget.h"
+#include "engine/ui/UiSystem.h"
+#include "game/GameController.h"
+#include "game/RotatingCircle.h"
+#include "ui/GameUI.h"
+
+// Every heap allocation of the process is counted, so a benchmark can report them per frame.
+namespace {
+std::atomic<long> allocations{0};
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace ovl {
+namespace {
+
+constexpr int WIDTH = 1080;
+constexpr int HEIGHT = 1920;
+constexpr float DT = 1.0f / 60.0f;
+
+// Passes every draw on and keeps a copy of the last frame's triangles for the SDL baseline.
+class RecordingBackend : public RenderBackend {
+ public:
+  explicit RecordingBackend(RenderBackend& target) : inner(target) {}
+  int Width() const override { return inner.Width(); }
+  int Height() const override { return inner.Height(); }
+  void BeginFrame(const Color& clear) override {
+    if (recording) batches.clear();
+    inner.BeginFrame(clear);
+  }
+  void DrawTriangles(std::span<const DrawVertex> v, std::span<const int> i, TextureId texture) override {
+    if (recording && texture == 0) batches.push_back({{v.begin(), v.end()}, {i.begin(), i.end()}});
+    inner.DrawTriangles(v, i, texture);
+  }
+  TextTexture RenderText(std::string_view text, int size, bool bold) override { return inner.RenderText(text, size, bold); }
+  void DestroyTexture(TextureId id) override { inner.DestroyTexture(id); }
+  void EndFrame() override { inner.EndFrame(); }
+  bool ReadPixels(Image& out) override { return inner.ReadPixels(out); }
+
+  struct Batch {
+    std::vector<DrawVertex> vertices;
+    std::vector<int> indices;
+  };
+  bool recording = false;
+  std::vector<Batch> batches;
+
+ private:
+  RenderBackend& inner;
+};
+
+// A whole game, offscreen, played by the autoplayer until all ten ring slots are on the board
+// (the outer ring has no piece yet; every other one has its fill piece).
+struct FullBoard {
+  FullBoard() {
+    Log::SetQuiet(true);
+    folder = std::filesystem::temp_directory_path() / "ovalith-bench";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    offscreen = OffscreenTarget::Create(WIDTH, HEIGHT, FindAssetsDir() / "Fonts", &error);
+    recorder = std::make_unique<RecordingBackend>(offscreen->Renderer());
+    engine = std::make_unique<Engine>();
+    engine->app.persistentDataPath = folder;
+    engine->app.temporaryCachePath = folder;
+    engine->random.Seed(1);
+    engine->prefs = std::make_unique<Prefs>(folder / "settings.json");
+    engine->prefs->SetInt("first_play", 1);
+    engine->audio = std::make_unique<SilentAudioDevice>(FindAssetsDir());
+    engine->ui = std::make_unique<UiSystem>(engine->scene);
+    engine->ui->SetScreenSize(WIDTH, HEIGHT);
+    scene = std::make_unique<GameScene>(*engine);
+    Autoplayer player;
+    for (int frame = 0; frame < 20000; ++frame) {
+      FrameInput input;
+      if (auto action = player.Decide(*scene, engine->time.time)) {
+        input.pointerDown = true;
+        input.pointerPosition = action->kind == AutoplayAction::Kind::Press
+                                    ? engine->ui->ScreenRect(*scene->Control(action->control)).Center()
+                                    : glm::vec2{WIDTH * 0.5f, HEIGHT * 0.5f};
+        pendingUp = input.pointerPosition;
+        Step(input, false);
+        FrameInput up;
+        up.pointerUp = true;
+        up.pointerPosition = pendingUp;
+        Step(up, false);
+      } else {
+        Step(input, false);
+      }
+      int active = 0;
+      for (RotatingCircle* ring : scene->Controller().Circles()) active += ring != nullptr && ring->Owner().ActiveSelf();
+      if (active == GameController::NO_ARCS && scene->Controller().CutEffects().size() >= GameController::NO_ARCS - 1 &&
+          !scene->Controller().IsAnimationRunning())
+        break;
+    }
+  }
+  ~FullBoard() {
+    scene.reset();
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+  void Step(const FrameInput& input, bool draw) {
+    engine->BeginFrame(input, DT);
+    engine->Update();
+    if (draw) renderer.Draw(*engine, &scene->MainCamera(), *recorder);
+    engine->EndFrame();
+    if (draw) recorder->EndFrame();
+  }
+
+  std::filesystem::path folder;
+  std::unique_ptr<OffscreenTarget> offscreen;
+  std::unique_ptr<RecordingBackend> recorder;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<GameScene> scene;
+  SceneRenderer renderer;
+  glm::vec2 pendingUp{0.0f};
+};
+
+FullBoard& Board() {
+  static FullBoard board;
+  return board;
+}
+
+void ReportAllocations(benchmark::State& state, long before) {
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_FrameUpdateOnly(benchmark::State& state) {
+  FullBoard& board = Board();
+  const long before = allocations.load();
+  for (auto _ : state) board.Step({}, false);
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_FrameUpdateOnly);
+
+void BM_OffscreenFrame1080x1920(benchmark::State& state) {
+  FullBoard& board = Board();
+  const long before = allocations.load();
+  for (auto _ : state) board.Step({}, true);
+  ReportAllocations(state, before);
+  state.counters["world_triangles"] = board.renderer.LastTriangleCount();
+}
+BENCHMARK(BM_OffscreenFrame1080x1920)->Unit(benchmark::kMillisecond);
+
+void BM_PlayFrameWithHud(benchmark::State& state) {
+  FullBoard& board = Board();
+  GameUI& ui = board.scene->Ui();
+  state.counters["hud_showing"] = ui.hudElements.isShowing ? 1 : 0;
+  // Warm up: the score text's texture exists once it has been drawn.
+  board.Step({}, true);
+  const long before = allocations.load();
+  for (auto _ : state) board.Step({}, true);
+  ReportAllocations(state, before);
+}
+BENCHMARK(BM_PlayFrameWithHud)->Unit(benchmark::kMillisecond);
+
+void BM_RingSectorRebuild(benchmark::State& state) {
+  FullBoard& board = Board();
+  BuildCircleMesh& mesh = board.scene->Controller().CurrentCircle()->CircleMesh();
+  const long before = allocations.load();
+  for (auto _ : state) mesh.RecalculateMesh(mesh.uv1, mesh.uv2, true);
+  state.counters["allocs_per_rebuild"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["stations"] = mesh.count;
+}
+BENCHMARK(BM_RingSectorRebuild);
+
+// The baseline: the triangles of one frame of the full board, drawn with SDL_RenderGeometry on
+// a software renderer of the same size, with none of the engine around them.
+void BM_SdlDirectSameTriangles(benchmark::State& state) {
+  FullBoard& board = Board();
+  board.recorder->recording = true;
+  board.Step({}, true);
+  board.recorder->recording = false;
+  std::vector<std::vector<SDL_Vertex>> batches;
+  std::vector<std::vector<int>> indices;
+  for (const auto& b : board.recorder->batches) {
+    std::vector<SDL_Vertex> v;
+    for (const DrawVertex& d : b.vertices) {
+      auto byte = [](float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+      v.push_back({{d.x, d.y}, {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)}, {d.u, d.v}});
+    }
+    batches.push_back(std::move(v));
+    indices.push_back(b.indices);
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  int triangles = 0;
+  for (const auto& i : indices) triangles += static_cast<int>(i.size() / 3);
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(renderer, 15, 18, 38, 255);
+    SDL_RenderClear(renderer);
+    for (std::size_t b = 0; b < batches.size(); ++b)
+      SDL_RenderGeometry(renderer, nullptr, batches[b].data(), static_cast<int>(batches[b].size()), indices[b].data(),
+                         static_cast<int>(indices[b].size()));
+    SDL_RenderFlush(renderer);
+  }
+  state.counters["triangles"] = triangles;
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_SdlDirectSameTriangles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ovl
+
 BENCHMARK_MAIN();

@@ -27,8 +27,11 @@ void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& ba
       if (filter->mesh->Triangles().empty()) continue;
       items.push_back({&o, o.WorldPosition().z});
     }
-    // Far to near; the scene's object order is creation order, and the sort keeps it for ties.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.z > b.z; });
+    // Far to near, ties in creation order. (A stable sort would allocate a buffer every frame.)
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      if (a.z != b.z) return a.z > b.z;
+      return a.object->CreationIndex() < b.object->CreationIndex();
+    });
 
     const glm::vec3 eye = camera->Owner().WorldPosition();
     const float pixelsPerUnit = static_cast<float>(height) / (2.0f * camera->orthographicSize);

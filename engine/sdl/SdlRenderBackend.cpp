@@ -133,7 +133,11 @@ TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, b
   if (font == nullptr) return {};
 
   const std::string terminated(text);
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255});
+  // Several lines are set one under the other, each centred.
+  const bool multiline = terminated.find('\n') != std::string::npos;
+  if (multiline) TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+  SDL_Surface* surface = multiline ? TTF_RenderUTF8_Blended_Wrapped(font, terminated.c_str(), SDL_Color{255, 255, 255, 255}, 0)
+                                   : TTF_RenderUTF8_Blended(font, terminated.c_str(), SDL_Color{255, 255, 255, 255});
   if (surface == nullptr) {
     LogOnce("render-text", WithSdlError("TTF_RenderUTF8_Blended failed for \"" + terminated + "\""));
     return {};

@@ -79,21 +79,17 @@ UiRect UiSystem::ScreenRect(const GameObject& element) const {
 UiButton* UiSystem::HitTest(glm::vec2 pixel) const {
   UiButton* hit = nullptr;
   // Depth first in drawing order; the last button under the pixel is the topmost.
-  struct Frame {
-    const GameObject* node;
-    UiRect rect;
-    UiXform xform;
-  };
+  std::vector<HitFrame>& stack = hitStack;  // reused: a frame of play allocates nothing
   for (const auto& object : scene.Objects()) {
     const auto* canvas = object->GetComponent<Canvas>();
     if (canvas == nullptr || !object->ActiveInHierarchy()) continue;
     const float scale = canvas->ScaleFactor(screenWidth, screenHeight);
-    std::vector<Frame> stack;
+    stack.clear();
     const UiRect root{0, 0, screenWidth / scale, screenHeight / scale};
     for (auto it = object->Children().rbegin(); it != object->Children().rend(); ++it)
       stack.push_back({*it, root, {{0, 0}, {scale, scale}}});
     while (!stack.empty()) {
-      Frame f = stack.back();
+      const HitFrame f = stack.back();
       stack.pop_back();
       if (!f.node->ActiveSelf()) continue;
       const UiRect rect = ElementRect(*f.node, f.rect);

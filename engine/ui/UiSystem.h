@@ -53,6 +53,12 @@ class UiSystem {
   int screenHeight = 1920;
   UiButton* pressedButton = nullptr;
   GameObject* selected = nullptr;
+  struct HitFrame {
+    const GameObject* node;
+    UiRect rect;
+    UiXform xform;
+  };
+  mutable std::vector<HitFrame> hitStack;  // reused between hit tests
   std::vector<DrawVertex> vertices;  // reused between draws
   std::vector<int> indices;
 };
