@@ -201,12 +201,12 @@ int Run(const RunOptions& options) {
     }
 
     float dt = static_cast<float>(fixedDt);
+    const auto frameStart = std::chrono::steady_clock::now();
     if (fixedDt <= 0.0) {
-      const auto now = std::chrono::steady_clock::now();
       // A long stall (a debugger, a dragged window) counts as one ordinary frame.
-      dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-      last = now;
+      dt = std::min(0.1f, std::chrono::duration<float>(frameStart - last).count());
     }
+    last = frameStart;
     engine.ui->SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
@@ -225,11 +225,11 @@ int Run(const RunOptions& options) {
     backend->EndFrame();
     if (engine.app.quitRequested) quit = true;
 
-    if (window && fixedDt <= 0.0) {
+    if (window) {
       // Pace to the target frame rate when vsync does not.
       const int fps = std::max(1, engine.app.targetFrameRate);
       const auto budget = std::chrono::duration<double>(1.0 / fps);
-      const auto spent = std::chrono::steady_clock::now() - last;
+      const auto spent = std::chrono::steady_clock::now() - frameStart;
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
   }

@@ -23,19 +23,23 @@ GameObject& TemplateOf(const Prefab& prefab) {
 GameObject& ObjectPool::Spawn(const Prefab& prefab) {
   if (std::find(prefabOrder.begin(), prefabOrder.end(), prefab.name) == prefabOrder.end())
     prefabOrder.push_back(prefab.name);
+  GameObject* copy = nullptr;
   for (Entry& e : entries) {
     if (e.inUse || e.prefab != &prefab) continue;
     e.inUse = true;
-    GameObject& o = *e.object;
-    o.SetParent(nullptr, false);
-    o.SetLocalPosition(glm::vec3(0.0f));
-    o.SetLocalRotationZ(0.0f);
-    o.SetActive(true);
-    return o;
+    copy = e.object;
+    break;
   }
-  GameObject& o = Instantiate(prefab);
-  entries.push_back({&prefab, &o, true});
-  return o;
+  if (copy == nullptr) {
+    copy = &Instantiate(prefab);
+    entries.push_back({&prefab, copy, true});
+  }
+  // New or reused, every copy comes out the same way: active, at the origin, unrotated, alone.
+  copy->SetParent(nullptr, false);
+  copy->SetLocalPosition(glm::vec3(0.0f));
+  copy->SetLocalRotationZ(0.0f);
+  copy->SetActive(true);
+  return *copy;
 }
 
 void ObjectPool::Despawn(GameObject& copy) {

@@ -9,23 +9,8 @@
 namespace ovl {
 
 void RotatingCircle::Awake() {
-  circleMesh = Owner().GetComponent<BuildCircleMesh>();
-  meshRenderer = Owner().GetComponent<MeshRenderer>();
+  TurningSector::Awake();
   stdColor = meshRenderer != nullptr ? meshRenderer->DrawColor() : Color::White();
-}
-
-void RotatingCircle::Update() {
-  if (canRotate) Rotate();
-}
-
-void RotatingCircle::Rotate() {
-  const float step = m_Angle * Time::DeltaTime();
-  Owner().RotateZ(m_LeftTurn ? step : -step);
-}
-
-void RotatingCircle::SetStdColor(const Color& value) {
-  stdColor = value;
-  if (meshRenderer != nullptr) meshRenderer->OwnMaterial().SetColor("_Color", value);
 }
 
 void RotatingCircle::SetStart_Angle(float value) {

@@ -6,35 +6,20 @@
 // counter-clockwise, so an object with rotation p and sector 0..E covers the screen angles
 // p - E to p. A ring with rotation p has its gap between p and p + (360 - E).
 
-#include "engine/Color.h"
-#include "engine/Component.h"
-#include "engine/Mesh.h"
-#include "geometry/BuildCircleMesh.h"
+#include "game/TurningSector.h"
 
 namespace ovl {
 
 class GameController;
 
-class RotatingCircle : public Behaviour {
+class RotatingCircle : public TurningSector {
  public:
-  void Awake() override;   // takes the ring's colour from its material
-  void Update() override;  // turns when canRotate
+  void Awake() override;  // also takes the ring's colour from its material
 
-  BuildCircleMesh& CircleMesh() const { return *circleMesh; }
-  MeshRenderer* CircleMeshRenderer() const { return meshRenderer; }
-  void SetCircleMeshRenderer(MeshRenderer* value) { meshRenderer = value; }
   GameController* MGameController() const { return mgameController; }
   void SetMGameController(GameController* value) { mgameController = value; }
-
-  float M_Angle() const { return m_Angle; }
-  void SetM_Angle(float value) { m_Angle = value; }
-  bool M_Direction() const { return m_LeftTurn; }
-  void SetM_Direction(bool value) { m_LeftTurn = value; }
-  bool CanRotate() const { return canRotate; }
-  void SetCanRotate(bool value) { canRotate = value; }
-  const Color& StdColor() const { return stdColor; }
-  void SetStdColor(const Color& value);
   float Start_Angle() const { return m_StartAngle; }
+  // Turns the ring to exactly this angle, whatever it had.
   void SetStart_Angle(float value);
 
   int PosIndex() const { return posIndex; }
@@ -50,22 +35,14 @@ class RotatingCircle : public Behaviour {
   float SpaceOscilationSpeed() const { return spaceOscilationSpeed; }
   void SetSpaceOscilationSpeed(float value) { spaceOscilationSpeed = value; }
 
-  // One frame's turn, whatever canRotate says (the tutorial turns the board itself).
-  void Rotate();
   void OscilateSpace(float finalAngle);
   void StopOscilationSpace() { isOscilatingSpace = false; }
 
  private:
   Routine OscilateSpaceRoutine();
 
-  BuildCircleMesh* circleMesh = nullptr;
-  MeshRenderer* meshRenderer = nullptr;
-  float m_Angle = 0.0f;
-  bool m_LeftTurn = false;
   float m_StartAngle = 0.0f;
-  bool canRotate = false;
   GameController* mgameController = nullptr;
-  Color stdColor;
   int posIndex = 0;
   int colorIndex = 0;
   int prevColorIndex = 0;

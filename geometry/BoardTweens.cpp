@@ -44,32 +44,33 @@ Routine AnimateCircleAlpha(RotatingCircle& rotCircle, float speed) {
   if (rotCircle.Owner().ActiveInHierarchy()) rotCircle.SetStdColor(current);
 }
 
-Routine AnimateCircleColor(RotatingCircle& rotCircle, float speed, Color endColor) {
-  const Color startColor = rotCircle.StdColor();
+namespace {
+// Both colour tweens: onlyWhileActive leaves a piece that went back to the pool alone, though
+// the tween runs on until its blend arrives.
+Routine AnimateSectorColor(TurningSector& sector, float speed, Color endColor, bool onlyWhileActive) {
+  const Color startColor = sector.StdColor();
   Color current = startColor;
   const double startTime = Time::Now();
+  auto write = [&](const Color& c) {
+    if (!onlyWhileActive || sector.Owner().ActiveInHierarchy()) sector.SetStdColor(c);
+  };
   // Alpha follows the blend but, like the distance, does not hold the tween open.
   while (ColorTheme::ColorDistance(current, endColor) >= 0.0005f) {
     current = Lerp(startColor, endColor, speed * Elapsed(startTime));
-    rotCircle.SetStdColor(current);
+    write(current);
     co_await WaitNextFrame();
   }
-  rotCircle.SetStdColor(endColor);
+  write(endColor);
   co_await WaitNextFrame();
+}
+}  // namespace
+
+Routine AnimateCircleColor(RotatingCircle& rotCircle, float speed, Color endColor) {
+  return AnimateSectorColor(rotCircle, speed, endColor, false);
 }
 
 Routine AnimateArcColor(MovingCircle& rotCircle, float speed, Color endColor) {
-  const Color startColor = rotCircle.StdColor();
-  Color current = startColor;
-  const double startTime = Time::Now();
-  // A piece back in the pool is left alone, but the tween runs on until its blend arrives.
-  while (ColorTheme::ColorDistance(current, endColor) >= 0.0005f) {
-    current = Lerp(startColor, endColor, speed * Elapsed(startTime));
-    if (rotCircle.Owner().ActiveInHierarchy()) rotCircle.SetStdColor(current);
-    co_await WaitNextFrame();
-  }
-  if (rotCircle.Owner().ActiveInHierarchy()) rotCircle.SetStdColor(endColor);
-  co_await WaitNextFrame();
+  return AnimateSectorColor(rotCircle, speed, endColor, true);
 }
 
 Routine AnimateArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool* clearAtEnd) {

@@ -190,6 +190,35 @@ TEST_F(BoardSetupTest, InPlayEachNewRingTurnsALittleFasterThanTheOneBefore) {
   }
 }
 
+TEST_F(BoardSetupTest, TheArcTurnsAgainstItsRingAndSpeedsUpRingByRing) {
+  Launch();
+  EXPECT_EQ(Arc().M_Angle(), Ring(9).M_Angle() + 66.0f);
+  EXPECT_GE(C().CurrentArcSpeed(), 66.1f - 1e-4f);
+  EXPECT_LE(C().CurrentArcSpeed(), 66.5f + 1e-4f);
+  StartRound();
+  struct Case {
+    float running;  // 0: leave it as play made it
+    float nextLow;
+    float nextHigh;
+  };
+  // Below 80 the running arc speed grows by 0.1..0.5 with each ring; from 80 on it is drawn
+  // from 80..90.
+  for (const Case c : {Case{0.0f, 0.1f, 0.5f}, Case{79.9f, 80.0f, 80.4f}, Case{80.0f, 80.0f, 90.0f},
+                       Case{88.0f, 80.0f, 90.0f}}) {
+    SCOPED_TRACE(c.running);
+    if (c.running > 0.0f) C().SetCurrentArcSpeed(c.running);
+    const float running = C().CurrentArcSpeed();
+    Step();
+    const RotatingCircle& ring = CurrentRing();
+    EXPECT_EQ(Arc().M_Angle(), ring.M_Angle() + running);
+    EXPECT_EQ(Arc().M_Direction(), !ring.M_Direction());
+    EXPECT_TRUE(Arc().CanRotate());
+    const float next = c.running > 0.0f ? C().CurrentArcSpeed() : C().CurrentArcSpeed() - running;
+    EXPECT_GE(next, c.nextLow - 1e-4f);
+    EXPECT_LE(next, c.nextHigh + 1e-4f);
+  }
+}
+
 TEST_F(BoardSetupTest, TutorialRingsTurnAtEightyOnlyWhenTheTutorialTurnsThem) {
   Launch();
   C().SetCurrentCircleSpeed(88.0f);

@@ -199,7 +199,7 @@ TEST_F(BoardTweensTest, AngleMovesLinearlyAndClearsTheFlagOnTheStepAfterArriving
 }
 
 TEST_F(BoardTweensTest, AlphaFadesInLinearlyAndSnapsToOpaqueAfterPassing095) {
-  ring->SetStdColor({0.2f, 0.4f, 0.6f, 0.8f});
+  ring->SetStdColor({0.2f, 0.4f, 0.6f, 1.0f});  // an opaque ring still starts from transparent
   double startTime = 0.0;
   Frame([&] {
     startTime = Now();

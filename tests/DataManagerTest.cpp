@@ -102,7 +102,9 @@ TEST_F(DataManagerTest, BadSaveFilesNeverStopTheGame) {
     EXPECT_EQ(ReadRaw(SaveFile()), EncodePlayerData(PlayerData{})) << "a fresh record replaces it";
     EXPECT_EQ(fs::exists(DataPath() / "info.dat.bad"), c.movedAside);
     EXPECT_EQ(errors, c.movedAside ? 1 : 0);
-    if (c.movedAside) EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad"), c.bytes) << "nothing of it is lost";
+    if (c.movedAside) {
+      EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad"), c.bytes) << "nothing of it is lost";
+    }
     Log::SetSink(nullptr);
   }
 }

@@ -145,6 +145,48 @@ TEST_F(GameFlowTest, AMissStepsTheThemeButLeavesTheBoardFrozen) {
   for (const RotatingCircle* ring : C().Circles()) EXPECT_FALSE(ring->CanRotate());
 }
 
+TEST_F(GameFlowTest, EachStepShrinksEveryOtherRingOneRingWidthInwards) {
+  Launch();
+  StartRound();
+  const float r = Ring(9).CircleMesh().innerRadius;
+  const float w = Ring(9).CircleMesh().circleWidth;
+  ASSERT_GT(w, 0.0f);
+  TapAligned(0.0f);
+  // The new ring comes in from 1.2 with the gap that survived.
+  EXPECT_GT(Ring(8).Owner().LocalScale().x, 1.1f);
+  EXPECT_EQ(Ring(8).CircleMesh().endAngle, 280.0f);
+  EXPECT_EQ(Ring(8).PosIndex(), 9);
+  EXPECT_EQ(Ring(9).PosIndex(), 8);
+  SettleBoard();
+  Frames(5);
+  const float once = 1.008f * r / (r + w);
+  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, once, 1e-4f);
+  EXPECT_EQ(Ring(8).Owner().LocalScale().x, 1.0f);
+
+  TapAligned(0.0f);
+  SettleBoard();
+  Frames(5);
+  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, (once + 0.008f) * r / (r + w), 1e-4f);
+  EXPECT_NEAR(Ring(8).Owner().LocalScale().x, once, 1e-4f);
+  EXPECT_EQ(Ring(7).Owner().LocalScale().x, 1.0f);
+
+  // Rings darken one position per step; their fill pieces stay one position ahead.
+  const ColorTheme& theme = C().colorTheme;
+  for (const auto& [slot, position] : {std::pair{9, 7}, std::pair{8, 8}}) {
+    SCOPED_TRACE(slot);
+    const RotatingCircle& ring = Ring(slot);
+    EXPECT_EQ(ring.PosIndex(), position);
+    const Color ringColor =
+        theme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(), ring.ColorInterpIndex(), ring.PosIndex());
+    const Color pieceColor = theme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(), ring.ColorInterpIndex(),
+                                                     ring.PosIndex() - 1);
+    EXPECT_LT(ColorTheme::ColorDistance(ring.StdColor(), ringColor), 1e-3f);
+    const std::vector<MovingCircle*> pieces = C().PiecesOn(ring);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_LT(ColorTheme::ColorDistance(pieces.front()->StdColor(), pieceColor), 1e-3f);
+  }
+}
+
 TEST_F(GameFlowTest, TheTenthStepReusesSlotNineWithoutItsOldPieces) {
   Launch();
   StartRound();
@@ -339,7 +381,7 @@ TEST_F(GameFlowTest, AContinueOnANarrowGapWidensItToForty) {
   Miss();
   Press("continueLargeButton");
   const double pressedAt = Now();
-  Frames(14);  // 15 frames into speed 2: half-way
+  Frames(15);  // a quarter of a second into speed 2: half-way
   EXPECT_NEAR(Arc().CircleMesh().endAngle, 20.0f, 0.05f);
   EXPECT_NEAR(ring.CircleMesh().endAngle, 325.0f, 0.05f);
   EXPECT_TRUE(C().IsAnimationRunning());
@@ -468,16 +510,17 @@ TEST_P(BestScoreTest, TheBestScoreOnlyEverRises) {
   EXPECT_EQ(Data().CurrentScore(), c.score);
 }
 
+std::string BestCaseName(const ::testing::TestParamInfo<BestCase>& info) {
+  static const std::string ENDINGS[] = {"RunOut", "BackKey", "SecondMiss"};
+  return ENDINGS[static_cast<int>(info.param.ending)] + "At" + std::to_string(info.param.score);
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, BestScoreTest,
                          ::testing::Values(BestCase{Ending::RunOut, 15, 15}, BestCase{Ending::RunOut, 10, 12},
                                            BestCase{Ending::BackKey, 15, 15}, BestCase{Ending::BackKey, 10, 12},
                                            BestCase{Ending::SecondMiss, 15, 15},
                                            BestCase{Ending::SecondMiss, 10, 12}),
-                         [](const ::testing::TestParamInfo<BestCase>& p) {
-                           const char* names[] = {"RunOut", "BackKey", "SecondMiss"};
-                           return std::string(names[static_cast<int>(p.param.ending)]) + "At" +
-                                  std::to_string(p.param.score);
-                         });
+                         BestCaseName);
 
 }  // namespace
 }  // namespace ovl::test

@@ -136,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"LessThanTwoDegreesIsAMiss", 0, 158.5f, false, 0, 0, -1, 80, 158.5f, 0, 0, CUT}),
     [](const ::testing::TestParamInfo<OverlapCase>& p) { return std::string(p.param.name); });
 
+TEST_P(OverlapCaseTest, TheTestReportsWhetherTheArcMovesOn) {
+  const OverlapCase& c = GetParam();
+  Launch();
+  StartRound();
+  RotatingCircle& ring = CurrentRing();
+  ring.Owner().SetLocalRotationZ(c.ringRotation);
+  Arc().Owner().SetWorldRotationZ(c.arcRotation);
+  bool changeCircle = !c.success;
+  C().CheckMovingCollision(ring, changeCircle);
+  EXPECT_EQ(changeCircle, c.success);
+  EXPECT_NEAR(Arc().CircleMesh().endAngle, c.arcSize, 1e-3f);
+  EXPECT_NEAR(C().LastCircleAngle(), c.lastCircleAngle, 1e-3f);
+  if (c.success) {
+    // Still riding the ring, so its own rotation is the one relative to the ring.
+    EXPECT_EQ(Arc().Owner().Parent(), &ring.Owner());
+    EXPECT_TRUE(SameAngle(Arc().Owner().LocalRotationZ(), c.arcRelative));
+  }
+  // The test itself scores nothing and does not step the board.
+  EXPECT_EQ(Data().CurrentScore(), 0);
+  EXPECT_EQ(C().CurrentParentIndex(), 9);
+}
+
 TEST_F(OverlapTest, InTheTutorialNothingIsEverCut) {
   Launch();
   Press("helpButton");

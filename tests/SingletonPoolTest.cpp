@@ -151,6 +151,20 @@ TEST_F(ObjectPoolTest, SpawnReusesAFreeCopyOfTheSameTemplateAtTheOrigin) {
   EXPECT_EQ(builds, 3);
 }
 
+// The placement promise holds for a fresh copy too, whatever its template's recipe does.
+TEST_F(ObjectPoolTest, FreshCopyIsAlsoActiveAtTheOriginWithoutRotation) {
+  ObjectPool& pool = *ObjectPool::Instance();
+  const Prefab placed{"Placed", [](GameObject& o) {
+                        o.SetLocalPosition({5.0f, 6.0f, 0.0f});
+                        o.SetLocalRotationZ(45.0f);
+                      }};
+  GameObject& copy = pool.Spawn(placed);
+  EXPECT_TRUE(copy.ActiveSelf());
+  EXPECT_EQ(copy.Parent(), nullptr);
+  EXPECT_EQ(copy.WorldPosition(), glm::vec3(0.0f));
+  EXPECT_EQ(copy.LocalRotationZ(), 0.0f);
+}
+
 TEST_F(ObjectPoolTest, DespawnDeactivatesPoolCopiesAndIgnoresEverythingElse) {
   ObjectPool& pool = *ObjectPool::Instance();
   const Prefab piece = Template("Piece");
