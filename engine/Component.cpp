@@ -22,7 +22,8 @@ bool Behaviour::IsActiveAndEnabled() const { return enabled && Owner().ActiveInH
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   Engine& engine = Engine::Current();
-  return engine.scene.Routines().Start(this, std::move(routine), engine.time.time, engine.time.frameCount);
+  return engine.scene.Routines().Start(this, std::move(routine), engine.time.time, engine.time.frameCount,
+                                       engine.InFrame());
 }
 
 void Behaviour::StopRoutine(RoutineHandle handle) { Engine::Current().scene.Routines().Stop(handle); }

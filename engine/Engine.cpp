@@ -39,6 +39,7 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() { return current; }
 
 void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
+  inFrame = true;
   input = frameInput;
   if (time.frameCount > 0) time.time += static_cast<double>(dt);
   time.deltaTime = dt;
@@ -54,6 +55,7 @@ void Engine::Update() {
 void Engine::EndFrame() {
   scene.Routines().ResumeEndOfFrame(time.time, time.frameCount);
   ++time.frameCount;
+  inFrame = false;
 }
 
 double Time::Now() { return Engine::Current().time.time; }

@@ -29,6 +29,7 @@ class Engine {
   };
   CurrentGuard guard;
   std::uint64_t generation = 0;
+  bool inFrame = false;
 
  public:
   Engine();
@@ -49,6 +50,8 @@ class Engine {
   void BeginFrame(const FrameInput& frameInput, float dt);
   void Update();
   void EndFrame();
+  // Between BeginFrame and the end of EndFrame.
+  bool InFrame() const { return inFrame; }
 
   TimeState time;
   FrameInput input;

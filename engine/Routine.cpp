@@ -17,7 +17,8 @@ RoutineScheduler::~RoutineScheduler() {
   }
 }
 
-RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine, double now, std::uint64_t frame) {
+RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine, double now, std::uint64_t frame,
+                                      bool insideFrame) {
   if (!routine.Valid()) return {};
   Entry entry;
   entry.id = nextId++;
@@ -25,12 +26,12 @@ RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine, double
   entry.handle = routine.Release();
   entries.push_back(entry);
   const std::uint64_t id = entry.id;
-  RunStretch(entries.size() - 1, now, frame);
+  RunStretch(entries.size() - 1, now, insideFrame ? frame + 1 : frame);
   if (depth == 0) Compact();
   return IsRunning({id}) ? RoutineHandle{id} : RoutineHandle{};
 }
 
-void RoutineScheduler::RunStretch(std::size_t index, double now, std::uint64_t frame) {
+void RoutineScheduler::RunStretch(std::size_t index, double now, std::uint64_t nextFrame) {
   const std::uint64_t id = entries[index].id;
   Routine::Handle h = entries[index].handle;
   entries[index].running = true;
@@ -48,7 +49,7 @@ void RoutineScheduler::RunStretch(std::size_t index, double now, std::uint64_t f
     return;
   }
   e->kind = h.promise().waitKind;
-  e->waitFrame = frame;
+  e->resumeFrame = nextFrame;
   e->resumeAt = now + h.promise().waitSeconds;
   if (e->kind == WaitKind::None) e->kind = WaitKind::NextFrame;  // a bare suspension waits a frame
 }
@@ -97,9 +98,9 @@ void RoutineScheduler::ResumeDue(double now, std::uint64_t frame) {
     Entry& e = entries[i];
     if (!e.handle || e.stopped || e.running) continue;
     bool due = false;
-    if (e.kind == WaitKind::NextFrame) due = frame > e.waitFrame;
-    if (e.kind == WaitKind::Seconds) due = frame > e.waitFrame && now >= e.resumeAt;
-    if (due) RunStretch(i, now, frame);
+    if (e.kind == WaitKind::NextFrame) due = frame >= e.resumeFrame;
+    if (e.kind == WaitKind::Seconds) due = frame >= e.resumeFrame && now >= e.resumeAt;
+    if (due) RunStretch(i, now, frame + 1);
   }
   if (depth == 0) Compact();
 }
@@ -109,7 +110,7 @@ void RoutineScheduler::ResumeEndOfFrame(double now, std::uint64_t frame) {
   for (std::size_t i = 0; i < count && i < entries.size(); ++i) {
     Entry& e = entries[i];
     if (!e.handle || e.stopped || e.running || e.kind != WaitKind::EndOfFrame) continue;
-    RunStretch(i, now, frame);
+    RunStretch(i, now, frame + 1);
   }
   if (depth == 0) Compact();
 }

@@ -98,7 +98,9 @@ class RoutineScheduler {
   ~RoutineScheduler();
 
   // Runs the first stretch now; returns a handle (0 if the routine finished in that stretch).
-  RoutineHandle Start(const void* owner, Routine routine, double now, std::uint64_t frame);
+  // frame is the frame being run, or, between two frames, the frame that comes next: a routine
+  // started there waits for that frame.
+  RoutineHandle Start(const void* owner, Routine routine, double now, std::uint64_t frame, bool insideFrame = true);
   void Stop(RoutineHandle handle);
   void StopAll(const void* owner);
   bool IsRunning(RoutineHandle handle) const;
@@ -118,14 +120,14 @@ class RoutineScheduler {
     Routine::Handle handle;
     WaitKind kind = WaitKind::None;
     double resumeAt = 0.0;
-    std::uint64_t waitFrame = 0;
+    std::uint64_t resumeFrame = 0;  // the earliest frame it may be resumed in
     bool stopped = false;
     bool running = false;
   };
 
   // Runs one stretch of entry i and records its next wait; index-based because starting a
   // routine inside a stretch may grow the list.
-  void RunStretch(std::size_t index, double now, std::uint64_t frame);
+  void RunStretch(std::size_t index, double now, std::uint64_t nextFrame);
   void Finish(Entry& entry);
   void Compact();
   Entry* Find(std::uint64_t id);

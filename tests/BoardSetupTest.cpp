@@ -1,6 +1,8 @@
 // The starting board, how a ring slot is enabled and how fast it turns, and what a restart does
 // to the board that was in play.
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +76,22 @@ TEST_F(BoardSetupTest, TheStartingBoardShowsOnlySlotNine) {
   EXPECT_TRUE(C().CutFlyEffects().empty());
 }
 
+TEST_F(BoardSetupTest, ClearingTheBoardHidesTheCentreDisc) {
+  Build();
+  ASSERT_NE(C().centerCircle, nullptr);
+  ASSERT_TRUE(C().centerCircle->ActiveSelf());
+  // Before the set-up there are neither rings nor an arc: only the disc goes.
+  C().ClearBoard();
+  EXPECT_FALSE(C().centerCircle->ActiveSelf());
+  EXPECT_FALSE(C().HasCircles());
+  EXPECT_EQ(C().CurrentMovingCircleArc(), nullptr);
+  C().centerCircle->SetActive(true);
+  Frame();
+  // The starting board is built on a cleared one.
+  EXPECT_FALSE(C().centerCircle->ActiveSelf());
+  EXPECT_TRUE(C().HasCircles());
+}
+
 TEST_F(BoardSetupTest, RingsArcAndPiecesAllSitAtTheOuterRadius) {
   Launch();
   ASSERT_GT(C().CenterRadius(), 0.0f);
@@ -114,6 +132,7 @@ TEST_F(BoardSetupTest, EnableCirclePlacesTurnsAndColoursTheSlot) {
   Launch();
   const int ringsBefore = C().CurrentNoCircles();
   std::set<float> startAngles;
+  std::set<bool> directions;
   for (int round = 0; round < 12; ++round) {
     C().EnableCircle(4, C().MaxRadiusIndex(), 300.0f, 1.2f);
     const RotatingCircle& ring = Ring(4);
@@ -129,6 +148,7 @@ TEST_F(BoardSetupTest, EnableCirclePlacesTurnsAndColoursTheSlot) {
     EXPECT_LE(ring.Start_Angle(), 359.0f);
     EXPECT_NEAR(object.WorldRotationZ(), ring.Start_Angle(), 1e-4f);
     startAngles.insert(ring.Start_Angle());
+    directions.insert(ring.M_Direction());
     EXPECT_EQ(C().PrevCircleRotAngleSpeed(), ring.M_Angle());
     EXPECT_EQ(C().PrevCircleDirection(), ring.M_Direction());
     EXPECT_EQ(ring.StdColor(), C().colorTheme.GetCircleColor());
@@ -138,6 +158,94 @@ TEST_F(BoardSetupTest, EnableCirclePlacesTurnsAndColoursTheSlot) {
   }
   EXPECT_EQ(C().CurrentNoCircles(), ringsBefore + 12);
   EXPECT_GT(startAngles.size(), 1u);  // a fresh random start every time
+  EXPECT_EQ(directions.size(), 2u);   // and either direction
+}
+
+TEST_F(BoardSetupTest, RingsAndArcsTurnByTheirSpeedPerSecondOfGameTime) {
+  Launch();
+  C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  RotatingCircle& ring = Ring(3);
+  MovingCircle& arc = Arc();
+  ring.SetM_Angle(80.0f);
+  arc.SetM_Angle(30.0f);
+  struct Case {
+    bool counterClockwise;
+    float step;
+    int frames;
+  };
+  for (const Case c : {Case{true, 1.0f / 60.0f, 60}, Case{false, 1.0f / 60.0f, 60}, Case{true, 1.0f / 30.0f, 30},
+                       Case{false, 0.1f, 10}}) {
+    SCOPED_TRACE(c.frames);
+    ring.SetM_Direction(c.counterClockwise);
+    arc.SetM_Direction(!c.counterClockwise);
+    const float ringBefore = ring.Owner().LocalRotationZ();
+    const float arcBefore = arc.Owner().LocalRotationZ();
+    for (int i = 0; i < c.frames; ++i) {
+      engine->BeginFrame({}, c.step);
+      engine->Update();
+      engine->EndFrame();
+    }
+    const float sign = c.counterClockwise ? 1.0f : -1.0f;
+    EXPECT_NEAR(std::remainder(ring.Owner().LocalRotationZ() - ringBefore - sign * 80.0f, 360.0f), 0.0f, 1e-2f);
+    EXPECT_NEAR(std::remainder(arc.Owner().LocalRotationZ() - arcBefore + sign * 30.0f, 360.0f), 0.0f, 1e-2f);
+  }
+
+  // Paused, only an explicit turn moves it, by one frame's worth.
+  ring.SetCanRotate(false);
+  ring.SetM_Direction(true);
+  const float before = ring.Owner().LocalRotationZ();
+  Frames(10);
+  EXPECT_EQ(ring.Owner().LocalRotationZ(), before);
+  ring.Rotate();
+  EXPECT_NEAR(std::remainder(ring.Owner().LocalRotationZ() - before - 80.0f * DT, 360.0f), 0.0f, 1e-4f);
+  ring.SetStart_Angle(90.0f);
+  EXPECT_EQ(ring.Owner().LocalRotationZ(), 90.0f);
+  EXPECT_EQ(ring.Start_Angle(), 90.0f);
+}
+
+TEST_F(BoardSetupTest, EachRingAndArcHasItsOwnColour) {
+  Launch();
+  C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  const Color other = Ring(4).CircleMeshRenderer()->DrawColor();
+  const Color red{1.0f, 0.0f, 0.0f, 1.0f};
+  Ring(3).SetStdColor(red);
+  EXPECT_EQ(Ring(3).StdColor(), red);
+  EXPECT_EQ(Ring(3).CircleMeshRenderer()->DrawColor(), red);
+  EXPECT_EQ(Ring(4).CircleMeshRenderer()->DrawColor(), other);
+  // A fresh arc or piece starts white.
+  GameObject& fresh = ObjectPool::Instance()->Spawn(*C().movingCircleTemplate);
+  ASSERT_NE(&fresh, &Arc().Owner());
+  EXPECT_EQ(fresh.GetComponent<MovingCircle>()->StdColor(), Color::White());
+}
+
+TEST_F(BoardSetupTest, TheGapSwingsBetweenItsSizesUntilStopped) {
+  Launch();
+  C().EnableCircle(3, C().MaxRadiusIndex(), 280.0f, 1.0f);
+  RotatingCircle& ring = Ring(3);
+  ring.SetSpaceOscilationSpeed(2.0f);  // half a second a swing
+  ring.OscilateSpace(300.0f);
+  EXPECT_TRUE(ring.IsOscilatingSpace());
+  Frames(15);
+  EXPECT_NEAR(ring.CircleMesh().endAngle, 290.0f, 0.5f);
+  float highest = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    Frame();
+    highest = std::max(highest, ring.CircleMesh().endAngle);
+  }
+  EXPECT_NEAR(highest, 300.0f, 0.1f);
+  float lowest = 360.0f;
+  for (int i = 0; i < 40; ++i) {
+    Frame();
+    lowest = std::min(lowest, ring.CircleMesh().endAngle);
+  }
+  EXPECT_NEAR(lowest, 280.0f, 0.1f);  // and back
+  Frames(10);
+  ring.StopOscilationSpace();
+  EXPECT_FALSE(ring.IsOscilatingSpace());
+  const float stoppedAt = ring.CircleMesh().endAngle;
+  Frames(30);
+  EXPECT_EQ(ring.CircleMesh().endAngle, stoppedAt);
 }
 
 TEST_F(BoardSetupTest, TheRunningRingSpeedCreepsUpToNinetyThenIsDrawnFromTheBand) {
@@ -174,6 +282,15 @@ TEST_F(BoardSetupTest, TheRunningRingSpeedCreepsUpToNinetyThenIsDrawnFromTheBand
     speeds.insert(Ring(4).M_Angle());
   }
   EXPECT_GT(speeds.size(), 10u);
+
+  // At exactly 90 the next running speed is a fresh draw from the whole band, not a creep.
+  float highest = 0.0f;
+  for (int i = 0; i < 20; ++i) {
+    C().SetCurrentCircleSpeed(90.0f);
+    C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+    highest = std::max(highest, C().CurrentCircleSpeed());
+  }
+  EXPECT_GT(highest, 90.5f);
 }
 
 TEST_F(BoardSetupTest, InPlayEachNewRingTurnsALittleFasterThanTheOneBefore) {
@@ -294,7 +411,10 @@ TEST_F(BoardSetupTest, ARestartCollapsesTheOldBoardAndStartsFromZero) {
   const std::string scoreBefore = Ui().hudElements.scoreText->Text();
   ASSERT_EQ(scoreBefore, "2");
 
+  const std::uint64_t restartFrame = FrameCount();
   Press("restartButton");
+  const std::vector<std::string> restartSounds = AudioSince(restartFrame);
+  EXPECT_NE(std::find(restartSounds.begin(), restartSounds.end(), "RePlayGameMusic"), restartSounds.end());
   EXPECT_FALSE(C().IsGameOver());
   EXPECT_TRUE(C().IsAnimationRunning());
   EXPECT_TRUE(C().CutFlyEffects().empty());

@@ -2,6 +2,7 @@
 // and its three exits, and what is saved when the round is over.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -220,7 +221,18 @@ TEST_F(GameFlowTest, TheTenthStepReusesSlotNineWithoutItsOldPieces) {
   EXPECT_EQ(C().PiecesOn(Ring(9)).size(), 1u);
 }
 
-TEST_F(GameFlowTest, TheCountdownShowsFiveToZeroEachForItsFullTime) {
+// The countdown at a frame step of 1/60 s, and at a fine one that tells 0.696 s from 0.7 s.
+class CountdownTest : public GameFlowTest, public ::testing::WithParamInterface<double> {
+ protected:
+  void StepFrame(const FrameInput& input = {}) {
+    engine->BeginFrame(input, static_cast<float>(GetParam()));
+    engine->Update();
+    engine->EndFrame();
+  }
+};
+
+TEST_P(CountdownTest, TheCountdownShowsFiveToZeroEachForItsFullTime) {
+  const double step = static_cast<float>(GetParam());
   Launch();
   StartRound();
   ListenForDecisions();
@@ -229,14 +241,24 @@ TEST_F(GameFlowTest, TheCountdownShowsFiveToZeroEachForItsFullTime) {
   down.pointerDown = true;
   down.pointerHeld = true;
   down.pointerPosition = {540.0f, 960.0f};
-  Frame(down);
+  const std::uint64_t missFrame = FrameCount();
+  StepFrame(down);
   const double start = Now();
   ASSERT_TRUE(C().IsContinue());
+  // The round waits: music paused, the timer ticking, the HUD out of the way.
+  const std::vector<std::string> sounds = AudioSince(missFrame);
+  EXPECT_TRUE(Contains(sounds, "PauseGameMusic"));
+  EXPECT_TRUE(Contains(sounds, "PlayTimer"));
+  EXPECT_FALSE(Contains(sounds, "StopGameMusic"));
+  EXPECT_FALSE(Ui().hudElements.isShowing);
+  EXPECT_TRUE(Ui().ShowsContinue());
+  EXPECT_EQ(C().NoTries(), 1);
 
   std::vector<std::pair<std::string, double>> shown{{Ui().continueElements.timerText->Text(), start}};
   double end = -1.0;
-  for (int i = 0; i < 400 && end < 0.0; ++i) {
-    Frame();
+  const int limit = static_cast<int>(5.0 / step);
+  for (int i = 0; i < limit && end < 0.0; ++i) {
+    StepFrame();
     if (!C().IsContinue()) end = Now();
     const std::string& text = Ui().continueElements.timerText->Text();
     if (text != shown.back().first) shown.emplace_back(text, Now());
@@ -244,22 +266,30 @@ TEST_F(GameFlowTest, TheCountdownShowsFiveToZeroEachForItsFullTime) {
   ASSERT_GE(end, 0.0);
   const std::vector<std::string> expected{"5", "4", "3", "2", "1", "0"};
   ASSERT_EQ(shown.size(), expected.size());
-  constexpr double STEP = GameUI::TIMER_STEP_SECONDS;
+  constexpr double SHOWN_FOR = GameUI::TIMER_STEP_SECONDS;
+  ASSERT_EQ(SHOWN_FOR, 0.696);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(shown[i].first);
     EXPECT_EQ(shown[i].first, expected[i]);
-    // Each digit goes in the first frame after it has been up for its 0.696 s, 0 included.
+    // Each digit goes in the first frame after it has been up for 0.696 s of game time, 0 too.
     const double until = i + 1 < shown.size() ? shown[i + 1].second : end;
-    EXPECT_GE(until - shown[i].second, STEP - 1e-9);
-    EXPECT_LT(until - shown[i].second, STEP + DT);
+    EXPECT_GE(until - shown[i].second, SHOWN_FOR - 1e-9);
+    EXPECT_LT(until - shown[i].second, SHOWN_FOR + step);
   }
-  EXPECT_GE(end - start, 6 * STEP - 1e-9);
-  EXPECT_LT(end - start, 6 * STEP + 6 * DT);
+  // 6 x 0.696 = 4.176 s, each digit rounded up to a whole frame.
+  EXPECT_GE(end - start, 6 * SHOWN_FOR - 1e-9);
+  EXPECT_LT(end - start, 6 * (SHOWN_FOR + step));
   EXPECT_EQ(decisions, std::vector<bool>{false});
   EXPECT_TRUE(Ui().ShowsGameOver());
   EXPECT_FALSE(Ui().ShowsContinue());
   EXPECT_FALSE(Ui().TimerRunning());
+  EXPECT_TRUE(Contains(AudioSince(missFrame), "StopTimer"));
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, CountdownTest, ::testing::Values(1.0 / 60.0, 1.0 / 400.0),
+                         [](const ::testing::TestParamInfo<double>& p) {
+                           return "Fps" + std::to_string(static_cast<int>(std::lround(1.0 / p.param)));
+                         });
 
 TEST_F(GameFlowTest, OnlyTheEndOfTheRoundIsSaved) {
   Launch();

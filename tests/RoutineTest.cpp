@@ -398,3 +398,33 @@ TEST_F(RoutineTest, ResumptionFollowsStartOrderNotOwnerOrder) {
 
 }  // namespace
 }  // namespace ovl::test
+
+namespace ovl::test_between_frames {
+namespace {
+
+struct Owner : Behaviour {};
+
+Routine CountFrames(std::vector<std::uint64_t>* frames) {
+  for (;;) {
+    frames->push_back(Time::FrameCount());
+    co_await WaitNextFrame();
+  }
+}
+
+// A routine started between two frames (a tool, a test, the scene being built) waits for the
+// very next frame, as one started inside a frame does.
+TEST(RoutineBetweenFramesTest, StartedBetweenFramesResumesInTheNextFrame) {
+  Engine engine;
+  auto& owner = engine.scene.CreateObject("owner").AddComponent<Owner>();
+  std::vector<std::uint64_t> frames;
+  owner.StartRoutine(CountFrames(&frames));  // before frame 0
+  for (int i = 0; i < 2; ++i) {
+    engine.BeginFrame(FrameInput{}, 0.25f);
+    engine.Update();
+    engine.EndFrame();
+  }
+  EXPECT_EQ(frames, (std::vector<std::uint64_t>{0, 0, 1}));
+}
+
+}  // namespace
+}  // namespace ovl::test_between_frames

@@ -159,6 +159,7 @@ struct AutoTapCase {
   float ringRotation;
   float offset;  // of the arc's counter-clockwise end from the gap's counter-clockwise edge
   bool taps;
+  float frameStep = 1.0f / 60.0f;  // of the frame that decides
 };
 
 class AutoTapTest : public TutorialTest, public ::testing::WithParamInterface<AutoTapCase> {};
@@ -171,7 +172,9 @@ TEST_P(AutoTapTest, TheTutorialTapsOnlyWithinOneFramesTurnOfTheGap) {
   ASSERT_EQ(C().CurrentParentIndex(), 9);
   const int interp = C().colorTheme.ColorInterIndex();
   Place(c.ringRotation, c.offset);
-  Frame();
+  engine->BeginFrame({}, c.frameStep);
+  engine->Update();
+  engine->EndFrame();
   EXPECT_EQ(C().CurrentParentIndex(), c.taps ? 8 : 9);
   EXPECT_EQ(C().IsAnimationRunning(), c.taps);
   EXPECT_EQ(C().colorTheme.ColorInterIndex() != interp, c.taps);
@@ -188,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The gap's edge at 359 and the arc's end at 1 are two degrees apart.
                       AutoTapCase{"AcrossTwelveOClock", 279, 2.0f, true},
                       AutoTapCase{"AcrossTwelveOClockTooFar", 279, 4.0f, false},
-                      AutoTapCase{"HalfATurnAway", 40, 180.0f, false}),
+                      AutoTapCase{"HalfATurnAway", 40, 180.0f, false},
+                      // The tolerance is what 160 degrees per second cover in the last frame.
+                      AutoTapCase{"LongFrameWiderTolerance", 40, 5.2f, true, 1.0f / 30.0f},
+                      AutoTapCase{"LongFrameTooFar", 40, -5.5f, false, 1.0f / 30.0f}),
     [](const ::testing::TestParamInfo<AutoTapCase>& p) { return std::string(p.param.name); });
 
 TEST_F(TutorialTest, NoAutomaticTapWhileTheBoardAnimates) {
@@ -198,20 +204,25 @@ TEST_F(TutorialTest, NoAutomaticTapWhileTheBoardAnimates) {
   Frame();
   ASSERT_EQ(C().CurrentParentIndex(), 8);
   ASSERT_TRUE(C().IsAnimationRunning());
-  int frames = 0;
+  // The arc waits off the board while the new ring comes in, and the hint stays pressed.
   const float arcAngle = Arc().Owner().WorldRotationZ();
-  while (C().IsAnimationRunning() && frames < 60) {
-    // The arc waits off the board while the new ring comes in, and the hint stays pressed.
+  for (int i = 0; i < 8; ++i) {
+    Frame();
     EXPECT_EQ(Arc().Owner().WorldRotationZ(), arcAngle);
     EXPECT_FLOAT_EQ(HintScale(), 0.6f);
+  }
+  // Even laid exactly into the gap of the ring coming in, the arc is not dropped again.
+  int frames = 0;
+  while (C().IsAnimationRunning() && frames < 60) {
+    ASSERT_TRUE(C().IsTutorial());
+    Place(0.0f, 0.0f);
     Frame();
     ++frames;
+    EXPECT_EQ(C().CurrentParentIndex(), 8);
   }
-  EXPECT_EQ(C().CurrentParentIndex(), 8);
-  EXPECT_GT(frames, 15);
-  // Laid into the gap of a ring that is still coming in, the arc is not dropped either.
-  Place(0.0f, 90.0f);
-  Frame();
+  EXPECT_GT(frames, 5);
+  EXPECT_FALSE(C().IsAnimationRunning());
+  // Once it has settled, the next aligned frame drops it.
   Place(0.0f, 0.0f);
   Frame();
   EXPECT_EQ(C().CurrentParentIndex(), 7);
