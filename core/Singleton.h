@@ -45,6 +45,8 @@ class Singleton : public Behaviour {
   }
 
   void OnDestroy() override {
+    // An object of an earlier run going away late says nothing about the current run.
+    if (run != Engine::Current().Generation()) return;
     SyncWithRun();
     state.applicationIsQuitting = true;
     if (state.instance == this) state.instance = nullptr;  // a destroyed object is no instance
@@ -56,6 +58,8 @@ class Singleton : public Behaviour {
   }
 
  private:
+  const std::uint64_t run = Engine::Current().Generation();  // the run this object belongs to
+
   struct State {
     T* instance = nullptr;
     std::recursive_mutex lock;

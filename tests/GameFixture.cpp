@@ -22,6 +22,7 @@ TempDir::~TempDir() {
 
 void GameFixture::Build(const std::function<void(Prefs&)>& presets, std::uint64_t seed) {
   scene.reset();
+  engine.reset();
   engine = std::make_unique<Engine>();
   engine->app.persistentDataPath = dataDir.Path() / "data";
   engine->app.temporaryCachePath = dataDir.Path() / "cache";

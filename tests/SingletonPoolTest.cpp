@@ -265,3 +265,27 @@ TEST_F(PoolerScriptTest, EveryFillAppendsAndClearingOnlyDeactivates) {
 
 }  // namespace
 }  // namespace ovl::test
+
+namespace ovl::test_runs {
+namespace {
+
+class Service : public Singleton<Service> {
+ public:
+  static std::string_view TypeName() { return "Service"; }
+};
+
+// A new run may begin before the old one has gone (a test that launches twice): the old run's
+// services going away must not shut the new run's down.
+TEST(SingletonRunsTest, AnOldRunEndingLateLeavesTheNewRunAlone) {
+  auto first = std::make_unique<Engine>();
+  ASSERT_NE(Service::Instance(), nullptr);
+  auto second = std::make_unique<Engine>();
+  first.reset();
+  EXPECT_FALSE(Service::ApplicationIsQuitting());
+  Service* service = Service::Instance();
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(&service->Owner().GetScene(), &second->scene);
+}
+
+}  // namespace
+}  // namespace ovl::test_runs
