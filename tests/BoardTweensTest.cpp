@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -21,15 +23,6 @@ namespace ovl::test {
 namespace {
 
 constexpr float DT = 1.0f / 60.0f;
-
-::testing::AssertionResult SameColor(const Color& actual, const Color& expected, float tolerance = 0.0f) {
-  const bool close = std::fabs(actual.r - expected.r) <= tolerance && std::fabs(actual.g - expected.g) <= tolerance &&
-                     std::fabs(actual.b - expected.b) <= tolerance && std::fabs(actual.a - expected.a) <= tolerance;
-  if (close) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ", " << actual.a
-                                       << ") is not (" << expected.r << ", " << expected.g << ", " << expected.b
-                                       << ", " << expected.a << ")";
-}
 
 // Any behaviour can own tweens; this one also runs test code inside its per-frame step.
 struct Owner : Behaviour {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,15 +16,6 @@
 
 namespace ovl::test {
 namespace {
-
-::testing::AssertionResult SameColor(const Color& actual, const Color& expected, float tolerance = 0.0f) {
-  const bool close = std::fabs(actual.r - expected.r) <= tolerance && std::fabs(actual.g - expected.g) <= tolerance &&
-                     std::fabs(actual.b - expected.b) <= tolerance && std::fabs(actual.a - expected.a) <= tolerance;
-  if (close) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ", " << actual.a
-                                       << ") is not (" << expected.r << ", " << expected.g << ", " << expected.b
-                                       << ", " << expected.a << ")";
-}
 
 Color Blend(const Color& from, const Color& to, double t) {
   auto mix = [t](float x, float y) { return static_cast<float>(x + (static_cast<double>(y) - x) * t); };

@@ -7,19 +7,6 @@
 
 namespace ovl::test {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  std::random_device rd;
-  path = std::filesystem::temp_directory_path() /
-         ("ovalith-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(path);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 void GameFixture::Build(const std::function<void(Prefs&)>& presets, std::uint64_t seed) {
   scene.reset();
   engine.reset();

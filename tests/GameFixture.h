@@ -15,6 +15,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "tests/TestSupport.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
@@ -22,19 +23,6 @@
 #include "ui/GameUI.h"
 
 namespace ovl::test {
-
-// A fresh, empty folder under the system's temporary folder, removed again at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path; }
-
- private:
-  std::filesystem::path path;
-};
 
 class GameFixture : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/TestSupport.h"
+
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -17,15 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using ovl::test::ReadText;
+using ovl::test::WriteText;
 
 struct LogLine {
   ovl::LogLevel level;
@@ -35,9 +30,7 @@ struct LogLine {
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ovl-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = dir.Path();
     file = root / "prefs.json";
     previousSink = ovl::Log::SetSink([this](ovl::LogLevel level, std::string_view message, const ovl::GameObject*) {
       lines.push_back({level, std::string(message)});
@@ -45,8 +38,6 @@ class PrefsTest : public ::testing::Test {
   }
   void TearDown() override {
     ovl::Log::SetSink(std::move(previousSink));
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   int ErrorCount() const {
@@ -55,6 +46,7 @@ class PrefsTest : public ::testing::Test {
     return count;
   }
 
+  ovl::test::TempDir dir;
   fs::path root;
   fs::path file;
   std::vector<LogLine> lines;

@@ -44,12 +44,6 @@ class RunnerTest : public ::testing::Test {
     std::ofstream(File(name)) << text;
     return File(name).string();
   }
-  static std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
   TempDir dir;
@@ -119,8 +113,8 @@ TEST_F(RunnerTest, SameSeedAndStepGiveTheSameRun) {
     const Result r = Run(Headless("--seed 42 --fixed-dt 0.0166667 --frames 420 --input '" + script +
                                   "' --dump-state '" + dump + "' --screenshot '" + shot + "'"));
     ASSERT_EQ(r.status, 0) << r.output;
-    dumps[run] = Slurp(dump);
-    shots[run] = Slurp(shot);
+    dumps[run] = ReadText(dump);
+    shots[run] = ReadText(shot);
   }
   EXPECT_FALSE(dumps[0].empty());
   EXPECT_EQ(dumps[0], dumps[1]);
@@ -133,8 +127,8 @@ TEST_F(RunnerTest, TheDumpHoldsTheBoardAndQuitEndsTheRun) {
   const std::string script = Write("q.txt", "10 dump " + File("ten.json").string() + "\n25 quit\n");
   const Result r = Run(Headless("--seed 3 --frames 100 --input '" + script + "' --dump-state '" + File("end.json").string() + "'"));
   ASSERT_EQ(r.status, 0) << r.output;
-  const auto ten = nlohmann::json::parse(Slurp(File("ten.json")));
-  const auto end = nlohmann::json::parse(Slurp(File("end.json")));
+  const auto ten = nlohmann::json::parse(ReadText(File("ten.json")));
+  const auto end = nlohmann::json::parse(ReadText(File("end.json")));
   EXPECT_EQ(ten["frame"], 10);
   EXPECT_EQ(end["frame"], 25) << "the run ended after the quit frame";
   EXPECT_EQ(ten["rings"].size(), 10u);
@@ -157,7 +151,7 @@ TEST_F(RunnerTest, TheDumpHoldsTheBoardAndQuitEndsTheRun) {
 TEST_F(RunnerTest, AutoplayNeverCutsAndNeverMisses) {
   const Result r = Run(Headless("--seed 11 --frames 2400 --autoplay --dump-state '" + File("auto.json").string() + "'"));
   ASSERT_EQ(r.status, 0) << r.output;
-  const auto d = nlohmann::json::parse(Slurp(File("auto.json")));
+  const auto d = nlohmann::json::parse(ReadText(File("auto.json")));
   EXPECT_FALSE(d["controller"]["hadGameOver"].get<bool>());
   EXPECT_GT(d["score"]["CurrentScore"].get<int>(), 15);
   for (const auto& entry : d["audio"]["log"]) EXPECT_NE(entry[1], "PlayCircleMoved") << "a cut or a miss";
