@@ -207,6 +207,7 @@ int Run(const RunOptions& options) {
       dt = std::min(0.1f, std::chrono::duration<float>(frameStart - last).count());
     }
     last = frameStart;
+    if (window && window->FullScreen() != engine.app.fullScreen) window->SetFullScreen(engine.app.fullScreen);
     engine.ui->SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
