@@ -41,12 +41,12 @@ void Scene::Unregister(Behaviour& behaviour) {
   routines.StopAll(&behaviour);
 }
 
-bool Scene::destroyedSet(const GameObject* o) const {
+bool Scene::IsPendingDestroy(const GameObject* o) const {
   return std::find(pendingDestroy.begin(), pendingDestroy.end(), o) != pendingDestroy.end();
 }
 
 void Scene::Destroy(GameObject& object) {
-  if (destroyedSet(&object)) return;
+  if (IsPendingDestroy(&object)) return;
   pendingDestroy.push_back(&object);
   for (GameObject* child : object.Children()) Destroy(*child);
   if (!inPass) FlushDestroyed();

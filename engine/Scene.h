@@ -25,7 +25,7 @@ class Scene {
   template <typename T>
   T* FindObjectOfType() const {
     for (const auto& o : objects) {
-      if (!o || destroyedSet(o.get())) continue;
+      if (!o || IsPendingDestroy(o.get())) continue;
       if (T* t = o->GetComponent<T>()) return t;
     }
     return nullptr;
@@ -45,7 +45,7 @@ class Scene {
   void Unregister(Behaviour& behaviour);
 
  private:
-  bool destroyedSet(const GameObject* o) const;
+  bool IsPendingDestroy(const GameObject* o) const;
   void FlushDestroyed();
 
   std::vector<std::unique_ptr<GameObject>> objects;

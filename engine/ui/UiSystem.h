@@ -1,6 +1,7 @@
 #pragma once
 // Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
 
+#include <span>
 #include <vector>
 
 #include "engine/Input.h"
