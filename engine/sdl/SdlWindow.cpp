@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlWindow.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include <SDL.h>
@@ -82,6 +84,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
   }
   result->images = std::make_unique<ImageLibrary>();
 
+  // A portrait window taller than a laptop's screen would open with its bottom cut off: shrink
+  // it, keeping its shape, to fit the usable part of the display.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const double fit = std::min({1.0, 0.92 * usable.h / height, 0.92 * usable.w / width});
+    width = std::max(1, static_cast<int>(width * fit));
+    height = std::max(1, static_cast<int>(height * fit));
+  }
   result->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!result->window) {
