@@ -219,9 +219,10 @@ int Run(const RunOptions& options) {
       if (e->kind == ScriptEvent::Kind::Screenshot) WriteScreenshot(*backend, e->argument);
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
-    if (!options.dumpState.empty() || !options.screenshot.empty()) {
+    // The screenshot must be read before presenting; the dump is written once the loop is done.
+    if (!options.screenshot.empty()) {
       const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
-      if (finalFrame && !options.screenshot.empty()) WriteScreenshot(*backend, options.screenshot);
+      if (finalFrame) WriteScreenshot(*backend, options.screenshot);
     }
     backend->EndFrame();
     if (engine.app.quitRequested) quit = true;

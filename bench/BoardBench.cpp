@@ -106,11 +106,10 @@ struct FullBoard {
         input.pointerPosition = action->kind == AutoplayAction::Kind::Press
                                     ? engine->ui->ScreenRect(*scene->Control(action->control)).Center()
                                     : glm::vec2{WIDTH * 0.5f, HEIGHT * 0.5f};
-        pendingUp = input.pointerPosition;
         Step(input, false);
         FrameInput up;
         up.pointerUp = true;
-        up.pointerPosition = pendingUp;
+        up.pointerPosition = input.pointerPosition;
         Step(up, false);
       } else {
         Step(input, false);
@@ -141,7 +140,6 @@ struct FullBoard {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<GameScene> scene;
   SceneRenderer renderer;
-  glm::vec2 pendingUp{0.0f};
 };
 
 FullBoard& Board() {
