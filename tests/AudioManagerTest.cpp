@@ -82,6 +82,7 @@ TEST_F(AudioManagerTest, PerfectHitsClimbThreeClipsThenHold) {
                                                            "play Sound/Perfect_hit_03", "play Sound/Perfect_hit_03"}));
   audio->ResetPitch();
   audio->IncreasePitch();
+  ASSERT_FALSE(silent->Requests().empty());
   EXPECT_EQ(silent->Requests().back(), "play Sound/Perfect_hit_01");
 }
 

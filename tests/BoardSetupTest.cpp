@@ -207,6 +207,8 @@ TEST_F(BoardSetupTest, EachRingAndArcHasItsOwnColour) {
   Launch();
   C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
   C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  ASSERT_NE(Ring(3).CircleMeshRenderer(), nullptr);
+  ASSERT_NE(Ring(4).CircleMeshRenderer(), nullptr);
   const Color other = Ring(4).CircleMeshRenderer()->DrawColor();
   const Color red{1.0f, 0.0f, 0.0f, 1.0f};
   Ring(3).SetStdColor(red);
@@ -216,7 +218,9 @@ TEST_F(BoardSetupTest, EachRingAndArcHasItsOwnColour) {
   // A fresh arc or piece starts white.
   GameObject& fresh = ObjectPool::Instance()->Spawn(*C().movingCircleTemplate);
   ASSERT_NE(&fresh, &Arc().Owner());
-  EXPECT_EQ(fresh.GetComponent<MovingCircle>()->StdColor(), Color::White());
+  const MovingCircle* freshPiece = fresh.GetComponent<MovingCircle>();
+  ASSERT_NE(freshPiece, nullptr);
+  EXPECT_EQ(freshPiece->StdColor(), Color::White());
 }
 
 TEST_F(BoardSetupTest, TheGapSwingsBetweenItsSizesUntilStopped) {

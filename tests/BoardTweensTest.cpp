@@ -109,6 +109,27 @@ TEST_F(BoardTweensTest, ScaleReachesItsTargetAfterOneOverSpeedSecondsAndComplete
   }
 }
 
+// Over a range of 0.00035 at speed 1 each frame closes 1/60 of it, so the scale comes within
+// 0.0001 of its target after frame 43 (0.0000992 left; 0.000105 after frame 42), well before
+// it would arrive: the tween snaps and completes on frame 44. Another end threshold moves that frame.
+TEST_F(BoardTweensTest, ScaleEndsOnceWithinATenThousandthOfItsTarget) {
+  ring->Owner().SetLocalScale({0.0f, 0.0f, 1.0f});
+  constexpr float TARGET = 0.00035f;
+  Frame([&] { owner->StartRoutine(AnimateCircleScale(*ring, TARGET, 1.0f, countCompletion)); });
+  int frames = 0;
+  float lastOnTheWay = 0.0f;
+  while (completions == 0 && frames < 120) {
+    lastOnTheWay = ring->Owner().LocalScale().x;
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 44);
+  EXPECT_EQ(completions, 1);
+  EXPECT_NEAR(TARGET - lastOnTheWay, 0.0000992f, 1e-6f) << "it stopped short of the target, not on it";
+  EXPECT_EQ(ring->Owner().LocalScale().x, TARGET) << "and then wrote the exact target";
+  EXPECT_EQ(Running(), 0);
+}
+
 // Tweens whose value already sits at the target finish inside the call that starts them.
 TEST_F(BoardTweensTest, TweenAlreadyAtItsTargetFinishesInsideTheStartingCall) {
   bool animating = true;
@@ -192,6 +213,7 @@ TEST_F(BoardTweensTest, AngleMovesLinearlyAndClearsTheFlagOnTheStepAfterArriving
 }
 
 TEST_F(BoardTweensTest, AlphaFadesInLinearlyAndSnapsToOpaqueAfterPassing095) {
+  ASSERT_NE(ring->CircleMeshRenderer(), nullptr);
   ring->SetStdColor({0.2f, 0.4f, 0.6f, 1.0f});  // an opaque ring still starts from transparent
   double startTime = 0.0;
   Frame([&] {

@@ -75,7 +75,14 @@ class BuildCircleMeshTest : public ::testing::Test {
     engine.Update();
     engine.EndFrame();
   }
-  static bool Shown(const BuildCircleMesh& m) { return m.Owner().GetComponent<MeshRenderer>()->enabled; }
+  static bool Shown(const BuildCircleMesh& m) {
+    const auto* renderer = m.Owner().GetComponent<MeshRenderer>();
+    if (renderer == nullptr) {
+      ADD_FAILURE() << m.Owner().Name() << " has no MeshRenderer";
+      return false;
+    }
+    return renderer->enabled;
+  }
 
   Engine engine;
   float dt = 0.25f;
@@ -154,6 +161,7 @@ TEST_F(BuildCircleMeshTest, SectorCoversTheStationsBetweenItsAngles) {
 
     // What the mesh received.
     ASSERT_TRUE(m.mesh);
+    ASSERT_NE(m.Owner().GetComponent<MeshFilter>(), nullptr);
     EXPECT_EQ(m.Owner().GetComponent<MeshFilter>()->mesh, m.mesh);
     EXPECT_EQ(m.mesh->Vertices(), m.AllVertices());
     EXPECT_EQ(m.mesh->UVs(), m.AllUVs());
@@ -383,6 +391,10 @@ TEST_F(BuildCircleMeshTest, EachCopyBuildsItsOwnNamedMesh) {
   build(first);
   GameObject& second = engine.scene.CreateObject("Ring 2");
   build(second);
+  ASSERT_NE(first.GetComponent<BuildCircleMesh>(), nullptr);
+  ASSERT_NE(second.GetComponent<BuildCircleMesh>(), nullptr);
+  ASSERT_NE(first.GetComponent<MeshFilter>(), nullptr);
+  ASSERT_NE(second.GetComponent<MeshFilter>(), nullptr);
   BuildCircleMesh& m1 = *first.GetComponent<BuildCircleMesh>();
   BuildCircleMesh& m2 = *second.GetComponent<BuildCircleMesh>();
 
@@ -424,6 +436,7 @@ TEST_F(BuildCircleMeshTest, AddsAMissingHolderAndRenderer) {
   BuildCircleMesh& m = o.AddComponent<BuildCircleMesh>();
   ASSERT_NE(o.GetComponent<MeshFilter>(), nullptr);
   ASSERT_NE(o.GetComponent<MeshRenderer>(), nullptr);
+  ASSERT_TRUE(m.mesh);
   EXPECT_EQ(o.GetComponent<MeshFilter>()->mesh, m.mesh);
   EXPECT_EQ(m.mesh->Name(), "Circle Mesh for Bare");
   EXPECT_EQ(m.mesh->Vertices().size(), 120u);

@@ -291,6 +291,38 @@ INSTANTIATE_TEST_SUITE_P(FrameSteps, CountdownTest, ::testing::Values(1.0 / 60.0
                            return "Fps" + std::to_string(static_cast<int>(std::lround(1.0 / p.param)));
                          });
 
+// When the countdown runs out, the timer is stopped and the continue screen put away before
+// the decision goes out, so whoever hears "no continue" already sees the countdown gone.
+TEST_F(GameFlowTest, TheCountdownIsPutAwayBeforeItsEndIsAnnounced) {
+  Launch();
+  StartRound();
+  const GameObject* largeButton = Ui().continueElements.continueLargeButton;
+  ASSERT_NE(largeButton, nullptr);
+  struct Seen {
+    bool showsContinue;
+    bool largeButtonActive;
+    bool timerRunning;
+    bool timerSoundStopped;
+  };
+  std::vector<Seen> seen;
+  const std::uint64_t missFrame = FrameCount();
+  Ui().continueDecisionEvent.AddListener([&](bool value) {
+    if (value) return;
+    seen.push_back({Ui().ShowsContinue(), largeButton->ActiveSelf(), Ui().TimerRunning(),
+                    Contains(AudioSince(missFrame), "StopTimer")});
+  });
+  Miss();
+  ASSERT_TRUE(C().IsContinue());
+  ASSERT_TRUE(Ui().TimerRunning());
+  ASSERT_TRUE(largeButton->ActiveSelf());
+  for (int i = 0; i < 300 && seen.empty(); ++i) Frame();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].showsContinue);
+  EXPECT_FALSE(seen[0].largeButtonActive);
+  EXPECT_FALSE(seen[0].timerRunning);
+  EXPECT_TRUE(seen[0].timerSoundStopped);
+}
+
 TEST_F(GameFlowTest, OnlyTheEndOfTheRoundIsSaved) {
   Launch();
   StartRound();

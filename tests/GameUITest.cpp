@@ -126,6 +126,7 @@ TEST_F(GameUITest, TheRestartControlActsOnPress) {
   Frames(40);
   ASSERT_TRUE(Ui().ShowsGameOver());
   GameObject* restart = scene->Control("restartButton");
+  ASSERT_NE(restart, nullptr);
   FrameInput down;
   down.pointerDown = true;
   down.pointerPosition = engine->ui->ScreenRect(*restart).Center();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -45,7 +47,10 @@ void AppendInt32(Bytes& out, std::int32_t value) {
 
 void AppendString(Bytes& out, const std::string& text, const Bytes& prefix = {}) {
   if (prefix.empty()) {
-    out.push_back(static_cast<std::uint8_t>(text.size()));  // every name here is under 128 bytes
+    // Seven bits a byte, low group first; the top bit says another byte follows.
+    std::size_t length = text.size();
+    for (; length >= 0x80; length >>= 7) out.push_back(static_cast<std::uint8_t>(length | 0x80));
+    out.push_back(static_cast<std::uint8_t>(length));
   } else {
     out.insert(out.end(), prefix.begin(), prefix.end());
   }
@@ -230,6 +235,49 @@ TEST(PlayerDataCodecTest, ReasonNamesWhatWasFound) {
   const Bytes whole = ScoreFive();
   const PlayerDataDecodeResult cut = DecodePlayerData(std::span(whole).first(whole.size() - 3));
   EXPECT_NE(cut.reason.find("class record"), std::string::npos) << cut.reason;
+}
+
+// A name of 128 bytes or more has a length prefix of two bytes or more. The reader must take
+// exactly that many bytes: one short of the whole name is a cut, the whole name is a foreign one.
+TEST(PlayerDataCodecTest, LongNamesAreReadToTheirLastByte) {
+  const struct {
+    const char* name;
+    bool inLibrary;  // otherwise the class name
+    std::size_t length;
+    Bytes prefix;
+    const char* reasonStart;
+    const char* reasonEnd;
+  } cases[] = {
+      {"library name of 128 bytes", true, 128, {0x80, 0x01}, "comes from library '", "...', which cannot be resolved"},
+      {"class name of 200 bytes", false, 200, {0xC8, 0x01}, "names class '", "...', not PlayerData"},
+      {"class name of 16384 bytes", false, 16384, {0x80, 0x80, 0x01}, "names class '", "...', not PlayerData"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name(c.length, 'x');
+    name.replace(0, 4, "Long");
+    Stream stream;
+    (c.inLibrary ? stream.libraryName : stream.className) = name;
+    const Bytes whole = stream.Build();
+    const auto at = std::search(whole.begin(), whole.end(), name.begin(), name.end());
+    ASSERT_NE(at, whole.end());
+    const auto nameStart = static_cast<std::size_t>(at - whole.begin());
+    ASSERT_GE(nameStart, c.prefix.size());
+    EXPECT_EQ(Bytes(at - static_cast<std::ptrdiff_t>(c.prefix.size()), at), c.prefix);
+
+    const PlayerDataDecodeResult full = DecodePlayerData(whole);
+    EXPECT_EQ(full.status, PlayerDataDecodeStatus::NotPlayerData) << full.reason;
+    // The quoted name is cut at 64 bytes.
+    EXPECT_EQ(full.reason, c.reasonStart + name.substr(0, 64) + c.reasonEnd);
+
+    const PlayerDataDecodeResult upToTheName = DecodePlayerData(std::span(whole).first(nameStart + c.length));
+    EXPECT_EQ(upToTheName.status, PlayerDataDecodeStatus::NotPlayerData) << upToTheName.reason;
+    EXPECT_EQ(upToTheName.reason, full.reason);
+
+    const PlayerDataDecodeResult oneShort = DecodePlayerData(std::span(whole).first(nameStart + c.length - 1));
+    EXPECT_EQ(oneShort.status, PlayerDataDecodeStatus::Truncated) << oneShort.reason;
+    EXPECT_EQ(oneShort.reason, c.inLibrary ? "ends inside the library record" : "ends inside the class record");
+  }
 }
 
 TEST(PlayerDataCodecTest, NamesThatAreNotUtf8AreReportedAsSuch) {

@@ -84,6 +84,7 @@ TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
     std::string message;
   } cases[] = {
       {"0 tap\nx tap\n", ":2: 'x' is not a frame number"},
+      {"-5 tap\n", ":1: '-5' is not a frame number"},
       {"# a comment\n\n5 jump\n", ":3: unknown action 'jump'"},
       {"1 tap 10\n", ":1: tap takes no arguments or X Y"},
       {"1 press nothingHere\n", ":1: no control named 'nothingHere'"},

@@ -128,8 +128,11 @@ void SdlMixerAudioDevice::Play(int voice, const AudioClip& clip, bool loop, floa
   }
 }
 
+// Play starts over anyway, so pausing halts the channel. Mix_Pause is no help here: it marks a
+// channel paused with the tick count of the moment, and in SDL's first millisecond that is 0,
+// which leaves the channel playing.
 void SdlMixerAudioDevice::Pause(int voice) {
-  if (ValidVoice(voice)) Mix_Pause(voice);
+  if (ValidVoice(voice)) Mix_HaltChannel(voice);
 }
 
 void SdlMixerAudioDevice::Stop(int voice) {
@@ -137,7 +140,7 @@ void SdlMixerAudioDevice::Stop(int voice) {
 }
 
 bool SdlMixerAudioDevice::IsPlaying(int voice) const {
-  return ValidVoice(voice) && Mix_Playing(voice) != 0 && Mix_Paused(voice) == 0;
+  return ValidVoice(voice) && Mix_Playing(voice) != 0;
 }
 
 void SdlMixerAudioDevice::SetVolume(int voice, float volume) {
