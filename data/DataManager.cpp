@@ -97,7 +97,7 @@ void DataManager::writeData(const std::filesystem::path& path) {
   if (!playerData || leaveFileAlone) return;
   std::string error;
   if (!WriteFileAtomic(path, EncodePlayerData(*playerData), &error))
-    Log::Error("could not save " + path.string() + " (" + error + "); the last save is kept as it was");
+    Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");
 }
 
 void DataManager::PlayLevel(int speed, int tier, bool saveId) {

@@ -176,7 +176,9 @@ FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxB
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     const int errorNumber = errno;
-    if (errorNumber == ENOENT) return fail(ReadStatus::Missing, Describe("no file", path, errorNumber));
+    // A regular file where a folder should be: then there is no file at this path either.
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+      return fail(ReadStatus::Missing, Describe("no file", path, errorNumber));
     return fail(ReadStatus::Failed, Describe("cannot look at", path, errorNumber));
   }
   if (!S_ISREG(info.st_mode)) return notRegular();

@@ -151,6 +151,7 @@ TEST_F(FilesTest, ReadRegularFileTellsMissingTooLargeAndFailedApart) {
       {"five.dat", 4, ovl::ReadStatus::TooLarge, ""},
       {"missing.dat", 100, ovl::ReadStatus::Missing, ""},
       {"dangling-link", 100, ovl::ReadStatus::Missing, ""},
+      {"five.dat/inside", 100, ovl::ReadStatus::Missing, ""},  // a file where a folder should be
       {"faulty.dat", 100, ovl::ReadStatus::Failed, ""},
   };
   for (const Case& c : cases) {
