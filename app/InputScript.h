@@ -7,9 +7,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ovl {
+
+// The longest line a script may have: room for a dump file with the longest path there is. A
+// longer line is an error, and no more of it than this is ever held in memory.
+inline constexpr std::size_t MAX_SCRIPT_LINE_BYTES = 8192;
 
 struct ScriptEvent {
   enum class Kind { Tap, Back, Press, Dump, Screenshot, Quit };
@@ -31,6 +36,8 @@ struct InputScript {
   static std::optional<InputScript> Parse(std::string_view text, const std::filesystem::path& file, std::string& error);
   // Checks the controls that press lines name; false with the same kind of message.
   bool CheckControls(const std::map<std::string, class GameObject*>& controls, std::string& error) const;
+  // Checks that every tap X Y lies on a width x height screen (0 <= X < width, 0 <= Y < height).
+  bool CheckTaps(int width, int height, std::string& error) const;
 };
 
 }  // namespace ovl

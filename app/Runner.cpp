@@ -133,7 +133,7 @@ int Run(const RunOptions& options) {
   engine.ui->SetScreenSize(backend->Width(), backend->Height());
 
   GameScene scene(engine);
-  if (!script.CheckControls(scene.Controls(), error)) {
+  if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend->Width(), backend->Height(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -150,6 +150,7 @@ int Run(const RunOptions& options) {
   FrameInput windowInput;
 
   std::uint64_t lastFrame = 0;
+  bool wroteAll = true;  // every dump and screenshot asked for reached its file
   for (std::uint64_t frame = 0; !quit && (!frameLimit || frame < *frameLimit); ++frame) {
     lastFrame = frame;
     FrameInput input;
@@ -215,14 +216,14 @@ int Run(const RunOptions& options) {
     engine.EndFrame();
 
     for (const ScriptEvent* e : endOfFrame) {
-      if (e->kind == ScriptEvent::Kind::Dump) WriteDump(engine, scene, frame, e->argument);
-      if (e->kind == ScriptEvent::Kind::Screenshot) WriteScreenshot(*backend, e->argument);
+      if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= WriteDump(engine, scene, frame, e->argument);
+      if (e->kind == ScriptEvent::Kind::Screenshot) wroteAll &= WriteScreenshot(*backend, e->argument);
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
     // The screenshot must be read before presenting; the dump is written once the loop is done.
     if (!options.screenshot.empty()) {
       const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
-      if (finalFrame) WriteScreenshot(*backend, options.screenshot);
+      if (finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
     }
     backend->EndFrame();
     if (engine.app.quitRequested) quit = true;
@@ -236,9 +237,9 @@ int Run(const RunOptions& options) {
     }
   }
 
-  if (!options.dumpState.empty()) WriteDump(engine, scene, lastFrame, options.dumpState);
+  if (!options.dumpState.empty()) wroteAll &= WriteDump(engine, scene, lastFrame, options.dumpState);
   engine.prefs->Flush();
-  return 0;
+  return wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }
 
 }  // namespace ovl

@@ -25,6 +25,11 @@ struct RunOptions {
   std::filesystem::path assetsDir;  // empty: next to the program, else the build's
 };
 
+// Exit statuses besides 0: 1 when the game cannot start (no display, no drawing target), 2 for a
+// bad command line or input script, and this one when the run went to its end but a dump or a
+// screenshot it was asked for could not be written (the log names the file).
+inline constexpr int EXIT_OUTPUT_NOT_WRITTEN = 3;
+
 // Runs the game; returns the process exit status.
 int Run(const RunOptions& options);
 

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Runner.h"
 
 int main(int argc, char** argv) {
@@ -13,22 +14,32 @@ int main(int argc, char** argv) {
   CLI::App app{"Ovalith: a one-finger arcade game. Tap to drop the arc into the gap.", "ovalith"};
   app.set_version_flag("--version", std::string("ovalith ") + OVALITH_VERSION);
   std::string size;
-  double fixedDt = 0.0;
-  std::uint64_t seed = 0;
-  std::uint64_t frames = 0;
+  // Numbers are read as text so that every value is checked exactly (see CommandLine.h).
+  std::string seed;
+  std::string fixedDt;
+  std::string frames;
   app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
   app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
-  auto* seedOption = app.add_option("--seed", seed, "Seed of the random source (default: from the clock)");
-  auto* dtOption = app.add_option("--fixed-dt", fixedDt, "Fixed frame step in seconds (headless default 1/60)")
-                       ->check(CLI::PositiveNumber);
-  auto* framesOption = app.add_option("--frames", frames, "Run frames 0 to N-1 (headless default 600)")
-                           ->check(CLI::PositiveNumber);
-  app.add_option("--input", options.inputScript, "Input script: FRAME ACTION [ARGS] a line")->check(CLI::ExistingFile);
+  auto* seedOption = app.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (default: from the clock)")
+                         ->type_name("N")
+                         ->check(ovl::SeedValue());
+  auto* dtOption = app.add_option("--fixed-dt", fixedDt, "Fixed frame step, 0.001 to 1 seconds (headless default 1/60)")
+                       ->type_name("SECONDS")
+                       ->check(ovl::FixedDtValue());
+  auto* framesOption = app.add_option("--frames", frames, "Run frames 0 to N-1, N up to 10^9 (headless default 600)")
+                           ->type_name("N")
+                           ->check(ovl::FramesValue());
+  app.add_option("--input", options.inputScript, "Input script: FRAME ACTION [ARGS] a line")
+      ->check(ovl::NonEmptyPath("a script file"))
+      ->check(CLI::ExistingFile);
   app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
-  app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG");
-  app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON");
-  app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings");
-  app.add_option("--cache-dir", options.cacheDir, "Folder for the cache");
+  app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG")
+      ->check(ovl::NonEmptyPath("a file name"));
+  app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON")
+      ->check(ovl::NonEmptyPath("a file name"));
+  app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")
+      ->check(ovl::NonEmptyPath("a folder"));
+  app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
 
   try {
     app.parse(argc, argv);
@@ -54,8 +65,9 @@ int main(int argc, char** argv) {
     options.width = std::stoi(m[1]);
     options.height = std::stoi(m[2]);
   }
-  if (*seedOption) options.seed = seed;
-  if (*dtOption) options.fixedDt = fixedDt;
-  if (*framesOption) options.frames = frames;
+  // The validators have passed every given value, so these parses succeed.
+  if (*seedOption) options.seed = ovl::ParseSeed(seed);
+  if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+  if (*framesOption) options.frames = ovl::ParseFrames(frames);
   return ovl::Run(options);
 }

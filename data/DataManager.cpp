@@ -13,6 +13,11 @@
 
 namespace ovl {
 
+namespace {
+// A save is one short record; anything this large is no save of ours.
+constexpr std::size_t MAX_SAVE_BYTES = 1 << 20;
+}  // namespace
+
 DataManager& DataManager::Instance() {
   // One store per engine run, so each run (and each test) starts from a clean store.
   static std::unique_ptr<DataManager> instance;
@@ -29,8 +34,7 @@ void DataManager::Initialize() { Setup(); }
 
 void DataManager::Setup() {
   fileKeyPath = Application::PersistentDataPath() / "info.dat";
-  std::error_code ec;
-  if (std::filesystem::exists(fileKeyPath, ec)) readData(fileKeyPath);
+  readData(fileKeyPath);
   if (!playerData) {
     InitializePlayerLvlData();
     writeData(fileKeyPath);
@@ -40,35 +44,60 @@ void DataManager::Setup() {
 }
 
 void DataManager::readData(const std::filesystem::path& path) {
-  std::string error;
-  const auto bytes = ReadFileBytes(path, &error);
-  if (!bytes) {
-    // Unreadable: keep it for whoever wants to look, and start afresh rather than fail.
-    MoveAside(path, ".bad");
-    Log::Error("save file " + path.string() + " cannot be read (" + error + "); moved aside to info.dat.bad");
-    return;
+  const FileContents read = ReadRegularFile(path, MAX_SAVE_BYTES);
+  switch (read.status) {
+    case ReadStatus::Missing:
+      return;
+    case ReadStatus::NotRegularFile:
+    case ReadStatus::Failed:
+      // It may hold the best score yet; nothing this launch may write over it.
+      leaveFileAlone = true;
+      Log::Error("save file " + path.string() + " cannot be read (" + read.error +
+                 "); playing from a fresh record, and the file is left as it is");
+      return;
+    case ReadStatus::TooLarge:
+      KeepAside(path, "is no player record", "larger than " + std::to_string(MAX_SAVE_BYTES) + " bytes");
+      return;
+    case ReadStatus::Ok:
+      break;
   }
-  const PlayerDataDecodeResult result = DecodePlayerData(*bytes);
+  const PlayerDataDecodeResult result = DecodePlayerData(read.bytes);
   switch (result.status) {
     case PlayerDataDecodeStatus::Ok:
       playerData = result.data;
       break;
     case PlayerDataDecodeStatus::NotPlayerData:
-      // Not a record of ours: treated like a missing file and replaced by a fresh one.
-      Log::Warning("save file " + path.string() + " holds no player record (" + result.reason + "); starting afresh");
+      // Nothing to keep in an empty file; it is simply replaced by a fresh record.
+      if (read.bytes.empty()) {
+        Log::Warning("save file " + path.string() + " is empty; starting afresh");
+        break;
+      }
+      KeepAside(path, "holds no player record", result.reason);
       break;
     case PlayerDataDecodeStatus::Truncated:
-      MoveAside(path, ".bad");
-      Log::Error("save file " + path.string() + " is cut off (" + result.reason + "); moved aside to info.dat.bad");
+      KeepAside(path, "is cut off", result.reason);
       break;
   }
 }
 
+void DataManager::KeepAside(const std::filesystem::path& path, std::string_view what, const std::string& reason) {
+  // A fresh record replaces it, but its bytes are kept for whoever wants the old best back.
+  std::string error;
+  if (const auto keptAs = MoveAside(path, ".bad", &error)) {
+    Log::Error("save file " + path.string() + " " + std::string(what) + " (" + reason + "); kept it as " +
+               keptAs->string() + " and starting afresh");
+    return;
+  }
+  leaveFileAlone = true;
+  Log::Error("save file " + path.string() + " " + std::string(what) + " (" + reason + ") and could not be kept aside (" +
+             error + "); playing from a fresh record, and the file is left as it is");
+}
+
 void DataManager::writeData(const std::filesystem::path& path) {
-  if (!playerData) return;
+  if (!playerData || leaveFileAlone) return;
   std::string error;
   if (!WriteFileAtomic(path, EncodePlayerData(*playerData), &error))
-    Log::Error("could not save " + path.string() + ": " + error);
+    Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");
 }
 
 void DataManager::PlayLevel(int speed, int tier, bool saveId) {

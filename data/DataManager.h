@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/PlayerData.h"
@@ -49,11 +50,15 @@ class DataManager {
   void InitializePlayerLvlData() { playerData = PlayerData{}; }
   void readData(const std::filesystem::path& path);
   void writeData(const std::filesystem::path& path);
+  // Moves a damaged save aside (info.dat.bad, info.dat.bad.1, ...) with one line saying so.
+  void KeepAside(const std::filesystem::path& path, std::string_view what, const std::string& reason);
 
   std::filesystem::path fileKeyPath;
   std::optional<PlayerData> playerData;
   int currentScore = 0;
   bool initialized = false;
+  // Set when the save could not be read, or not moved aside: this launch never writes over it.
+  bool leaveFileAlone = false;
 };
 
 }  // namespace ovl

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 // POSIX file calls live only in this file, so a port swaps them here.
@@ -15,9 +17,25 @@ namespace ovl {
 namespace {
 
 std::atomic<bool> failBeforeRename{false};
+std::atomic<int> moveAsideFault{0};
+std::mutex readFaultMutex;
+std::filesystem::path readFaultPath;
+int readFaultErrno = 0;
+
+int InjectedReadFault(const std::filesystem::path& path) {
+  const std::lock_guard<std::mutex> lock(readFaultMutex);
+  return readFaultErrno != 0 && path == readFaultPath ? readFaultErrno : 0;
+}
 
 void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text = "'";
+  text += path.string();
+  text += '\'';
+  return text;
 }
 
 std::string Describe(std::string_view what, const std::filesystem::path& path, int errorNumber) {
@@ -77,6 +95,17 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
   return result;
 }
 
+// 0, or the error number. A name already taken is EEXIST, whatever holds it.
+int RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int errorNumber = errno;
+  if (errorNumber != EINVAL && errorNumber != ENOSYS) return errorNumber;
+  // A file system without the no-replace rename: look, then rename (a small race, but no worse).
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
@@ -133,55 +162,106 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, s
   return WriteFileAtomic(path, std::span<const std::uint8_t>(data, text.size()), error);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error) {
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) {
-    SetError(error, Describe("cannot open", path, errno));
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) {
-    SetError(error, Describe("cannot read", path, errno));
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    SetError(error, "cannot read '" + path.string() + "': not a regular file");
-    return std::nullopt;
-  }
+FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  FileContents result;
+  auto fail = [&](ReadStatus status, std::string message) {
+    result.status = status;
+    result.bytes.clear();
+    result.error = std::move(message);
+    return std::move(result);
+  };
+  auto notRegular = [&] { return fail(ReadStatus::NotRegularFile, Quoted(path) + " is not a regular file"); };
 
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // Look before opening: opening a pipe for reading waits for a writer that never comes.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int errorNumber = errno;
+    // A regular file where a folder should be: then there is no file at this path either.
+    if (errorNumber == ENOENT || errorNumber == ENOTDIR)
+      return fail(ReadStatus::Missing, Describe("no file", path, errorNumber));
+    return fail(ReadStatus::Failed, Describe("cannot look at", path, errorNumber));
+  }
+  if (!S_ISREG(info.st_mode)) return notRegular();
+
+  // Non-blocking, and looked at again once open, in case something else was put there meanwhile.
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    const int errorNumber = errno;
+    if (errorNumber == ENOENT) return fail(ReadStatus::Missing, Describe("no file", path, errorNumber));
+    return fail(ReadStatus::Failed, Describe("cannot open", path, errorNumber));
+  }
+  if (::fstat(file.Get(), &info) != 0) return fail(ReadStatus::Failed, Describe("cannot read", path, errno));
+  if (!S_ISREG(info.st_mode)) return notRegular();
+  const auto tooLarge = [&] {
+    return fail(ReadStatus::TooLarge, Quoted(path) + " is larger than " + std::to_string(maxBytes) + " bytes");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLarge();
+  if (const int injected = InjectedReadFault(path); injected != 0)
+    return fail(ReadStatus::Failed, Describe("cannot read", path, injected));
+
+  result.bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[8192];
   while (true) {
-    const ssize_t result = ::read(file.Get(), chunk, sizeof chunk);
-    if (result < 0) {
+    const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+    if (count < 0) {
       if (errno == EINTR) continue;
-      SetError(error, Describe("cannot read", path, errno));
-      return std::nullopt;
+      return fail(ReadStatus::Failed, Describe("cannot read", path, errno));
     }
-    if (result == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + result);
+    if (count == 0) break;
+    // The file may grow while it is read; never hold more than was asked for.
+    if (static_cast<std::size_t>(count) > maxBytes - result.bytes.size()) return tooLarge();
+    result.bytes.insert(result.bytes.end(), chunk, chunk + count);
   }
-  return bytes;
+  result.status = ReadStatus::Ok;
+  return result;
 }
 
-bool MoveAside(const std::filesystem::path& path, std::string_view suffix, std::string* error) {
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error) {
+  FileContents contents = ReadRegularFile(path);
+  if (contents.status != ReadStatus::Ok) {
+    SetError(error, std::move(contents.error));
+    return std::nullopt;
+  }
+  return std::move(contents.bytes);
+}
+
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix,
+                                               std::string* error) {
   if (suffix.empty()) {
     SetError(error, "cannot move '" + path.string() + "' aside onto itself");
-    return false;
+    return std::nullopt;
   }
-  const std::filesystem::path target = WithSuffix(path, suffix);
-  // rename() replaces an existing regular file at the target in one step.
-  if (::rename(path.c_str(), target.c_str()) != 0) {
-    SetError(error, Describe("cannot move aside", path, errno));
-    return false;
+  if (const int injected = moveAsideFault.load(); injected != 0) {
+    SetError(error, Describe("cannot move aside", path, injected));
+    return std::nullopt;
   }
-  SyncFolder(path.parent_path());
-  return true;
+  for (int number = 0; number < MAX_KEPT_ASIDE; ++number) {
+    std::filesystem::path target = WithSuffix(path, suffix);
+    if (number > 0) target += std::string(".") + std::to_string(number);
+    const int result = RenameWithoutReplacing(path, target);
+    if (result == 0) {
+      SyncFolder(path.parent_path());
+      return target;
+    }
+    if (result == EEXIST) continue;  // an earlier bad file (or anything else) holds that name
+    SetError(error, Describe("cannot move aside", path, result));
+    return std::nullopt;
+  }
+  SetError(error, "cannot move '" + path.string() + "' aside: " + std::to_string(MAX_KEPT_ASIDE) +
+                      " files are kept aside already");
+  return std::nullopt;
 }
 
 namespace testing {
 void SetFailBeforeRename(bool fail) { failBeforeRename.store(fail); }
+
+void SetReadFault(const std::filesystem::path& path, int errorNumber) {
+  const std::lock_guard<std::mutex> lock(readFaultMutex);
+  readFaultPath = errorNumber == 0 ? std::filesystem::path() : path;
+  readFaultErrno = errorNumber;
+}
+
+void SetMoveAsideFault(int errorNumber) { moveAsideFault.store(errorNumber); }
 }  // namespace testing
 
 }  // namespace ovl

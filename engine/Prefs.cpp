@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +15,9 @@ namespace ovl {
 namespace {
 
 using ValueMap = std::map<std::string, int, std::less<>>;
+
+// A handful of integers; anything much larger is not a settings file of ours.
+constexpr std::size_t MAX_SETTINGS_BYTES = 1 << 20;
 
 // The values in a settings file, or std::nullopt with *reason set when it is not one.
 std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std::string* reason) {
@@ -52,27 +54,30 @@ Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
 
 void Prefs::Load() {
   values.clear();
-  std::error_code code;
-  if (!std::filesystem::exists(file, code)) return;
-
-  std::string error;
-  const auto bytes = ReadFileBytes(file, &error);
-  if (!bytes) {
-    // Unreadable is not unparsable: leave the file where it is and run on defaults.
-    Log::Error("Settings could not be read, using defaults: " + error);
+  leaveFileAlone = false;
+  const FileContents read = ReadRegularFile(file, MAX_SETTINGS_BYTES);
+  if (read.status == ReadStatus::Missing) return;
+  if (read.status == ReadStatus::NotRegularFile || read.status == ReadStatus::Failed) {
+    // Unreadable is not unparsable: the player's settings may all be in there.
+    leaveFileAlone = true;
+    Log::Error("Settings could not be read (" + read.error +
+               "); playing on default settings, and the file is left as it is");
     return;
   }
   std::string reason;
-  std::optional<ValueMap> parsed = ParseValues(*bytes, &reason);
-  if (parsed) {
+  if (read.status == ReadStatus::TooLarge) {
+    reason = "larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes";
+  } else if (std::optional<ValueMap> parsed = ParseValues(read.bytes, &reason)) {
     values = std::move(*parsed);
     return;
   }
   std::string message = "Settings file '" + file.string() + "' is damaged (" + reason + ")";
-  if (MoveAside(file, ".bad", &error)) {
-    message += "; moved it to '" + file.string() + ".bad' and using defaults";
+  std::string error;
+  if (const auto keptAs = MoveAside(file, ".bad", &error)) {
+    message += "; moved it to '" + keptAs->string() + "' and playing on default settings";
   } else {
-    message += "; using defaults, and could not move it aside: " + error;
+    leaveFileAlone = true;
+    message += "; could not move it aside (" + error + "), so it is left as it is and the game plays on default settings";
   }
   Log::Error(message);
 }
@@ -92,6 +97,7 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 bool Prefs::Flush() {
+  if (leaveFileAlone) return false;
   // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = value;

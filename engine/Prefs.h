@@ -1,6 +1,6 @@
 #pragma once
 // The settings store: integer values by key, read with a default, changed in memory and written
-// to one JSON file when the game asks for it.
+// to one JSON file when the game asks for it. A file the game could not read is never replaced.
 
 #include <filesystem>
 #include <functional>
@@ -15,8 +15,12 @@ class Prefs {
   // Nothing is read until Load().
   explicit Prefs(std::filesystem::path file);
 
-  // Reads the file if there is one. A file that cannot be parsed is moved aside to file + ".bad"
-  // with one error line, and the store starts empty so every read gets its default.
+  // Reads the file if there is one; the store starts empty, so every read gets its default, when
+  // there is none or it is no good, and either way one error line says what happened:
+  // - a file that cannot be parsed is moved aside (file + ".bad", then ".bad.1", ...);
+  // - a file that cannot be read (not a regular file, no permission, a read error), or a damaged
+  //   one that cannot be moved aside, is left exactly as it is and never written over: Flush()
+  //   keeps this launch's values in memory only.
   void Load();
 
   int GetInt(std::string_view key, int defaultValue) const;
@@ -26,8 +30,10 @@ class Prefs {
   void DeleteKey(std::string_view key);
 
   // Writes every value (pretty JSON, sorted keys). On failure logs an error and returns false;
-  // the values stay in memory either way.
+  // the values stay in memory either way. Returns false without a word when Load() left the file
+  // alone (it said so then).
   bool Flush();
+  bool LeavesFileAlone() const { return leaveFileAlone; }
 
   const std::filesystem::path& File() const { return file; }
   const std::map<std::string, int, std::less<>>& Values() const { return values; }
@@ -35,6 +41,7 @@ class Prefs {
  private:
   std::filesystem::path file;
   std::map<std::string, int, std::less<>> values;
+  bool leaveFileAlone = false;
 };
 
 }  // namespace ovl

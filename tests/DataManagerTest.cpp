@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include "data/DataManager.h"
 #include "data/PlayerDataCodec.h"
@@ -24,6 +31,8 @@ class DataManagerTest : public ::testing::Test {
   void TearDown() override {
     Log::SetSink(nullptr);
     ovl::testing::SetFailBeforeRename(false);
+    ovl::testing::SetReadFault({}, 0);
+    ovl::testing::SetMoveAsideFault(0);
   }
 
   // A new launch: a new engine over the same folder, its store set up.
@@ -69,55 +78,166 @@ TEST_F(DataManagerTest, ReadsTheBestScoreBack) {
   EXPECT_EQ(SavedTopScore(), 37);
 }
 
-TEST_F(DataManagerTest, BadSaveFilesNeverStopTheGame) {
-  std::vector<std::uint8_t> valid = EncodePlayerData(PlayerData{false, 9});
-  std::vector<std::uint8_t> cutOff(valid.begin(), valid.begin() + static_cast<long>(valid.size() - 3));
-  std::vector<std::uint8_t> foreignClass = valid;
-  // "PlayerData" becomes "PlayerDatb": a class of nobody's.
-  for (std::size_t i = 0; i + 10 <= foreignClass.size(); ++i) {
-    if (std::string(foreignClass.begin() + static_cast<long>(i), foreignClass.begin() + static_cast<long>(i + 10)) == "PlayerData") {
-      foreignClass[i + 9] = 'b';
-      break;
-    }
-  }
+// The first occurrence of from, replaced by to (same length), so one field is broken and no other.
+std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> bytes, std::string_view from, std::string_view to) {
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) std::copy(to.begin(), to.end(), bytes.begin() + static_cast<long>(at));
+  return bytes;
+}
+
+TEST_F(DataManagerTest, ABadSaveIsKeptAsideThenReplacedByAFreshRecord) {
+  const std::vector<std::uint8_t> valid = EncodePlayerData(PlayerData{false, 9});
+  std::vector<std::uint8_t> cutOff(valid.begin(), valid.end() - 3);
+  std::vector<std::uint8_t> booleanOfTwo = valid;
+  booleanOfTwo[valid.size() - 6] = 2;  // seenTutorial: the byte before the score and the end marker
+  std::vector<std::uint8_t> trailingByte = valid;
+  trailingByte.push_back(0);
   const std::string text = "not a save at all";
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
-    bool movedAside;  // cannot be read to its end: kept as info.dat.bad
   } cases[] = {
-      {"empty", {}, false},
-      {"text", std::vector<std::uint8_t>(text.begin(), text.end()), false},
-      {"another class", foreignClass, false},
-      {"cut off", cutOff, true},
+      {"text", std::vector<std::uint8_t>(text.begin(), text.end())},
+      {"another class", Replaced(valid, "PlayerData", "PlayerDatb")},
+      {"a misspelt member name", Replaced(valid, "topScore", "topScorf")},
+      {"a boolean of 2", booleanOfTwo},
+      {"a trailing byte", trailingByte},
+      {"cut off", cutOff},
+      {"far too large", std::vector<std::uint8_t>((1 << 20) + 1, 0x41)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(DataPath() / "info.dat.bad");
     WriteRaw(c.bytes);
-    int errors = 0;
-    Log::SetSink([&](LogLevel level, std::string_view, const GameObject*) { errors += level == LogLevel::Error; });
+    std::vector<std::string> errors;
+    Log::SetSink([&](LogLevel level, std::string_view message, const GameObject*) {
+      if (level == LogLevel::Error) errors.emplace_back(message);
+    });
     DataManager& data = Launch();
+    Log::SetSink(nullptr);
     EXPECT_EQ(data.TopScore(), 0);
     EXPECT_EQ(ReadRaw(SaveFile()), EncodePlayerData(PlayerData{})) << "a fresh record replaces it";
-    EXPECT_EQ(fs::exists(DataPath() / "info.dat.bad"), c.movedAside);
-    EXPECT_EQ(errors, c.movedAside ? 1 : 0);
-    if (c.movedAside) {
-      EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad"), c.bytes) << "nothing of it is lost";
-    }
-    Log::SetSink(nullptr);
+    EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad"), c.bytes) << "nothing of it is lost";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("kept it as " + (DataPath() / "info.dat.bad").string()), std::string::npos) << errors[0];
   }
 }
 
-TEST_F(DataManagerTest, AnUnreadableSaveIsMovedAside) {
-  fs::create_directories(SaveFile());  // a folder where the file should be cannot be read
-  int errors = 0;
-  Log::SetSink([&](LogLevel level, std::string_view, const GameObject*) { errors += level == LogLevel::Error; });
+TEST_F(DataManagerTest, AnEmptySaveIsSimplyReplaced) {
+  WriteRaw({});
   DataManager& data = Launch();
-  EXPECT_EQ(errors, 1);
-  EXPECT_TRUE(data.Initialized());
-  EXPECT_TRUE(fs::is_directory(DataPath() / "info.dat.bad"));
+  EXPECT_EQ(data.TopScore(), 0);
+  EXPECT_EQ(ReadRaw(SaveFile()), EncodePlayerData(PlayerData{}));
+  EXPECT_FALSE(fs::exists(DataPath() / "info.dat.bad")) << "there was nothing to keep";
+}
+
+TEST_F(DataManagerTest, ASecondBadSaveDoesNotOverwriteTheFirstKeptAside) {
+  const std::vector<std::uint8_t> first = Replaced(EncodePlayerData(PlayerData{false, 41}), "topScore", "topScorf");
+  const std::vector<std::uint8_t> second = Replaced(EncodePlayerData(PlayerData{false, 42}), "PlayerData", "PlayerDatb");
+  Log::SetSink([](LogLevel, std::string_view, const GameObject*) {});
+  WriteRaw(first);
+  Launch();
+  WriteRaw(second);
+  Launch();
+  EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad"), first);
+  EXPECT_EQ(ReadRaw(DataPath() / "info.dat.bad.1"), second);
   EXPECT_EQ(SavedTopScore(), 0);
+}
+
+// Root reads a file of mode 0000, so a missing permission and a disk error are injected; a folder
+// and a pipe in place of the save are real.
+TEST_F(DataManagerTest, ASaveThatCannotBeReadIsNeverWrittenOver) {
+  const std::vector<std::uint8_t> best30 = EncodePlayerData(PlayerData{false, 30});
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> unchanged;
+  } cases[] = {
+      {"no permission (injected)",
+       [&] {
+         WriteRaw(best30);
+         ovl::testing::SetReadFault(SaveFile(), EACCES);
+       },
+       [&] { return ReadRaw(SaveFile()) == best30; }},
+      {"read error (injected)",
+       [&] {
+         WriteRaw(best30);
+         ovl::testing::SetReadFault(SaveFile(), EIO);
+       },
+       [&] { return ReadRaw(SaveFile()) == best30; }},
+      {"a folder in its place", [&] { fs::create_directory(SaveFile()); }, [&] { return fs::is_directory(SaveFile()); }},
+      {"a pipe in its place", [&] { ASSERT_EQ(::mkfifo(SaveFile().c_str(), 0644), 0); },
+       [&] { return fs::status(SaveFile()).type() == fs::file_type::fifo; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(SaveFile());
+    c.make();
+    std::vector<std::string> errors;
+    Log::SetSink([&](LogLevel level, std::string_view message, const GameObject*) {
+      if (level == LogLevel::Error) errors.emplace_back(message);
+    });
+    DataManager& data = Launch();
+    EXPECT_TRUE(data.Initialized());
+    EXPECT_EQ(data.TopScore(), 0) << "plays from a fresh record";
+    data.SetCurrentScore(50);
+    data.CompleteLevel();
+    data.CompleteLevel();
+    Log::SetSink(nullptr);
+    ovl::testing::SetReadFault({}, 0);
+
+    EXPECT_TRUE(c.unchanged());
+    EXPECT_FALSE(fs::exists(DataPath() / "info.dat.bad"));
+    ASSERT_EQ(errors.size(), 1u) << "said once, at start-up";
+    EXPECT_NE(errors[0].find("left as it is"), std::string::npos) << errors[0];
+  }
+  // Once the fault is gone, the old best is there again.
+  fs::remove_all(SaveFile());
+  WriteRaw(best30);
+  EXPECT_EQ(Launch().TopScore(), 30);
+}
+
+TEST_F(DataManagerTest, ABadSaveThatCannotBeKeptAsideIsLeftAndSaysSo) {
+  const std::vector<std::uint8_t> bad = Replaced(EncodePlayerData(PlayerData{false, 77}), "topScore", "topScorf");
+  WriteRaw(bad);
+  std::vector<std::string> errors;
+  Log::SetSink([&](LogLevel level, std::string_view message, const GameObject*) {
+    if (level == LogLevel::Error) errors.emplace_back(message);
+  });
+  ovl::testing::SetMoveAsideFault(EROFS);
+  DataManager& data = Launch();
+  ovl::testing::SetMoveAsideFault(0);
+  data.SetCurrentScore(5);
+  data.CompleteLevel();
+  Log::SetSink(nullptr);
+
+  EXPECT_EQ(ReadRaw(SaveFile()), bad) << "its bytes are all it has";
+  EXPECT_FALSE(fs::exists(DataPath() / "info.dat.bad"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].find("kept it as"), std::string::npos) << "it was not: " << errors[0];
+  EXPECT_NE(errors[0].find(std::strerror(EROFS)), std::string::npos) << errors[0];
+}
+
+TEST_F(DataManagerTest, ASaveThatCannotBeWrittenSaysSoEachTimeAndKeepsTheLastOne) {
+  WriteRaw(EncodePlayerData(PlayerData{false, 20}));
+  DataManager& data = Launch();
+  fs::create_directory(DataPath() / "info.dat.tmp");  // the temporary file cannot be made
+  std::vector<std::string> errors;
+  Log::SetSink([&](LogLevel level, std::string_view message, const GameObject*) {
+    if (level == LogLevel::Error) errors.emplace_back(message);
+  });
+  data.SetCurrentScore(25);
+  data.CompleteLevel();
+  data.SetCurrentScore(26);
+  data.CompleteLevel();
+  Log::SetSink(nullptr);
+
+  EXPECT_EQ(data.TopScore(), 26) << "kept in memory";
+  EXPECT_EQ(SavedTopScore(), 20);
+  ASSERT_EQ(errors.size(), 2u) << "one line per attempt";
+  for (const std::string& e : errors) EXPECT_NE(e.find(SaveFile().string()), std::string::npos) << e;
 }
 
 TEST_F(DataManagerTest, CompleteLevelKeepsTheBestAndAlwaysSaves) {

@@ -4,12 +4,16 @@
 
 #include "tests/TestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -25,6 +29,8 @@ class FilesTest : public ::testing::Test {
   }
   void TearDown() override {
     ovl::testing::SetFailBeforeRename(false);
+    ovl::testing::SetReadFault({}, 0);
+    ovl::testing::SetMoveAsideFault(0);
   }
   ovl::test::TempDir dir;
   fs::path root;
@@ -112,22 +118,104 @@ TEST_F(FilesTest, ReadingAnEmptyFileGivesNoBytesRatherThanFailure) {
   EXPECT_TRUE(read->empty());
 }
 
-TEST_F(FilesTest, MoveAsideReplacesAnOlderBadFile) {
-  const fs::path path = root / "info.dat";
-  WriteText(path, "damaged again");
-  WriteText(root / "info.dat.bad", "damaged long ago");
-
-  std::string error;
-  ASSERT_TRUE(ovl::MoveAside(path, ".bad", &error)) << error;
-
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(ReadText(root / "info.dat.bad"), "damaged again");
+TEST_F(FilesTest, NothingButARegularFileIsEverOpenedForReading) {
+  // Opening a pipe for reading would wait for a writer for ever: these must come back at once.
+  fs::create_directory(root / "a-folder");
+  ASSERT_EQ(::mkfifo((root / "a-pipe").c_str(), 0644), 0);
+  fs::create_symlink(root / "a-pipe", root / "link-to-a-pipe");
+  fs::create_symlink("/dev/null", root / "link-to-a-device");
+  for (const char* name : {"a-folder", "a-pipe", "link-to-a-pipe", "link-to-a-device"}) {
+    SCOPED_TRACE(name);
+    const ovl::FileContents read = ovl::ReadRegularFile(root / name);
+    EXPECT_EQ(read.status, ovl::ReadStatus::NotRegularFile);
+    EXPECT_TRUE(read.bytes.empty());
+    EXPECT_NE(read.error.find((root / name).string()), std::string::npos) << read.error;
+  }
+  EXPECT_EQ(fs::status(root / "a-pipe").type(), fs::file_type::fifo) << "left where it was";
 }
 
-TEST_F(FilesTest, MoveAsideOfAMissingFileFails) {
+TEST_F(FilesTest, ReadRegularFileTellsMissingTooLargeAndFailedApart) {
+  WriteText(root / "five.dat", "12345");
+  fs::create_symlink(root / "five.dat", root / "link-to-five");
+  fs::create_symlink(root / "gone", root / "dangling-link");
+  ovl::testing::SetReadFault(root / "faulty.dat", EIO);
+  WriteText(root / "faulty.dat", "unreadable today");
+  struct Case {
+    const char* name;
+    std::size_t maxBytes;
+    ovl::ReadStatus status;
+    std::string bytes;
+  } cases[] = {
+      {"five.dat", 5, ovl::ReadStatus::Ok, "12345"},
+      {"link-to-five", 5, ovl::ReadStatus::Ok, "12345"},
+      {"five.dat", 4, ovl::ReadStatus::TooLarge, ""},
+      {"missing.dat", 100, ovl::ReadStatus::Missing, ""},
+      {"dangling-link", 100, ovl::ReadStatus::Missing, ""},
+      {"five.dat/inside", 100, ovl::ReadStatus::Missing, ""},  // a file where a folder should be
+      {"faulty.dat", 100, ovl::ReadStatus::Failed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxBytes));
+    const ovl::FileContents read = ovl::ReadRegularFile(root / c.name, c.maxBytes);
+    EXPECT_EQ(read.status, c.status) << read.error;
+    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), c.bytes);
+    EXPECT_EQ(read.error.empty(), c.status == ovl::ReadStatus::Ok) << read.error;
+  }
+  ovl::testing::SetReadFault({}, 0);
+  EXPECT_EQ(ovl::ReadRegularFile(root / "faulty.dat").status, ovl::ReadStatus::Ok) << "the fault is gone";
+}
+
+TEST_F(FilesTest, MoveAsideNeverReplacesAFileKeptAsideEarlier) {
+  // What already holds the names: nothing, an older bad file, a folder, or several of them.
+  struct Case {
+    const char* what;
+    std::vector<std::string> taken;  // names under root, folders end in '/'
+    std::string expected;
+  } cases[] = {
+      {"first bad file", {}, "info.dat.bad"},
+      {"second bad file", {"info.dat.bad"}, "info.dat.bad.1"},
+      {"a folder in the way", {"info.dat.bad/"}, "info.dat.bad.1"},
+      {"fourth bad file", {"info.dat.bad", "info.dat.bad.1", "info.dat.bad.2"}, "info.dat.bad.3"},
+      {"a gap is filled", {"info.dat.bad", "info.dat.bad.2"}, "info.dat.bad.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ovl::test::TempDir folder;
+    for (const std::string& name : c.taken) {
+      if (name.back() == '/') {
+        fs::create_directory(folder.Path() / name.substr(0, name.size() - 1));
+      } else {
+        WriteText(folder.Path() / name, "kept earlier: " + name);
+      }
+    }
+    WriteText(folder.Path() / "info.dat", "damaged again");
+
+    std::string error;
+    const auto keptAs = ovl::MoveAside(folder.Path() / "info.dat", ".bad", &error);
+    ASSERT_TRUE(keptAs.has_value()) << error;
+    EXPECT_EQ(*keptAs, folder.Path() / c.expected);
+    EXPECT_EQ(ReadText(*keptAs), "damaged again");
+    EXPECT_FALSE(fs::exists(folder.Path() / "info.dat"));
+    for (const std::string& name : c.taken) {
+      if (name.back() != '/') {
+        EXPECT_EQ(ReadText(folder.Path() / name), "kept earlier: " + name) << name;
+      }
+    }
+  }
+}
+
+TEST_F(FilesTest, AFailedMoveAsideSaysWhyAndLeavesTheFile) {
+  WriteText(root / "info.dat", "damaged");
+  ovl::testing::SetMoveAsideFault(EROFS);  // a read-only folder, which root cannot make here
   std::string error;
-  EXPECT_FALSE(ovl::MoveAside(root / "missing.dat", ".bad", &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(ovl::MoveAside(root / "info.dat", ".bad", &error).has_value());
+  ovl::testing::SetMoveAsideFault(0);
+  EXPECT_NE(error.find(std::strerror(EROFS)), std::string::npos) << error;
+  EXPECT_EQ(ReadText(root / "info.dat"), "damaged");
+  EXPECT_FALSE(fs::exists(root / "info.dat.bad"));
+
+  EXPECT_FALSE(ovl::MoveAside(root / "missing.dat", ".bad", &error).has_value());
+  EXPECT_NE(error.find("missing.dat"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(root / "missing.dat.bad"));
 }
 

@@ -4,15 +4,21 @@
 
 #include "tests/TestSupport.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "engine/Files.h"
 #include "engine/Log.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +44,8 @@ class PrefsTest : public ::testing::Test {
   }
   void TearDown() override {
     ovl::Log::SetSink(std::move(previousSink));
+    ovl::testing::SetReadFault({}, 0);
+    ovl::testing::SetMoveAsideFault(0);
   }
 
   int ErrorCount() const {
@@ -123,7 +131,7 @@ struct DamagedCase {
   const char* text;
 };
 
-TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneErrorAndDefaultsAreUsed) {
+TEST_F(PrefsTest, DamagedFileIsMovedAsideUnderAFreeNameWithOneErrorAndDefaultsAreUsed) {
   const DamagedCase cases[] = {
       {"empty file", ""},
       {"not json", "sound=1"},
@@ -142,6 +150,7 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneErrorAndDefaultsAreUsed) {
   for (const DamagedCase& damaged : cases) {
     SCOPED_TRACE(damaged.name);
     lines.clear();
+    fs::remove(root / "prefs.json.bad.1");
     WriteText(file, damaged.text);
     WriteText(root / "prefs.json.bad", "an older damaged file");
 
@@ -152,11 +161,77 @@ TEST_F(PrefsTest, DamagedFileIsMovedAsideWithOneErrorAndDefaultsAreUsed) {
     EXPECT_TRUE(prefs.Values().empty());
     EXPECT_EQ(prefs.GetInt("sound", 5), 5);
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(ReadText(root / "prefs.json.bad"), damaged.text);
+    EXPECT_EQ(ReadText(root / "prefs.json.bad"), "an older damaged file") << "the first one kept stays";
+    EXPECT_EQ(ReadText(root / "prefs.json.bad.1"), damaged.text);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, ovl::LogLevel::Error);
-    EXPECT_NE(lines[0].message.find("prefs.json.bad"), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find("moved it to '" + (root / "prefs.json.bad.1").string() + "'"), std::string::npos)
+        << lines[0].message;
   }
+}
+
+// The player's settings may all be in a file the game cannot read today: it is never replaced.
+TEST_F(PrefsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> unchanged;
+  } cases[] = {
+      // Root reads a file of mode 0000, so the permission and disk faults are injected.
+      {"no permission (injected)",
+       [&] {
+         WriteText(file, R"({"sound": 0})");
+         ovl::testing::SetReadFault(file, EACCES);
+       },
+       [&] { return ReadText(file) == R"({"sound": 0})"; }},
+      {"read error (injected)",
+       [&] {
+         WriteText(file, R"({"sound": 0})");
+         ovl::testing::SetReadFault(file, EIO);
+       },
+       [&] { return ReadText(file) == R"({"sound": 0})"; }},
+      {"a folder in its place", [&] { fs::create_directory(file); }, [&] { return fs::is_directory(file); }},
+      {"a pipe in its place", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+       [&] { return fs::status(file).type() == fs::file_type::fifo; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    fs::remove_all(file);
+    c.make();
+
+    ovl::Prefs prefs(file);
+    prefs.Load();
+    EXPECT_EQ(prefs.GetInt("sound", 1), 1) << "defaults";
+    prefs.SetInt("sound", 1);
+    EXPECT_FALSE(prefs.Flush());
+    EXPECT_FALSE(prefs.Flush());
+    ovl::testing::SetReadFault({}, 0);
+
+    EXPECT_TRUE(c.unchanged());
+    EXPECT_FALSE(fs::exists(root / "prefs.json.bad"));
+    EXPECT_FALSE(fs::exists(root / "prefs.json.tmp"));
+    ASSERT_EQ(lines.size(), 1u) << "said once, at the load";
+    EXPECT_EQ(lines[0].level, ovl::LogLevel::Error);
+    EXPECT_NE(lines[0].message.find(file.string()), std::string::npos) << lines[0].message;
+    EXPECT_NE(lines[0].message.find("left as it is"), std::string::npos) << lines[0].message;
+  }
+}
+
+TEST_F(PrefsTest, ADamagedFileThatCannotBeMovedAsideIsLeftAndSaysSo) {
+  WriteText(file, "sound=0");
+  ovl::testing::SetMoveAsideFault(EROFS);
+  ovl::Prefs prefs(file);
+  prefs.Load();
+  ovl::testing::SetMoveAsideFault(0);
+  prefs.SetInt("sound", 1);
+  EXPECT_FALSE(prefs.Flush());
+
+  EXPECT_EQ(ReadText(file), "sound=0");
+  EXPECT_FALSE(fs::exists(root / "prefs.json.bad"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].message.find("moved"), std::string::npos) << "it was not: " << lines[0].message;
+  EXPECT_NE(lines[0].message.find(std::strerror(EROFS)), std::string::npos) << lines[0].message;
 }
 
 TEST_F(PrefsTest, StoreStillWorksAfterADamagedFile) {

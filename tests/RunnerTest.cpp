@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/GameFixture.h"
@@ -62,6 +64,103 @@ TEST_F(RunnerTest, BadCommandLinesSayWhatIsWrongThenTheUsage) {
   }
 }
 
+TEST_F(RunnerTest, NumericOptionsTakeExactlyTheValuesThatMakeSense) {
+  struct Case {
+    const char* arguments;
+    const char* expected;  // the start of the one line, after "ovalith: "
+  } cases[] = {
+      {"--fixed-dt nan", "--fixed-dt: wants seconds between 0.001 and 1, got 'nan'"},
+      {"--fixed-dt 1e-300", "--fixed-dt: wants seconds between 0.001 and 1, got '1e-300'"},
+      {"--fixed-dt abc", "--fixed-dt: wants seconds between 0.001 and 1, got 'abc'"},
+      {"--fixed-dt 2", "--fixed-dt: wants seconds between 0.001 and 1, got '2'"},
+      {"--seed -1", "--seed: wants a whole number from 0 to 18446744073709551615, got '-1'"},
+      {"--seed 18446744073709551616", "--seed: wants a whole number from 0 to 18446744073709551615, got '18446744073709551616'"},
+      {"--frames 0", "--frames: wants a whole number of frames from 1 to 1000000000, got '0'"},
+      {"--frames 99999999999999999999", "--frames: wants a whole number of frames from 1 to 1000000000, got '99999999999999999999'"},
+      {"--data-dir ''", "--data-dir: wants a folder, got an empty path"},
+      {"--cache-dir ''", "--cache-dir: wants a folder, got an empty path"},
+      {"--input ''", "--input: wants a script file, got an empty path"},
+      {"--screenshot ''", "--screenshot: wants a file name, got an empty path"},
+      {"--dump-state ''", "--dump-state: wants a file name, got an empty path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run(std::string("--headless --frames 2 ") + c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(FirstLine(r.output), std::string("ovalith: ") + c.expected);
+    EXPECT_NE(r.output.find("Usage"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir.Path() / "data")) << "nothing ran";
+}
+
+TEST_F(RunnerTest, TheEdgesOfEveryNumericOptionAreAccepted) {
+  const std::string dump = File("edge.json").string();
+  const char* cases[] = {"--seed 18446744073709551615 --fixed-dt 1 --frames 1",
+                         "--seed 0 --fixed-dt 0.001 --frames 3"};
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    fs::remove(dump);
+    const Result r = Run(Headless(std::string(arguments) + " --dump-state '" + dump + "'"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(nlohmann::json::parse(ReadText(dump))["time"].is_number());
+  }
+}
+
+TEST_F(RunnerTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
+  Write("plain-file", "in the way of a folder");
+  const std::string blocked = File("plain-file").string() + "/out";
+  struct Case {
+    std::string arguments;
+    std::string script;
+  } cases[] = {
+      {"--dump-state '" + blocked + ".json'", ""},
+      {"--screenshot '" + blocked + ".png'", ""},
+      {"", "3 dump " + blocked + ".json\n"},
+      {"", "3 screenshot " + blocked + ".png\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + c.script);
+    std::string arguments = "--seed 1 --frames 5 " + c.arguments;
+    if (!c.script.empty()) arguments += " --input '" + Write("out" + std::to_string(i++) + ".txt", c.script) + "'";
+    const Result r = Run(Headless(arguments));
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find(blocked), std::string::npos) << "names the file: " << r.output;
+  }
+}
+
+TEST_F(RunnerTest, PipesAndFoldersInPlaceOfTheGamesFilesNeitherHangNorGetReplaced) {
+  struct Case {
+    const char* what;
+    bool pipes;  // pipes, else folders
+  } cases[] = {{"pipes", true}, {"folders", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path data = dir.Path() / "data";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    for (const char* name : {"info.dat", "settings.json"}) {
+      const fs::path path = data / name;
+      if (c.pipes) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      } else {
+        fs::create_directory(path);
+      }
+    }
+    // The timeout only turns a hang into a failure; nothing here is timed.
+    const Result r = Run(Headless("--seed 2 --frames 30 --input '" + Write("p.txt", "1 press playButton\n") + "'"),
+                         "timeout 120");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const fs::file_type kind = c.pipes ? fs::file_type::fifo : fs::file_type::directory;
+    EXPECT_EQ(fs::symlink_status(data / "info.dat").type(), kind);
+    EXPECT_EQ(fs::symlink_status(data / "settings.json").type(), kind);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 2) << "one line for each: " << r.output;
+    EXPECT_NE(r.output.find((data / "info.dat").string() + "' is not a regular file"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find((data / "settings.json").string() + "' is not a regular file"), std::string::npos)
+        << r.output;
+  }
+}
+
 TEST_F(RunnerTest, HelpAndVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
@@ -90,6 +189,11 @@ TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
       {"1 press nothingHere\n", ":1: no control named 'nothingHere'"},
       {"1 dump\n", ":1: dump wants one file name"},
       {"3\n", ":1: missing action"},
+      {"1 tap nan nan\n", ":1: tap wants two pixel coordinates, got 'nan nan'"},
+      {"1 tap inf inf\n", ":1: tap wants two pixel coordinates, got 'inf inf'"},
+      {"1 tap 100 100\n2 tap 540 100\n", ":2: tap at 540 100 is off the 540x960 screen"},
+      {"1 tap 10 960\n", ":1: tap at 10 960 is off the 540x960 screen"},
+      {std::string("1 ta\0p\n", 7), ":1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
   };
   int i = 0;
   for (const Case& c : cases) {

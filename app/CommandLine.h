@@ -1,0 +1,36 @@
+#pragma once
+// The checks on the command line's values, beyond what CLI11 knows: each numeric option takes
+// exactly the values that make sense, and a path option given is never empty. A bad value
+// fails the parse with one short line saying what is expected ("--frames: wants ..., got '0'").
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovl {
+
+// A fixed step shorter than a millisecond freezes the game in practice; longer than a second
+// makes every tween jump.
+inline constexpr double MIN_FIXED_DT = 0.001;
+inline constexpr double MAX_FIXED_DT = 1.0;
+// A billion frames is over six months of play at 60 per second: plenty for any soak run.
+inline constexpr std::uint64_t MAX_FRAMES = 1'000'000'000;
+
+// Decimal digits only, 0 to 2^64 - 1.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
+// A finite number of seconds from MIN_FIXED_DT to MAX_FIXED_DT.
+std::optional<double> ParseFixedDt(std::string_view text);
+// Decimal digits only, 1 to MAX_FRAMES.
+std::optional<std::uint64_t> ParseFrames(std::string_view text);
+
+// Validators that reject what the parsers above reject, with the message the player sees.
+CLI::Validator SeedValue();
+CLI::Validator FixedDtValue();
+CLI::Validator FramesValue();
+// what: "a folder", "a script file", ... for "wants a folder, got an empty path".
+CLI::Validator NonEmptyPath(std::string what);
+
+}  // namespace ovl
