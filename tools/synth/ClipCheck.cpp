@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Svf.h"
 #include "SynthMath.h"
 
 namespace ovl::synth {
@@ -91,7 +92,7 @@ std::string CheckJoin(const PcmClip& clip) {
 
 ClipLevels MeasureLevels(const PcmClip& clip) {
   ClipLevels levels;
-  if (clip.samples.empty()) return levels;
+  if (clip.samples.empty() || clip.channels < 1) return levels;
   double peak = 0.0;
   double power = 0.0;
   for (const std::int16_t s : clip.samples) {
@@ -101,17 +102,38 @@ ClipLevels MeasureLevels(const PcmClip& clip) {
   }
   levels.peakDb = GainToDb(peak);
   levels.rmsDb = GainToDb(std::sqrt(power / static_cast<double>(clip.samples.size())));
+
+  // The high band of the channels' mid signal, through two flat highpass stages (24 dB per
+  // octave): a quarter of the power at HIGH_BAND_HZ itself, next to none an octave below.
+  Svf first;
+  Svf second;
+  first.SetCutoff(HIGH_BAND_HZ, 0.707);
+  second.SetCutoff(HIGH_BAND_HZ, 0.707);
+  double whole = 0.0;
+  double high = 0.0;
+  for (std::size_t frame = 0; frame < clip.Frames(); ++frame) {
+    double mid = 0.0;
+    for (int c = 0; c < clip.channels; ++c) mid += Sample(clip, frame, c);
+    mid /= clip.channels;
+    const double top = second.Highpass(first.Highpass(static_cast<float>(mid)));
+    whole += mid * mid;
+    high += top * top;
+  }
+  if (whole > 0.0 && high > 0.0) levels.highBandDb = 10.0 * std::log10(high / whole);
   return levels;
 }
 
-std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrames) {
+std::string CheckClip(const PcmClip& clip, const ClipLimits& limits) {
   if (clip.channels != REQUIRED_CHANNELS || clip.sampleRate != SAMPLE_RATE) {
     return Format("is %.0f channel(s) at %.0f Hz, not stereo at 44100 Hz", clip.channels, clip.sampleRate);
   }
   if (clip.Frames() == 0) return "is empty";
-  if (exactFrames != 0 && clip.Frames() != exactFrames) {
+  if (limits.exactFrames != 0 && clip.Frames() != limits.exactFrames) {
     return Format("is %.0f frames long, not %.0f", static_cast<double>(clip.Frames()),
-                  static_cast<double>(exactFrames));
+                  static_cast<double>(limits.exactFrames));
+  }
+  if (clip.Seconds() < limits.minSeconds) {
+    return Format("lasts %.1f s, shorter than the %.0f s it must last", clip.Seconds(), limits.minSeconds);
   }
   const ClipLevels levels = MeasureLevels(clip);
   if (levels.peakDb > MAX_PEAK_DB) {
@@ -120,7 +142,11 @@ std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrame
   if (levels.peakDb < MIN_PEAK_DB || levels.rmsDb < MIN_RMS_DB) {
     return Format("is nearly silent (peak %.1f dBFS, rms %.1f dBFS)", levels.peakDb, levels.rmsDb);
   }
-  switch (kind) {
+  if (limits.maxHighBandDb < 0.0 && levels.highBandDb > limits.maxHighBandDb) {
+    return Format("is harsh: %.1f dB of its energy lies above 8 kHz, more than %.1f dB", levels.highBandDb,
+                  limits.maxHighBandDb);
+  }
+  switch (limits.kind) {
     case ClipKind::Effect:
       return CheckEdges(clip);
     case ClipKind::TickLoop: {

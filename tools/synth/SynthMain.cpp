@@ -39,7 +39,7 @@ std::string VerifyWritten(const ClipRecipe& recipe, const std::filesystem::path&
   const auto clip = ovl::synth::DecodeWav(*bytes, error);
   if (!clip) return "cannot be decoded: " + error;
   levels = ovl::synth::MeasureLevels(*clip);
-  return ovl::synth::CheckClip(*clip, recipe.kind, recipe.exactFrames);
+  return ovl::synth::CheckClip(*clip, recipe.limits);
 }
 
 }  // namespace
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     const std::string problem = VerifyWritten(recipe, path, bytes, levels);
     if (problem.empty()) {
       ++passed;
-      std::printf("synth: ok %s (peak %.1f dBFS, rms %.1f dBFS)\n", shown.c_str(), levels.peakDb,
-                  levels.rmsDb);
+      std::printf("synth: ok %s (peak %.1f dBFS, rms %.1f dBFS, above 8 kHz %.1f dB)\n", shown.c_str(),
+                  levels.peakDb, levels.rmsDb, levels.highBandDb);
     } else {
       ++failed;
       std::printf("synth: FAILED %s %s\n", shown.c_str(), problem.c_str());

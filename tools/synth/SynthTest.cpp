@@ -11,6 +11,7 @@
 
 #include "AudioBuffer.h"
 #include "ClipCheck.h"
+#include "Instruments.h"
 #include "PcmClip.h"
 #include "SynthMath.h"
 
@@ -141,18 +142,45 @@ PcmClip ToneLoop(std::size_t frames, double cycles, double peak) {
   return ToPcm16(audio);
 }
 
+PcmClip ToneBurst(double hz) {
+  AudioBuffer audio(8820);
+  for (std::size_t i = 0; i < audio.Frames(); ++i) {
+    const double window = std::sin(PI * static_cast<double>(i) / static_cast<double>(audio.Frames() - 1));
+    const auto s = static_cast<float>(0.5 * window * std::sin(TWO_PI * hz * static_cast<double>(i) / SAMPLE_RATE));
+    audio.Add(i, s, s);
+  }
+  return ToPcm16(audio);
+}
+
 TEST(ClipCheckTest, WellMadeClipsOfEachKindPass) {
-  EXPECT_EQ(CheckClip(Burst(4410, 0.7), ClipKind::Effect, 0), "");
-  EXPECT_EQ(CheckClip(Tick(30694), ClipKind::TickLoop, 30694), "");
-  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), ClipKind::MusicLoop, 0), "");
+  EXPECT_EQ(CheckClip(Burst(4410, 0.7), {ClipKind::Effect}), "");
+  EXPECT_EQ(CheckClip(Burst(4410, 0.7), {ClipKind::Effect, 0, 0.0, -30.0}), "");
+  EXPECT_EQ(CheckClip(Tick(30694), {ClipKind::TickLoop, 30694}), "");
+  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop}), "");
+  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop, 0, 1.0}), "");
+}
+
+TEST(ClipCheckTest, HighBandMeasuresWhatLiesAboveEightKilohertz) {
+  EXPECT_LT(MeasureLevels(ToneBurst(1000.0)).highBandDb, -60.0);
+  EXPECT_LT(MeasureLevels(ToneBurst(4000.0)).highBandDb, -20.0);
+  EXPECT_GT(MeasureLevels(ToneBurst(12000.0)).highBandDb, -3.0);
+  EXPECT_GT(MeasureLevels(ToneBurst(12000.0)).highBandDb, MeasureLevels(ToneBurst(9000.0)).highBandDb - 0.01);
+}
+
+// The hats tick all through a game: most of their energy must stay below the sizzle band.
+TEST(InstrumentTest, HatIsSoftAtTheTop) {
+  AudioBuffer audio(SecondsToFrames(0.5));
+  PlayHat(audio, Note{0.01, 0.0, 0.04, 0.8f, 0.0f});
+  const ClipLevels levels = MeasureLevels(ToPcm16(audio));
+  EXPECT_GT(levels.peakDb, -20.0) << "the hat must still be heard";
+  EXPECT_LT(levels.highBandDb, -6.0);
 }
 
 TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
   struct Case {
     const char* what;
     PcmClip clip;
-    ClipKind kind;
-    std::size_t exactFrames;
+    ClipLimits limits;
     const char* expected;  // part of the reported problem
   };
   PcmClip clipped = Burst(4410, 1.2);
@@ -164,22 +192,26 @@ TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
   clickStart.samples[0] = clickStart.samples[1] = 8000;
   PcmClip ringingTick = Tick(30694);
   ringingTick.samples[ringingTick.samples.size() - 200] = 1;  // one step of noise near the loop point
+  const ClipLimits effect{ClipKind::Effect};
+  const ClipLimits tick{ClipKind::TickLoop, 30694};
+  const ClipLimits loop{ClipKind::MusicLoop};
   const std::vector<Case> cases = {
-      {"silence", Burst(4410, 0.0), ClipKind::Effect, 0, "silent"},
-      {"barely audible", Burst(4410, 0.05), ClipKind::Effect, 0, "silent"},
-      {"clipped", clipped, ClipKind::Effect, 0, "clipping"},
-      {"mono", mono, ClipKind::Effect, 0, "stereo"},
-      {"starts on a step", clickStart, ClipKind::Effect, 0, "starts with a click"},
-      {"cut off", abruptEnd, ClipKind::Effect, 0, "ends abruptly"},
-      {"tick of the wrong period", Tick(30693), ClipKind::TickLoop, 30694, "frames long"},
-      {"tick still sounding at the loop", ringingTick, ClipKind::TickLoop, 30694, "not silent"},
-      {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), ClipKind::MusicLoop, 0, "jumps"},
+      {"silence", Burst(4410, 0.0), effect, "silent"},
+      {"barely audible", Burst(4410, 0.05), effect, "silent"},
+      {"clipped", clipped, effect, "clipping"},
+      {"mono", mono, effect, "stereo"},
+      {"starts on a step", clickStart, effect, "starts with a click"},
+      {"cut off", abruptEnd, effect, "ends abruptly"},
+      {"sizzling", ToneBurst(11000.0), {ClipKind::Effect, 0, 0.0, -30.0}, "harsh"},
+      {"tick of the wrong period", Tick(30693), tick, "frames long"},
+      {"tick still sounding at the loop", ringingTick, tick, "not silent"},
+      {"loop shorter than it must last", ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop, 0, 1.5}, "shorter"},
+      {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), loop, "jumps"},
       // Matching values but a reversed slope: small step, yet a kink the ear hears.
-      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), ClipKind::MusicLoop, 0,
-       "clicks at the loop join"},
+      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), loop, "clicks at the loop join"},
   };
   for (const Case& c : cases) {
-    const std::string problem = CheckClip(c.clip, c.kind, c.exactFrames);
+    const std::string problem = CheckClip(c.clip, c.limits);
     EXPECT_NE(problem.find(c.expected), std::string::npos) << c.what << ": got \"" << problem << "\"";
   }
 }
