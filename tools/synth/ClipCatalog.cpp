@@ -7,6 +7,8 @@
 
 namespace ovl::synth {
 
+std::string_view FileExtension(ClipFormat format) { return format == ClipFormat::Wav ? ".wav" : ".ogg"; }
+
 std::span<const ClipRecipe> ClipCatalog() {
   // A music loop lasts at least a minute, so a long session does not hear it come round. The
   // in-game hats and the growing sweep are kept soft at the top: a bound on what lies above 8 kHz.
@@ -23,9 +25,9 @@ std::span<const ClipRecipe> ClipCatalog() {
       {"Perfect_hit_03", EFFECT, [] { return RenderPerfectHit(2); }},
       {"Growing", SWEEP, &RenderGrowing},
       {"Game_over", EFFECT, &RenderGameOver},
-      {"Timer", TICK, &RenderTimer},
-      {"Vorla_menu_music", CALM_LOOP, &RenderMenuMusic},
-      {"Vorla_ingame_music", BEAT_LOOP, &RenderIngameMusic},
+      {"Timer", TICK, &RenderTimer, ClipFormat::Wav},
+      {"Vorla_menu_music", CALM_LOOP, &RenderMenuMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
+      {"Vorla_ingame_music", BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
   }};
   return CLIPS;
 }

@@ -27,6 +27,10 @@ constexpr double JOIN_MAX_STEP = 0.02;
 constexpr std::size_t JOIN_NEIGHBOURHOOD = 2048;
 constexpr double JOIN_ROUGHNESS_FACTOR = 1.5;
 constexpr double ONE_STEP = 1.0 / 32768.0;
+// A compressed loop's end and start are coded apart, so their errors differ and the join steps
+// by the difference. Up to this much (-40 dBFS, half the step a clean join may take, and buried
+// under music some 20 dB louder) is let through.
+constexpr double CODING_SEAM_MAX = 0.01;
 
 double Sample(const PcmClip& clip, std::size_t frame, int channel) {
   return clip.samples[frame * static_cast<std::size_t>(clip.channels) + static_cast<std::size_t>(channel)] /
@@ -70,12 +74,23 @@ double Bend(const PcmClip& clip, std::size_t n, int channel) {
   return std::abs(after - 2.0 * Sample(clip, n, channel) + before);
 }
 
-std::string CheckJoin(const PcmClip& clip) {
+std::string CheckJoin(const PcmClip& clip, const PcmClip* madeFrom) {
   const std::size_t frames = clip.Frames();
   if (frames < 4 * JOIN_NEIGHBOURHOOD) return "is too short to loop";
   for (int c = 0; c < clip.channels; ++c) {
     const double step = std::abs(Sample(clip, 0, c) - Sample(clip, frames - 1, c));
     if (step > JOIN_MAX_STEP) return Format("jumps by %.4f of full scale at the loop join", step);
+    if (madeFrom != nullptr) {
+      // A lossy copy: the original's join was held to the rule below. The copy's coding error
+      // is smooth within each end but not the same at both, so the join adds that difference.
+      const double errorAtStart = Sample(clip, 0, c) - Sample(*madeFrom, 0, c);
+      const double errorAtEnd = Sample(clip, frames - 1, c) - Sample(*madeFrom, frames - 1, c);
+      const double seam = std::abs(errorAtStart - errorAtEnd);
+      if (seam > CODING_SEAM_MAX) {
+        return Format("clicks at the loop join: its coding error jumps by %.4f of full scale there", seam);
+      }
+      continue;
+    }
     const double joinBend = std::max(Bend(clip, frames - 1, c), Bend(clip, 0, c));
     double around = 0.0;
     for (std::size_t k = 1; k <= JOIN_NEIGHBOURHOOD; ++k) {
@@ -123,11 +138,15 @@ ClipLevels MeasureLevels(const PcmClip& clip) {
   return levels;
 }
 
-std::string CheckClip(const PcmClip& clip, const ClipLimits& limits) {
+std::string CheckClip(const PcmClip& clip, const ClipLimits& limits, const PcmClip* madeFrom) {
   if (clip.channels != REQUIRED_CHANNELS || clip.sampleRate != SAMPLE_RATE) {
     return Format("is %.0f channel(s) at %.0f Hz, not stereo at 44100 Hz", clip.channels, clip.sampleRate);
   }
   if (clip.Frames() == 0) return "is empty";
+  if (madeFrom != nullptr && (madeFrom->Frames() != clip.Frames() || madeFrom->channels != clip.channels)) {
+    return Format("is %.0f frames long, not the %.0f it was made from", static_cast<double>(clip.Frames()),
+                  static_cast<double>(madeFrom->Frames()));
+  }
   if (limits.exactFrames != 0 && clip.Frames() != limits.exactFrames) {
     return Format("is %.0f frames long, not %.0f", static_cast<double>(clip.Frames()),
                   static_cast<double>(limits.exactFrames));
@@ -154,7 +173,7 @@ std::string CheckClip(const PcmClip& clip, const ClipLimits& limits) {
       return problem.empty() ? CheckSilentTail(clip) : problem;
     }
     case ClipKind::MusicLoop:
-      return CheckJoin(clip);
+      return CheckJoin(clip, madeFrom);
   }
   return {};
 }

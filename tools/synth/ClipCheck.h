@@ -21,7 +21,9 @@ struct ClipLevels {
 
 ClipLevels MeasureLevels(const PcmClip& clip);
 
-// Empty when the clip is fit to ship, otherwise the first problem found, in words.
-std::string CheckClip(const PcmClip& clip, const ClipLimits& limits);
+// Empty when the clip is fit to ship, otherwise the first problem found, in words. `madeFrom`,
+// when given, is the exact clip this one is a lossy copy of (decoded from what ships): it must
+// be as long, and a loop's join is judged by how much the coding error jumps across it.
+std::string CheckClip(const PcmClip& clip, const ClipLimits& limits, const PcmClip* madeFrom = nullptr);
 
 }  // namespace ovl::synth

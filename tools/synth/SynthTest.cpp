@@ -1,5 +1,6 @@
 // Tests for the pieces of the sound tool whose faults would not be heard until too late: the WAV
-// encoding, loop folding and fades, and the check that guards every clip the build ships.
+// and Ogg Vorbis encodings, loop folding and fades, and the check that guards every clip the
+// build ships.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "AudioBuffer.h"
 #include "ClipCheck.h"
 #include "Instruments.h"
+#include "OggVorbis.h"
 #include "PcmClip.h"
 #include "SynthMath.h"
 
@@ -87,6 +89,58 @@ TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
     error.clear();
     EXPECT_FALSE(DecodeWav(bytes, error)) << d.what;
     EXPECT_FALSE(error.empty()) << d.what;
+  }
+}
+
+// A stereo chord that loops on a whole number of cycles, left and right apart.
+PcmClip ChordLoop(std::size_t frames) {
+  AudioBuffer audio(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double x = TWO_PI * static_cast<double>(i) / static_cast<double>(frames);
+    audio.Add(i, static_cast<float>(0.3 * std::sin(220.0 * x) + 0.1 * std::sin(330.0 * x)),
+              static_cast<float>(0.3 * std::sin(277.0 * x)));
+  }
+  return ToPcm16(audio);
+}
+
+TEST(OggVorbisTest, RoundTripKeepsTheExactLengthFormatAndSound) {
+  // An odd length, not a multiple of any block size: the encoder's padding must not show.
+  const PcmClip original = ChordLoop(44100 + 333);
+  std::string error;
+  const auto bytes = EncodeOggVorbis(original, 0.4f, 7, error);
+  ASSERT_TRUE(bytes) << error;
+  EXPECT_LT(bytes->size(), original.samples.size() * 2 / 4) << "compressed at least four times";
+  const auto again = EncodeOggVorbis(original, 0.4f, 7, error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, *bytes) << "the same clip gives the same bytes";
+
+  const auto decoded = DecodeOggVorbis(*bytes, error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->channels, 2);
+  EXPECT_EQ(decoded->sampleRate, 44100);
+  ASSERT_EQ(decoded->Frames(), original.Frames());
+  double worst = 0.0;
+  double rightPower = 0.0;
+  for (std::size_t i = 0; i < decoded->samples.size(); ++i) {
+    worst = std::max(worst, std::abs(decoded->samples[i] - original.samples[i]) / 32768.0);
+    if (i % 2 == 1) rightPower += std::pow(decoded->samples[i] / 32768.0, 2.0);
+  }
+  EXPECT_LT(worst, 0.02) << "coding error within -34 dBFS";
+  EXPECT_NEAR(std::sqrt(rightPower / static_cast<double>(decoded->Frames())), 0.3 / std::sqrt(2.0), 0.01)
+      << "the right channel keeps its own tone";
+}
+
+TEST(OggVorbisTest, DecodeRejectsWhatIsNotAWholeStream) {
+  std::string error;
+  const auto bytes = EncodeOggVorbis(ChordLoop(8820), 0.4f, 7, error);
+  ASSERT_TRUE(bytes) << error;
+  const std::vector<std::uint8_t> wav = EncodeWav(ChordLoop(100));
+  const std::vector<std::uint8_t> headersOnly(bytes->begin(), bytes->begin() + 58);
+  for (const auto& [what, input] : std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+           {"nothing", {}}, {"a WAV file", wav}, {"only the first page", headersOnly}}) {
+    error.clear();
+    EXPECT_FALSE(DecodeOggVorbis(input, error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
   }
 }
 
@@ -214,6 +268,28 @@ TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
     const std::string problem = CheckClip(c.clip, c.limits);
     EXPECT_NE(problem.find(c.expected), std::string::npos) << c.what << ": got \"" << problem << "\"";
   }
+}
+
+// A lossy copy of a loop: its coding error may differ between the two ends only a little.
+TEST(ClipCheckTest, ALossyLoopIsJudgedByHowItsCodingErrorMeetsAtTheJoin) {
+  const PcmClip original = ToneLoop(44100, 220.0, 0.5);
+  const ClipLimits loop{ClipKind::MusicLoop};
+  // An error that drifts smoothly from 0 at the start to `end` at the end of the loop.
+  const auto drifted = [&](double end) {
+    PcmClip copy = original;
+    for (std::size_t i = 0; i < copy.Frames(); ++i) {
+      const auto offset = static_cast<int>(std::lround(end * 32768.0 * static_cast<double>(i) /
+                                                       static_cast<double>(copy.Frames() - 1)));
+      for (int c = 0; c < 2; ++c) copy.samples[2 * i + static_cast<std::size_t>(c)] += static_cast<std::int16_t>(offset);
+    }
+    return copy;
+  };
+  EXPECT_EQ(CheckClip(original, loop, &original), "");
+  EXPECT_EQ(CheckClip(drifted(0.005), loop, &original), "");
+  EXPECT_NE(CheckClip(drifted(0.015), loop, &original).find("coding error jumps"), std::string::npos);
+  PcmClip shorter = original;
+  shorter.samples.resize(shorter.samples.size() - 2);
+  EXPECT_NE(CheckClip(shorter, loop, &original).find("made from"), std::string::npos);
 }
 
 }  // namespace
