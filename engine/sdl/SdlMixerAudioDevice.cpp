@@ -129,7 +129,12 @@ void SdlMixerAudioDevice::Play(int voice, const AudioClip& clip, bool loop, floa
 }
 
 void SdlMixerAudioDevice::Pause(int voice) {
-  if (ValidVoice(voice)) Mix_Pause(voice);
+  if (!ValidVoice(voice)) return;
+  Mix_Pause(voice);
+  // SDL_mixer marks a paused channel with the time of the pause, and that time is 0 (read as
+  // "not paused", and mixed on) within the first millisecond after the audio opened. Playing
+  // again starts from the beginning anyway, so such a channel is halted instead.
+  if (Mix_Playing(voice) != 0 && Mix_Paused(voice) == 0) Mix_HaltChannel(voice);
 }
 
 void SdlMixerAudioDevice::Stop(int voice) {
