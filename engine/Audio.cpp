@@ -1,5 +1,6 @@
 #include "engine/Audio.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -30,10 +31,73 @@ double WavLengthSeconds(const std::filesystem::path& file) {
   }
 }
 
+namespace {
+
+constexpr std::array<const char*, 2> CLIP_EXTENSIONS = {".ogg", ".wav"};
+
+std::uint32_t LittleEndian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+}  // namespace
+
+std::filesystem::path FindClipFile(const std::filesystem::path& assetsRoot, std::string_view resourcePath) {
+  for (const char* extension : CLIP_EXTENSIONS) {
+    std::filesystem::path file = assetsRoot / (std::string(resourcePath) + extension);
+    std::error_code code;
+    if (std::filesystem::is_regular_file(file, code)) return file;
+  }
+  return {};
+}
+
+double OggVorbisLengthSeconds(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return 0.0;
+  // Ogg pages: a 27-byte header ("OggS", version, flags, granule position, serial, sequence,
+  // checksum, segment count), the segment sizes, then the body. The first page's body is the
+  // Vorbis identification header; the last page's granule position is the length in frames.
+  std::uint32_t rate = 0;
+  std::uint32_t serial = 0;
+  std::int64_t lastGranule = -1;
+  for (bool first = true;; first = false) {
+    unsigned char header[27];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) break;
+    if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return 0.0;
+    unsigned char segments[255];
+    if (!in.read(reinterpret_cast<char*>(segments), header[26])) return 0.0;
+    std::size_t body = 0;
+    for (int i = 0; i < header[26]; ++i) body += segments[i];
+    const std::uint32_t pageSerial = LittleEndian(header + 14, 4);
+    if (first) {
+      unsigned char id[16];
+      if (body < sizeof id || !in.read(reinterpret_cast<char*>(id), sizeof id)) return 0.0;
+      if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return 0.0;
+      rate = LittleEndian(id + 12, 4);
+      serial = pageSerial;
+      body -= sizeof id;
+    }
+    if (pageSerial == serial) {
+      const std::int64_t granule = static_cast<std::int64_t>(LittleEndian(header + 6, 4)) |
+                                   (static_cast<std::int64_t>(LittleEndian(header + 10, 4)) << 32);
+      if (granule >= 0) lastGranule = granule;  // -1: no packet ends on this page
+    }
+    if (!in.seekg(static_cast<std::streamoff>(body), std::ios::cur)) return 0.0;
+  }
+  if (rate == 0 || lastGranule <= 0) return 0.0;
+  return static_cast<double>(lastGranule) / rate;
+}
+
+double ClipLengthSeconds(const std::filesystem::path& file) {
+  return file.extension() == ".ogg" ? OggVorbisLengthSeconds(file) : WavLengthSeconds(file);
+}
+
 SilentAudioDevice::SilentAudioDevice(std::filesystem::path assetsRoot) : root(std::move(assetsRoot)) {}
 
 std::shared_ptr<AudioClip> SilentAudioDevice::LoadClip(std::string_view resourcePath) {
-  const double length = WavLengthSeconds(root / (std::string(resourcePath) + ".wav"));
+  const std::filesystem::path file = FindClipFile(root, resourcePath);
+  const double length = file.empty() ? 0.0 : ClipLengthSeconds(file);
   if (length <= 0.0) return nullptr;
   auto clip = std::make_shared<AudioClip>();
   clip->resourcePath = std::string(resourcePath);

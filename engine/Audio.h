@@ -1,6 +1,7 @@
 #pragma once
-// Audio: clips loaded by resource path ("Sound/Tap_ingame" is Sound/Tap_ingame.wav under the
-// assets folder) and players with play, pause, stop, is-playing, volume and looping.
+// Audio: clips loaded by resource path ("Sound/Tap_ingame" is Sound/Tap_ingame.ogg under the
+// assets folder, or Sound/Tap_ingame.wav when there is no .ogg) and players with play, pause,
+// stop, is-playing, volume and looping.
 // The device behind them is the backend's: SDL_mixer in the window, a silent one offscreen
 // that keeps the same players' state and records what they were asked to do.
 
@@ -34,8 +35,19 @@ class AudioDevice {
   virtual bool Silent() const = 0;
 };
 
+// The file a resource path names under the assets root: <path>.ogg when there is one, else
+// <path>.wav; empty when there is neither.
+std::filesystem::path FindClipFile(const std::filesystem::path& assetsRoot, std::string_view resourcePath);
+
 // Reads the length of a PCM WAV file from its header; 0 when it is not one.
 double WavLengthSeconds(const std::filesystem::path& file);
+
+// The exact length of an Ogg Vorbis file: the granule position of its last page over the rate in
+// its identification header. 0 when it is not one.
+double OggVorbisLengthSeconds(const std::filesystem::path& file);
+
+// Either of the above, by the file's extension.
+double ClipLengthSeconds(const std::filesystem::path& file);
 
 // Keeps every player's state against game time, plays nothing.
 class SilentAudioDevice : public AudioDevice {

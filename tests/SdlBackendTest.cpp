@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Log.h"
 #include "engine/sdl/OffscreenTarget.h"
 #include "engine/sdl/SdlLibraries.h"
@@ -532,6 +534,87 @@ TEST_F(MixerTest, UnknownVoicesAndClipsAreIgnored) {
   EXPECT_FALSE(device->IsPlaying(-1));
   EXPECT_EQ(log.errors.size(), 2u);
 }
+
+#if defined(OVALITH_TEST_ASSETS_DIR)
+const std::filesystem::path SHIPPED_ASSETS = OVALITH_TEST_ASSETS_DIR;
+
+TEST_F(MixerTest, AnOggBesideAWavIsTheOneLoaded) {
+  // The built tap is an Ogg of 0.12 s; the WAV beside it lasts 0.5 s.
+  std::filesystem::copy_file(SHIPPED_ASSETS / "Sound" / "Tap_ingame.ogg", assets.path / "Sound" / "Beep.ogg");
+  const auto clip = device->LoadClip("Sound/Beep");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_NEAR(clip->lengthSeconds, 0.12, 0.001);
+  SilentAudioDevice silent(assets.path);
+  const auto same = silent.LoadClip("Sound/Beep");
+  ASSERT_NE(same, nullptr);
+  EXPECT_NEAR(same->lengthSeconds, 0.12, 0.001);
+}
+
+// What the build ships, played as the game plays it: SDL_mixer must decode each clip to exactly
+// the length its file records (an Ogg padded by even a few frames would tick at every loop), the
+// countdown tick stays exactly one 0.696 s period, and each music loop lasts over a minute.
+TEST(ShippedClipsTest, EachDecodesToTheLengthItsFileRecords) {
+  const ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  std::string error;
+  const auto device = SdlMixerAudioDevice::Create(SHIPPED_ASSETS, &error);
+  ASSERT_NE(device, nullptr) << error;
+  const double oneFrame = 1.0 / SdlMixerAudioDevice::FREQUENCY;
+  for (const char* name : {"Default_click", "Tap_ingame", "Perfect_hit_01", "Perfect_hit_02", "Perfect_hit_03",
+                           "Growing", "Game_over", "Timer", "Vorla_menu_music", "Vorla_ingame_music"}) {
+    const std::string path = std::string("Sound/") + name;
+    const std::filesystem::path file = FindClipFile(SHIPPED_ASSETS, path);
+    ASSERT_FALSE(file.empty()) << path;
+    const auto clip = device->LoadClip(path);
+    ASSERT_NE(clip, nullptr) << path;
+    EXPECT_NEAR(clip->lengthSeconds, ClipLengthSeconds(file), 0.5 * oneFrame) << path;
+  }
+  const auto timer = device->LoadClip("Sound/Timer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(FindClipFile(SHIPPED_ASSETS, "Sound/Timer").extension(), ".wav");
+  EXPECT_NEAR(timer->lengthSeconds, 30694.0 * oneFrame, 0.5 * oneFrame);
+  for (const char* music : {"Sound/Vorla_menu_music", "Sound/Vorla_ingame_music"}) {
+    EXPECT_EQ(FindClipFile(SHIPPED_ASSETS, music).extension(), ".ogg") << music;
+    const auto clip = device->LoadClip(music);
+    ASSERT_NE(clip, nullptr) << music;
+    EXPECT_GE(clip->lengthSeconds, 60.0) << music;
+  }
+}
+
+// Files that are not whole Ogg Vorbis streams have no length, and nothing reads past their end.
+TEST(OggLengthTest, DamagedOrForeignFilesHaveNone) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::ifstream in(SHIPPED_ASSETS / "Sound" / "Tap_ingame.ogg", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 200u);
+  const std::filesystem::path whole = folder.path / "whole.ogg";
+  std::ofstream(whole, std::ios::binary) << good;
+  EXPECT_NEAR(OggVorbisLengthSeconds(whole), 0.12, 0.001);
+
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  std::string notVorbis = good;
+  notVorbis[29] = 'X';  // inside "vorbis" of the identification header
+  std::string badVersion = good;
+  badVersion[4] = 1;
+  const std::vector<Damage> damages = {
+      {"empty", ""},
+      {"headers only", good.substr(0, 58)},
+      {"not Ogg", "RIFF....WAVEfmt "},
+      {"not Vorbis", notVorbis},
+      {"unknown page version", badVersion},
+      {"cut inside a page header", good.substr(0, 10)},
+  };
+  for (const Damage& d : damages) {
+    const std::filesystem::path file = folder.path / "damaged.ogg";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << d.bytes;
+    EXPECT_EQ(OggVorbisLengthSeconds(file), 0.0) << d.what;
+  }
+  EXPECT_EQ(OggVorbisLengthSeconds(folder.path / "missing.ogg"), 0.0);
+}
+#endif
 
 TEST(MixerOpenTest, NoAudioDeviceGivesNullAndAReason) {
   const ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");

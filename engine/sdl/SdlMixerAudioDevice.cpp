@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -72,10 +71,10 @@ std::shared_ptr<AudioClip> SdlMixerAudioDevice::LoadClip(std::string_view resour
   if (const auto found = chunkByPath.find(path); found != chunkByPath.end()) {
     id = found->second;
   } else {
-    const std::filesystem::path file = root / (path + ".wav");
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(file, code)) {
-      Log::Error("sound '" + path + "' not found: no file '" + file.string() + "'");
+    const std::filesystem::path file = FindClipFile(root, path);
+    if (file.empty()) {
+      const std::string base = (root / path).string();
+      Log::Error("sound '" + path + "' not found: no file '" + base + ".ogg' or '" + base + ".wav'");
       return nullptr;
     }
     std::unique_ptr<Mix_Chunk, ChunkFreer> chunk(Mix_LoadWAV(file.string().c_str()));
@@ -88,7 +87,8 @@ std::shared_ptr<AudioClip> SdlMixerAudioDevice::LoadClip(std::string_view resour
     chunkByPath.emplace(path, id);
   }
 
-  // Mix_LoadWAV converts to the device format, so the length follows from the format the device opened with.
+  // Mix_LoadWAV decodes Ogg Vorbis as well as WAV, whole, and converts to the device format, so
+  // the length follows from the format the device opened with.
   const double bytesPerSecond = static_cast<double>(frequency) * channels * bytesPerSample;
   auto clip = std::make_shared<AudioClip>();
   clip->resourcePath = path;

@@ -1,5 +1,5 @@
 #pragma once
-// The audio device that plays: clips are WAV chunks in SDL_mixer, each voice is one mixer
+// The audio device that plays: clips are decoded chunks in SDL_mixer, each voice is one mixer
 // channel. Without an audio device Create fails and the game uses SilentAudioDevice instead.
 
 #include <filesystem>
@@ -35,7 +35,8 @@ class SdlMixerAudioDevice : public AudioDevice {
   SdlMixerAudioDevice(const SdlMixerAudioDevice&) = delete;
   SdlMixerAudioDevice& operator=(const SdlMixerAudioDevice&) = delete;
 
-  // Loads assetsRoot/<resourcePath>.wav; loading the same path again shares the chunk.
+  // Loads assetsRoot/<resourcePath>.ogg, or .wav when there is no .ogg (FindClipFile); loading
+  // the same path again shares the chunk.
   std::shared_ptr<AudioClip> LoadClip(std::string_view resourcePath) override;
   int CreateVoice() override;
   // Starts the clip from the beginning, also after a Pause.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Svf.h"
 #include "SynthMath.h"
 
 namespace ovl::synth {
@@ -26,6 +27,10 @@ constexpr double JOIN_MAX_STEP = 0.02;
 constexpr std::size_t JOIN_NEIGHBOURHOOD = 2048;
 constexpr double JOIN_ROUGHNESS_FACTOR = 1.5;
 constexpr double ONE_STEP = 1.0 / 32768.0;
+// A compressed loop's end and start are coded apart, so their errors differ and the join steps
+// by the difference. Up to this much (-40 dBFS, half the step a clean join may take, and buried
+// under music some 20 dB louder) is let through.
+constexpr double CODING_SEAM_MAX = 0.01;
 
 double Sample(const PcmClip& clip, std::size_t frame, int channel) {
   return clip.samples[frame * static_cast<std::size_t>(clip.channels) + static_cast<std::size_t>(channel)] /
@@ -69,12 +74,23 @@ double Bend(const PcmClip& clip, std::size_t n, int channel) {
   return std::abs(after - 2.0 * Sample(clip, n, channel) + before);
 }
 
-std::string CheckJoin(const PcmClip& clip) {
+std::string CheckJoin(const PcmClip& clip, const PcmClip* madeFrom) {
   const std::size_t frames = clip.Frames();
   if (frames < 4 * JOIN_NEIGHBOURHOOD) return "is too short to loop";
   for (int c = 0; c < clip.channels; ++c) {
     const double step = std::abs(Sample(clip, 0, c) - Sample(clip, frames - 1, c));
     if (step > JOIN_MAX_STEP) return Format("jumps by %.4f of full scale at the loop join", step);
+    if (madeFrom != nullptr) {
+      // A lossy copy: the original's join was held to the rule below. The copy's coding error
+      // is smooth within each end but not the same at both, so the join adds that difference.
+      const double errorAtStart = Sample(clip, 0, c) - Sample(*madeFrom, 0, c);
+      const double errorAtEnd = Sample(clip, frames - 1, c) - Sample(*madeFrom, frames - 1, c);
+      const double seam = std::abs(errorAtStart - errorAtEnd);
+      if (seam > CODING_SEAM_MAX) {
+        return Format("clicks at the loop join: its coding error jumps by %.4f of full scale there", seam);
+      }
+      continue;
+    }
     const double joinBend = std::max(Bend(clip, frames - 1, c), Bend(clip, 0, c));
     double around = 0.0;
     for (std::size_t k = 1; k <= JOIN_NEIGHBOURHOOD; ++k) {
@@ -91,7 +107,7 @@ std::string CheckJoin(const PcmClip& clip) {
 
 ClipLevels MeasureLevels(const PcmClip& clip) {
   ClipLevels levels;
-  if (clip.samples.empty()) return levels;
+  if (clip.samples.empty() || clip.channels < 1) return levels;
   double peak = 0.0;
   double power = 0.0;
   for (const std::int16_t s : clip.samples) {
@@ -101,17 +117,42 @@ ClipLevels MeasureLevels(const PcmClip& clip) {
   }
   levels.peakDb = GainToDb(peak);
   levels.rmsDb = GainToDb(std::sqrt(power / static_cast<double>(clip.samples.size())));
+
+  // The high band of the channels' mid signal, through two flat highpass stages (24 dB per
+  // octave): a quarter of the power at HIGH_BAND_HZ itself, next to none an octave below.
+  Svf first;
+  Svf second;
+  first.SetCutoff(HIGH_BAND_HZ, 0.707);
+  second.SetCutoff(HIGH_BAND_HZ, 0.707);
+  double whole = 0.0;
+  double high = 0.0;
+  for (std::size_t frame = 0; frame < clip.Frames(); ++frame) {
+    double mid = 0.0;
+    for (int c = 0; c < clip.channels; ++c) mid += Sample(clip, frame, c);
+    mid /= clip.channels;
+    const double top = second.Highpass(first.Highpass(static_cast<float>(mid)));
+    whole += mid * mid;
+    high += top * top;
+  }
+  if (whole > 0.0 && high > 0.0) levels.highBandDb = 10.0 * std::log10(high / whole);
   return levels;
 }
 
-std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrames) {
+std::string CheckClip(const PcmClip& clip, const ClipLimits& limits, const PcmClip* madeFrom) {
   if (clip.channels != REQUIRED_CHANNELS || clip.sampleRate != SAMPLE_RATE) {
     return Format("is %.0f channel(s) at %.0f Hz, not stereo at 44100 Hz", clip.channels, clip.sampleRate);
   }
   if (clip.Frames() == 0) return "is empty";
-  if (exactFrames != 0 && clip.Frames() != exactFrames) {
+  if (madeFrom != nullptr && (madeFrom->Frames() != clip.Frames() || madeFrom->channels != clip.channels)) {
+    return Format("is %.0f frames long, not the %.0f it was made from", static_cast<double>(clip.Frames()),
+                  static_cast<double>(madeFrom->Frames()));
+  }
+  if (limits.exactFrames != 0 && clip.Frames() != limits.exactFrames) {
     return Format("is %.0f frames long, not %.0f", static_cast<double>(clip.Frames()),
-                  static_cast<double>(exactFrames));
+                  static_cast<double>(limits.exactFrames));
+  }
+  if (clip.Seconds() < limits.minSeconds) {
+    return Format("lasts %.1f s, shorter than the %.0f s it must last", clip.Seconds(), limits.minSeconds);
   }
   const ClipLevels levels = MeasureLevels(clip);
   if (levels.peakDb > MAX_PEAK_DB) {
@@ -120,7 +161,11 @@ std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrame
   if (levels.peakDb < MIN_PEAK_DB || levels.rmsDb < MIN_RMS_DB) {
     return Format("is nearly silent (peak %.1f dBFS, rms %.1f dBFS)", levels.peakDb, levels.rmsDb);
   }
-  switch (kind) {
+  if (limits.maxHighBandDb < 0.0 && levels.highBandDb > limits.maxHighBandDb) {
+    return Format("is harsh: %.1f dB of its energy lies above 8 kHz, more than %.1f dB", levels.highBandDb,
+                  limits.maxHighBandDb);
+  }
+  switch (limits.kind) {
     case ClipKind::Effect:
       return CheckEdges(clip);
     case ClipKind::TickLoop: {
@@ -128,7 +173,7 @@ std::string CheckClip(const PcmClip& clip, ClipKind kind, std::size_t exactFrame
       return problem.empty() ? CheckSilentTail(clip) : problem;
     }
     case ClipKind::MusicLoop:
-      return CheckJoin(clip);
+      return CheckJoin(clip, madeFrom);
   }
   return {};
 }

@@ -208,12 +208,16 @@ void PlayHat(AudioBuffer& out, const Note& note) {
   const double decay = std::max(note.length, 0.005);
   const double seconds = decay * 9.0;
   Rng rng(NoteSeed(note, 2));
+  // A soft shaker rather than a sizzling cymbal: the noise is kept between about 4.5 and 8 kHz,
+  // and two lowpass stages roll off what lies above, which only tires the ear over a long game.
   Svf highpass;
-  highpass.SetCutoff(7000.0, 0.7);
+  highpass.SetCutoff(4500.0, 0.7);
   Svf soften;
-  soften.SetCutoff(13000.0, 0.707);
+  soften.SetCutoff(7500.0, 0.6);
+  Svf softenMore;
+  softenMore.SetCutoff(7500.0, 0.6);
   RenderMono(out, note, seconds, [&](double t) {
-    const float hiss = 2.0f * soften.Lowpass(highpass.Highpass(rng.Bipolar()));
+    const float hiss = 2.4f * softenMore.Lowpass(soften.Lowpass(highpass.Highpass(rng.Bipolar())));
     return hiss * AttackDecay(t, 0.001, decay) * EndFade(t, seconds, seconds * 0.3);
   });
 }

@@ -36,7 +36,8 @@ void PlayPluck(AudioBuffer& out, const Note& note);
 // Soft kick: a sine dropping quickly in pitch. The pitch field is unused.
 void PlayKick(AudioBuffer& out, const Note& note);
 
-// Hi-hat or shaker from high-passed noise. `length` is its decay time constant.
+// Soft hi-hat or shaker from band-limited noise (little above 8 kHz). `length` is its decay
+// time constant.
 void PlayHat(AudioBuffer& out, const Note& note);
 
 // Light snare: band-passed noise over a short tone body.

@@ -131,12 +131,14 @@ AudioBuffer RenderPerfectHit(int step) {
 AudioBuffer RenderGrowing() {
   // A bright glide from G4 up two octaves that eases into its top note: three detuned soft saws
   // spread across the ears, a lowpass that opens with the pitch, a quickening tremolo for the
-  // shimmer, and bouncing echoes that let the top note ring on.
+  // shimmer, and bouncing echoes that let the top note ring on. Bright, not sharp: the saws
+  // stop at their twelfth harmonic, the sweeping lowpass never opens past 5 kHz and a fixed one
+  // after it rolls off the top, so next to nothing lies above 8 kHz.
   constexpr double SECONDS = 0.75;
   constexpr double GLIDE = 0.6;
   constexpr double START_PITCH = 67.0;
   constexpr double RISE = 24.0;
-  static const SoftSaw WAVE(1.3, 20);
+  static const SoftSaw WAVE(1.4, 12);
   AudioBuffer audio(SecondsToFrames(SECONDS));
   const double detune = std::exp2(9.0 / 1200.0);
   Phasor low(0.0);
@@ -147,27 +149,32 @@ AudioBuffer RenderGrowing() {
   Svf filterLeft;
   Svf filterRight;
   Svf airFilter;
+  // A fixed second stage after the sweeping one: the top octave falls away twice as steeply.
+  Svf toneLeft;
+  Svf toneRight;
+  toneLeft.SetCutoff(6000.0, 0.6);
+  toneRight.SetCutoff(6000.0, 0.6);
   Rng rng(303);
   for (std::size_t i = 0; i < audio.Frames(); ++i) {
     const double t = static_cast<double>(i) / SAMPLE_RATE;
     const double x = std::min(t / GLIDE, 1.0);
     const double hz = NoteHz(START_PITCH + RISE * (1.0 - (1.0 - x) * (1.0 - x)));
     if (i % 16 == 0) {
-      const double cutoff = std::min(hz * 2.5, 12000.0);
+      const double cutoff = std::min(hz * 2.5, 5000.0);
       filterLeft.SetCutoff(cutoff, 1.1);
       filterRight.SetCutoff(cutoff, 1.1);
-      airFilter.SetCutoff(std::min(hz * 2.0, 15000.0), 2.0);
+      airFilter.SetCutoff(std::min(hz * 2.0, 4000.0), 2.0);
     }
     const double shimmer = 1.0 - 0.3 * (0.5 + 0.5 * std::sin(TWO_PI * tremolo.Next(12.0 + 16.0 * x)));
     const float centre = 0.5f * WAVE.At(mid.Next(hz), hz) +
                          0.25f * static_cast<float>(std::sin(TWO_PI * octave.Next(2.0 * hz))) +
                          0.2f * airFilter.Process(rng.Bipolar()).band;
-    const float left = filterLeft.Lowpass(WAVE.At(low.Next(hz / detune), hz) + centre);
-    const float right = filterRight.Lowpass(WAVE.At(high.Next(hz * detune), hz) + centre);
+    const float left = toneLeft.Lowpass(filterLeft.Lowpass(WAVE.At(low.Next(hz / detune), hz) + centre));
+    const float right = toneRight.Lowpass(filterRight.Lowpass(WAVE.At(high.Next(hz * detune), hz) + centre));
     const auto env = static_cast<float>(shimmer * AttackHoldRelease(t, 0.05, GLIDE - 0.25, 0.2));
     audio.Add(i, left * env, right * env);
   }
-  PingPongDelay echoes(0.09, 0.35f, 6000.0);
+  PingPongDelay echoes(0.09, 0.35f, 4500.0);
   audio.Mix(echoes.Process(audio), 0.3f);
   AddRoom(audio, 0.8, 0.2f);
   return FinishEffect(std::move(audio), SECONDS, 0.12);

@@ -1,12 +1,18 @@
-// ovalith_synth: renders the game's sound clips as WAV files at build time.
+// ovalith_synth: renders the game's sound clips at build time, as Ogg Vorbis (WAV for the tick).
 //
-//   ovalith_synth OUTPUT_DIR          writes OUTPUT_DIR/Sound/*.wav
-//   ovalith_synth --check OUTPUT_DIR  the same, then reads every file back and checks it
+//   ovalith_synth OUTPUT_DIR          writes OUTPUT_DIR/Sound/<clip>.ogg or .wav
+//   ovalith_synth --check OUTPUT_DIR  the same, then checks what was rendered, reads every file
+//                                     back, decodes it and checks what ships as well
 //
+// The clips render at the same time, one thread each: the two music loops take most of the time.
 // Exit status: 0 done, 1 a file could not be written or failed its check, 2 bad arguments.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,32 +20,109 @@
 #include "ClipCatalog.h"
 #include "ClipCheck.h"
 #include "FileIo.h"
+#include "OggVorbis.h"
 #include "PcmClip.h"
 
 namespace {
 
+using ovl::synth::ClipFormat;
 using ovl::synth::ClipRecipe;
+using ovl::synth::PcmClip;
+using Bytes = std::vector<std::uint8_t>;
 
 constexpr int EXIT_WRITE_OR_CHECK_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 void PrintUsage(std::FILE* to) { std::fprintf(to, "usage: ovalith_synth [--check] OUTPUT_DIR\n"); }
 
-ovl::synth::PcmClip Render(const ClipRecipe& recipe) { return ovl::synth::ToPcm16(recipe.render()); }
+PcmClip Render(const ClipRecipe& recipe) { return ovl::synth::ToPcm16(recipe.render()); }
 
-// Checks what actually landed on disk, and that a second render gives the very same bytes
-// (the build must be reproducible). Empty when all is well.
-std::string VerifyWritten(const ClipRecipe& recipe, const std::filesystem::path& path,
-                          const std::vector<std::uint8_t>& written, ovl::synth::ClipLevels& levels) {
-  if (ovl::synth::EncodeWav(Render(recipe)) != written) return "renders differently the second time";
+// A fixed Ogg stream serial per clip (FNV-1a of its name): the same bytes on every build.
+std::uint32_t StreamSerial(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+std::optional<Bytes> Encode(const ClipRecipe& recipe, const PcmClip& pcm, std::string& error) {
+  if (recipe.format == ClipFormat::Wav) return ovl::synth::EncodeWav(pcm);
+  return ovl::synth::EncodeOggVorbis(pcm, recipe.quality, StreamSerial(recipe.name), error);
+}
+
+std::optional<PcmClip> Decode(const ClipRecipe& recipe, std::span<const std::uint8_t> bytes, std::string& error) {
+  if (recipe.format == ClipFormat::Wav) return ovl::synth::DecodeWav(bytes, error);
+  return ovl::synth::DecodeOggVorbis(bytes, error);
+}
+
+std::string FileName(const ClipRecipe& recipe, ClipFormat format) {
+  return std::string(recipe.name) + std::string(ovl::synth::FileExtension(format));
+}
+
+// Checks the clip as rendered, then what actually landed on disk, decoded again, and that a
+// second render gives the very same bytes (the build must be reproducible). Empty when all is well.
+std::string Verify(const ClipRecipe& recipe, const PcmClip& pcm, const std::filesystem::path& path,
+                   const Bytes& written, ovl::synth::ClipLevels& levels) {
+  if (const std::string problem = ovl::synth::CheckClip(pcm, recipe.limits); !problem.empty()) {
+    return "as rendered " + problem;
+  }
   std::string error;
+  const auto again = Encode(recipe, Render(recipe), error);
+  if (!again || *again != written) return "renders differently the second time";
   const auto bytes = ovl::synth::ReadWholeFile(path, error);
   if (!bytes) return "cannot be read back: " + error;
   if (*bytes != written) return "on disk differs from what was written";
-  const auto clip = ovl::synth::DecodeWav(*bytes, error);
-  if (!clip) return "cannot be decoded: " + error;
-  levels = ovl::synth::MeasureLevels(*clip);
-  return ovl::synth::CheckClip(*clip, recipe.kind, recipe.exactFrames);
+  const auto shipped = Decode(recipe, *bytes, error);
+  if (!shipped) return "cannot be decoded: " + error;
+  // A loop must come back exactly as long as it was made, or it drifts off its beat and joins
+  // on a gap or an overlap: the check holds every decoded clip to its rendered length.
+  levels = ovl::synth::MeasureLevels(*shipped);
+  const PcmClip* madeFrom = recipe.format == ClipFormat::Wav ? nullptr : &pcm;
+  const std::string problem = ovl::synth::CheckClip(*shipped, recipe.limits, madeFrom);
+  return problem.empty() ? problem : "as shipped " + problem;
+}
+
+struct Outcome {
+  std::string report;  // lines to print, in the catalogue's order
+  bool writeFailed = false;
+  bool checkFailed = false;
+};
+
+Outcome Make(const ClipRecipe& recipe, const std::filesystem::path& soundDir, bool check) {
+  Outcome outcome;
+  const std::string fileName = FileName(recipe, recipe.format);
+  const std::string shown = std::string(ovl::synth::SOUND_FOLDER) + "/" + fileName;
+  const std::filesystem::path path = soundDir / fileName;
+  char line[256];
+
+  const PcmClip pcm = Render(recipe);
+  std::string error;
+  const auto bytes = Encode(recipe, pcm, error);
+  if (!bytes || !ovl::synth::WriteFileAtomically(path, *bytes, error)) {
+    outcome.writeFailed = true;
+    std::snprintf(line, sizeof line, "synth: cannot write %s: %s\n", path.c_str(), error.c_str());
+    outcome.report = line;
+    return outcome;
+  }
+  // A file of the clip's other format, left by an older build, would be loaded in its place.
+  const ClipFormat other = recipe.format == ClipFormat::Wav ? ClipFormat::Vorbis : ClipFormat::Wav;
+  std::error_code ignored;
+  std::filesystem::remove(soundDir / FileName(recipe, other), ignored);
+  std::snprintf(line, sizeof line, "synth: wrote %s (%.2f s, %.0f KiB)\n", shown.c_str(), pcm.Seconds(),
+                static_cast<double>(bytes->size()) / 1024.0);
+  outcome.report = line;
+  if (!check) return outcome;
+
+  ovl::synth::ClipLevels levels;
+  const std::string problem = Verify(recipe, pcm, path, *bytes, levels);
+  if (problem.empty()) {
+    std::snprintf(line, sizeof line, "synth: ok %s (peak %.1f dBFS, rms %.1f dBFS, above 8 kHz %.1f dB)\n",
+                  shown.c_str(), levels.peakDb, levels.rmsDb, levels.highBandDb);
+  } else {
+    outcome.checkFailed = true;
+    std::snprintf(line, sizeof line, "synth: FAILED %s %s\n", shown.c_str(), problem.c_str());
+  }
+  outcome.report += line;
+  return outcome;
 }
 
 }  // namespace
@@ -64,34 +147,24 @@ int main(int argc, char** argv) {
     return EXIT_WRITE_OR_CHECK_FAILED;
   }
 
+  std::vector<std::future<Outcome>> pending;
+  for (const ClipRecipe& recipe : ovl::synth::ClipCatalog()) {
+    pending.push_back(std::async(std::launch::async, Make, std::cref(recipe), std::cref(soundDir), check));
+  }
   int passed = 0;
   int failed = 0;
-  for (const ClipRecipe& recipe : ovl::synth::ClipCatalog()) {
-    const std::string fileName = std::string(recipe.name) + ".wav";
-    const std::string shown = std::string(ovl::synth::SOUND_FOLDER) + "/" + fileName;
-    const std::filesystem::path path = soundDir / fileName;
-    const ovl::synth::PcmClip pcm = Render(recipe);
-    const std::vector<std::uint8_t> bytes = ovl::synth::EncodeWav(pcm);
-    std::string error;
-    if (!ovl::synth::WriteFileAtomically(path, bytes, error)) {
-      std::fprintf(stderr, "synth: cannot write %s: %s\n", path.c_str(), error.c_str());
-      return EXIT_WRITE_OR_CHECK_FAILED;
-    }
-    std::printf("synth: wrote %s (%.2f s)\n", shown.c_str(), pcm.Seconds());
-    if (!check) continue;
-
-    ovl::synth::ClipLevels levels;
-    const std::string problem = VerifyWritten(recipe, path, bytes, levels);
-    if (problem.empty()) {
-      ++passed;
-      std::printf("synth: ok %s (peak %.1f dBFS, rms %.1f dBFS)\n", shown.c_str(), levels.peakDb,
-                  levels.rmsDb);
-    } else {
+  bool writeFailed = false;
+  for (auto& result : pending) {
+    const Outcome outcome = result.get();
+    std::fputs(outcome.report.c_str(), outcome.writeFailed ? stderr : stdout);
+    writeFailed = writeFailed || outcome.writeFailed;
+    if (outcome.checkFailed || outcome.writeFailed) {
       ++failed;
-      std::printf("synth: FAILED %s %s\n", shown.c_str(), problem.c_str());
+    } else {
+      ++passed;
     }
   }
   if (check) std::printf("synth: %d passed, %d failed\n", passed, failed);
   std::fflush(stdout);
-  return failed == 0 ? 0 : EXIT_WRITE_OR_CHECK_FAILED;
+  return writeFailed || failed != 0 ? EXIT_WRITE_OR_CHECK_FAILED : 0;
 }

@@ -1,5 +1,6 @@
 // Tests for the pieces of the sound tool whose faults would not be heard until too late: the WAV
-// encoding, loop folding and fades, and the check that guards every clip the build ships.
+// and Ogg Vorbis encodings, loop folding and fades, and the check that guards every clip the
+// build ships.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include "AudioBuffer.h"
 #include "ClipCheck.h"
+#include "Instruments.h"
+#include "OggVorbis.h"
 #include "PcmClip.h"
 #include "SynthMath.h"
 
@@ -89,6 +92,58 @@ TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
   }
 }
 
+// A stereo chord that loops on a whole number of cycles, left and right apart.
+PcmClip ChordLoop(std::size_t frames) {
+  AudioBuffer audio(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double x = TWO_PI * static_cast<double>(i) / static_cast<double>(frames);
+    audio.Add(i, static_cast<float>(0.3 * std::sin(220.0 * x) + 0.1 * std::sin(330.0 * x)),
+              static_cast<float>(0.3 * std::sin(277.0 * x)));
+  }
+  return ToPcm16(audio);
+}
+
+TEST(OggVorbisTest, RoundTripKeepsTheExactLengthFormatAndSound) {
+  // An odd length, not a multiple of any block size: the encoder's padding must not show.
+  const PcmClip original = ChordLoop(44100 + 333);
+  std::string error;
+  const auto bytes = EncodeOggVorbis(original, 0.4f, 7, error);
+  ASSERT_TRUE(bytes) << error;
+  EXPECT_LT(bytes->size(), original.samples.size() * 2 / 4) << "compressed at least four times";
+  const auto again = EncodeOggVorbis(original, 0.4f, 7, error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, *bytes) << "the same clip gives the same bytes";
+
+  const auto decoded = DecodeOggVorbis(*bytes, error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->channels, 2);
+  EXPECT_EQ(decoded->sampleRate, 44100);
+  ASSERT_EQ(decoded->Frames(), original.Frames());
+  double worst = 0.0;
+  double rightPower = 0.0;
+  for (std::size_t i = 0; i < decoded->samples.size(); ++i) {
+    worst = std::max(worst, std::abs(decoded->samples[i] - original.samples[i]) / 32768.0);
+    if (i % 2 == 1) rightPower += std::pow(decoded->samples[i] / 32768.0, 2.0);
+  }
+  EXPECT_LT(worst, 0.02) << "coding error within -34 dBFS";
+  EXPECT_NEAR(std::sqrt(rightPower / static_cast<double>(decoded->Frames())), 0.3 / std::sqrt(2.0), 0.01)
+      << "the right channel keeps its own tone";
+}
+
+TEST(OggVorbisTest, DecodeRejectsWhatIsNotAWholeStream) {
+  std::string error;
+  const auto bytes = EncodeOggVorbis(ChordLoop(8820), 0.4f, 7, error);
+  ASSERT_TRUE(bytes) << error;
+  const std::vector<std::uint8_t> wav = EncodeWav(ChordLoop(100));
+  const std::vector<std::uint8_t> headersOnly(bytes->begin(), bytes->begin() + 58);
+  for (const auto& [what, input] : std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+           {"nothing", {}}, {"a WAV file", wav}, {"only the first page", headersOnly}}) {
+    error.clear();
+    EXPECT_FALSE(DecodeOggVorbis(input, error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+  }
+}
+
 TEST(AudioBufferTest, FoldIntoAddsEveryWrapOfTheTailOntoTheStart) {
   AudioBuffer audio(10);
   for (std::size_t i = 0; i < 10; ++i) audio.Add(i, static_cast<float>(i + 1), -static_cast<float>(i + 1));
@@ -141,18 +196,45 @@ PcmClip ToneLoop(std::size_t frames, double cycles, double peak) {
   return ToPcm16(audio);
 }
 
+PcmClip ToneBurst(double hz) {
+  AudioBuffer audio(8820);
+  for (std::size_t i = 0; i < audio.Frames(); ++i) {
+    const double window = std::sin(PI * static_cast<double>(i) / static_cast<double>(audio.Frames() - 1));
+    const auto s = static_cast<float>(0.5 * window * std::sin(TWO_PI * hz * static_cast<double>(i) / SAMPLE_RATE));
+    audio.Add(i, s, s);
+  }
+  return ToPcm16(audio);
+}
+
 TEST(ClipCheckTest, WellMadeClipsOfEachKindPass) {
-  EXPECT_EQ(CheckClip(Burst(4410, 0.7), ClipKind::Effect, 0), "");
-  EXPECT_EQ(CheckClip(Tick(30694), ClipKind::TickLoop, 30694), "");
-  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), ClipKind::MusicLoop, 0), "");
+  EXPECT_EQ(CheckClip(Burst(4410, 0.7), {ClipKind::Effect}), "");
+  EXPECT_EQ(CheckClip(Burst(4410, 0.7), {ClipKind::Effect, 0, 0.0, -30.0}), "");
+  EXPECT_EQ(CheckClip(Tick(30694), {ClipKind::TickLoop, 30694}), "");
+  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop}), "");
+  EXPECT_EQ(CheckClip(ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop, 0, 1.0}), "");
+}
+
+TEST(ClipCheckTest, HighBandMeasuresWhatLiesAboveEightKilohertz) {
+  EXPECT_LT(MeasureLevels(ToneBurst(1000.0)).highBandDb, -60.0);
+  EXPECT_LT(MeasureLevels(ToneBurst(4000.0)).highBandDb, -20.0);
+  EXPECT_GT(MeasureLevels(ToneBurst(12000.0)).highBandDb, -3.0);
+  EXPECT_GT(MeasureLevels(ToneBurst(12000.0)).highBandDb, MeasureLevels(ToneBurst(9000.0)).highBandDb - 0.01);
+}
+
+// The hats tick all through a game: most of their energy must stay below the sizzle band.
+TEST(InstrumentTest, HatIsSoftAtTheTop) {
+  AudioBuffer audio(SecondsToFrames(0.5));
+  PlayHat(audio, Note{0.01, 0.0, 0.04, 0.8f, 0.0f});
+  const ClipLevels levels = MeasureLevels(ToPcm16(audio));
+  EXPECT_GT(levels.peakDb, -20.0) << "the hat must still be heard";
+  EXPECT_LT(levels.highBandDb, -6.0);
 }
 
 TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
   struct Case {
     const char* what;
     PcmClip clip;
-    ClipKind kind;
-    std::size_t exactFrames;
+    ClipLimits limits;
     const char* expected;  // part of the reported problem
   };
   PcmClip clipped = Burst(4410, 1.2);
@@ -164,24 +246,50 @@ TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
   clickStart.samples[0] = clickStart.samples[1] = 8000;
   PcmClip ringingTick = Tick(30694);
   ringingTick.samples[ringingTick.samples.size() - 200] = 1;  // one step of noise near the loop point
+  const ClipLimits effect{ClipKind::Effect};
+  const ClipLimits tick{ClipKind::TickLoop, 30694};
+  const ClipLimits loop{ClipKind::MusicLoop};
   const std::vector<Case> cases = {
-      {"silence", Burst(4410, 0.0), ClipKind::Effect, 0, "silent"},
-      {"barely audible", Burst(4410, 0.05), ClipKind::Effect, 0, "silent"},
-      {"clipped", clipped, ClipKind::Effect, 0, "clipping"},
-      {"mono", mono, ClipKind::Effect, 0, "stereo"},
-      {"starts on a step", clickStart, ClipKind::Effect, 0, "starts with a click"},
-      {"cut off", abruptEnd, ClipKind::Effect, 0, "ends abruptly"},
-      {"tick of the wrong period", Tick(30693), ClipKind::TickLoop, 30694, "frames long"},
-      {"tick still sounding at the loop", ringingTick, ClipKind::TickLoop, 30694, "not silent"},
-      {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), ClipKind::MusicLoop, 0, "jumps"},
+      {"silence", Burst(4410, 0.0), effect, "silent"},
+      {"barely audible", Burst(4410, 0.05), effect, "silent"},
+      {"clipped", clipped, effect, "clipping"},
+      {"mono", mono, effect, "stereo"},
+      {"starts on a step", clickStart, effect, "starts with a click"},
+      {"cut off", abruptEnd, effect, "ends abruptly"},
+      {"sizzling", ToneBurst(11000.0), {ClipKind::Effect, 0, 0.0, -30.0}, "harsh"},
+      {"tick of the wrong period", Tick(30693), tick, "frames long"},
+      {"tick still sounding at the loop", ringingTick, tick, "not silent"},
+      {"loop shorter than it must last", ToneLoop(44100, 220.0, 0.5), {ClipKind::MusicLoop, 0, 1.5}, "shorter"},
+      {"loop jumping at the join", ToneLoop(44100, 220.25, 0.5), loop, "jumps"},
       // Matching values but a reversed slope: small step, yet a kink the ear hears.
-      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), ClipKind::MusicLoop, 0,
-       "clicks at the loop join"},
+      {"loop kinked at the join", ToneLoop(44100, 2.5, 0.5), loop, "clicks at the loop join"},
   };
   for (const Case& c : cases) {
-    const std::string problem = CheckClip(c.clip, c.kind, c.exactFrames);
+    const std::string problem = CheckClip(c.clip, c.limits);
     EXPECT_NE(problem.find(c.expected), std::string::npos) << c.what << ": got \"" << problem << "\"";
   }
+}
+
+// A lossy copy of a loop: its coding error may differ between the two ends only a little.
+TEST(ClipCheckTest, ALossyLoopIsJudgedByHowItsCodingErrorMeetsAtTheJoin) {
+  const PcmClip original = ToneLoop(44100, 220.0, 0.5);
+  const ClipLimits loop{ClipKind::MusicLoop};
+  // An error that drifts smoothly from 0 at the start to `end` at the end of the loop.
+  const auto drifted = [&](double end) {
+    PcmClip copy = original;
+    for (std::size_t i = 0; i < copy.Frames(); ++i) {
+      const auto offset = static_cast<int>(std::lround(end * 32768.0 * static_cast<double>(i) /
+                                                       static_cast<double>(copy.Frames() - 1)));
+      for (int c = 0; c < 2; ++c) copy.samples[2 * i + static_cast<std::size_t>(c)] += static_cast<std::int16_t>(offset);
+    }
+    return copy;
+  };
+  EXPECT_EQ(CheckClip(original, loop, &original), "");
+  EXPECT_EQ(CheckClip(drifted(0.005), loop, &original), "");
+  EXPECT_NE(CheckClip(drifted(0.015), loop, &original).find("coding error jumps"), std::string::npos);
+  PcmClip shorter = original;
+  shorter.samples.resize(shorter.samples.size() - 2);
+  EXPECT_NE(CheckClip(shorter, loop, &original).find("made from"), std::string::npos);
 }
 
 }  // namespace
