@@ -130,7 +130,7 @@ int Run(const RunOptions& options) {
       engine.audio = std::make_unique<SilentAudioDevice>(assets);
     }
   }
-  engine.ui->SetScreenSize(backend->Width(), backend->Height());
+  engine.SetScreenSize(backend->Width(), backend->Height());
 
   GameScene scene(engine);
   if (!script.CheckControls(scene.Controls(), error)) {
@@ -208,7 +208,7 @@ int Run(const RunOptions& options) {
     }
     last = frameStart;
     if (window && window->FullScreen() != engine.app.fullScreen) window->SetFullScreen(engine.app.fullScreen);
-    engine.ui->SetScreenSize(backend->Width(), backend->Height());
+    engine.SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
     renderer.Draw(engine, &scene.MainCamera(), *backend);

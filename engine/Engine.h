@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 namespace ovl {
@@ -53,7 +54,12 @@ class Engine {
   // Between BeginFrame and the end of EndFrame.
   bool InFrame() const { return inFrame; }
 
+  // The drawing target's size, set by the loop before each frame (and once before the scene is
+  // built). A change tells every behaviour through OnScreenResized, and the UI lays out anew.
+  void SetScreenSize(int width, int height);
+
   TimeState time;
+  ScreenState screen;
   FrameInput input;
   UiPointerState uiPointer;
   Random random;

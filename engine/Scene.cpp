@@ -91,3 +91,15 @@ void Scene::RunBehaviours(std::uint64_t frame) {
 }
 
 }  // namespace ovl
+
+namespace ovl {
+
+void Scene::NotifyScreenResized() {
+  // A behaviour added while the others hear it reads the new size when it is created.
+  const std::size_t count = behaviours.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Behaviour* b = behaviours[i]) b->OnScreenResized();
+  }
+}
+
+}  // namespace ovl

@@ -38,6 +38,9 @@ class Scene {
   // per-frame step, in creation order.
   void RunBehaviours(std::uint64_t frame);
 
+  // Tells every behaviour, in creation order, that the screen changed size.
+  void NotifyScreenResized();
+
   RoutineScheduler& Routines() { return routines; }
 
   // Registration, used by GameObject when a behaviour is added or destroyed.
