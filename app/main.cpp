@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
                            ->check(CLI::PositiveNumber);
   app.add_option("--input", options.inputScript, "Input script: FRAME ACTION [ARGS] a line")->check(CLI::ExistingFile);
   app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
+  app.add_flag("--preview", options.preview,
+               "Open the mesh preview instead of the game: discs and ring sectors animating, labelled");
   app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG");
   app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON");
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings");

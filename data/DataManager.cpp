@@ -13,6 +13,15 @@
 
 namespace ovl {
 
+namespace {
+// The record as it is written: whether the tutorial was seen lives in the settings store, so
+// the saved flag is always false, whatever an older file held.
+PlayerData Saved(PlayerData record) {
+  record.seenTutorial = false;
+  return record;
+}
+}  // namespace
+
 DataManager& DataManager::Instance() {
   // One store per engine run, so each run (and each test) starts from a clean store.
   static std::unique_ptr<DataManager> instance;
@@ -67,7 +76,7 @@ void DataManager::readData(const std::filesystem::path& path) {
 void DataManager::writeData(const std::filesystem::path& path) {
   if (!playerData) return;
   std::string error;
-  if (!WriteFileAtomic(path, EncodePlayerData(*playerData), &error))
+  if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
     Log::Error("could not save " + path.string() + ": " + error);
 }
 
@@ -93,7 +102,7 @@ void DataManager::InvalidateData() { writeData(fileKeyPath); }
 
 std::optional<std::vector<std::uint8_t>> DataManager::PlayerDataToBytes() const {
   if (!playerData) return std::nullopt;
-  return EncodePlayerData(*playerData);
+  return EncodePlayerData(Saved(*playerData));
 }
 
 std::optional<std::string> DataManager::GetPlayerDataToString() const {

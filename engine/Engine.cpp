@@ -58,8 +58,10 @@ void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
 }
 
 void Engine::Update() {
+  // Start calls first: the screens they open take this frame's pointer, frame 0 included.
+  scene.RunStartCalls(time.frameCount);
   if (ui) ui->ProcessPointer(input, uiPointer);
-  scene.RunBehaviours(time.frameCount);
+  scene.RunUpdates(time.frameCount);
   scene.Routines().ResumeDue(time.time, time.frameCount);
 }
 

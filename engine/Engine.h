@@ -45,7 +45,7 @@ class Engine {
 
   // One frame, in the order every frame runs:
   //  1. BeginFrame: this frame's input, then the clock advances by the last frame's duration.
-  //  2. Update: UI pointer events, behaviours (first-frame calls, then per-frame steps), routines.
+  //  2. Update: first-frame calls, UI pointer events, per-frame steps, routines.
   //  3. (the caller draws the world, then the UI)
   //  4. EndFrame: end-of-frame routines (screen capture); the frame counter moves on.
   void BeginFrame(const FrameInput& frameInput, float dt);
