@@ -6,6 +6,7 @@
 #include "app/SceneValues.h"
 #include "engine/GameObject.h"
 #include "engine/Mesh.h"
+#include "engine/Screen.h"
 #include "engine/ui/Ui.h"
 #include "geometry/BuildCircleMesh.h"
 #include "geometry/BuildFilledCircleMesh.h"
@@ -31,12 +32,27 @@ constexpr float LABEL_GAP = 14.5f;    // from a piece's centre down to its label
 constexpr float WIGGLE_DEGREES = 70.0f;  // wide enough that the narrowing is plain to see
 constexpr float WIGGLE_TIME_FACTOR = 1.2f;
 
-// Reference pixels per world unit: on screens up to 19:32 the camera's fit keeps the visible
-// width, and the canvas scales by width too, so labels stay under their pieces.
-constexpr float REF_PER_UNIT = scene::REFERENCE_WIDTH / (2.0f * CAMERA_SIZE * CameraScaler::LAYOUT_ASPECT);
+// Keeps a label under a world point whatever the screen's shape: the camera's fit and the
+// canvas scale differ between narrow and wide screens, so the place is worked out each frame.
+class LabelUnderPoint : public Behaviour {
+ public:
+  const Camera* camera = nullptr;
+  const Canvas* canvas = nullptr;
+  glm::vec3 point{0.0f};  // world units
+  float below = 0.0f;     // reference pixels under the point
 
-float RefY(float worldY) { return scene::REFERENCE_HEIGHT * 0.5f - worldY * REF_PER_UNIT; }
-float RefX(float worldX) { return worldX * REF_PER_UNIT; }
+  void Update() override {
+    auto* rt = Owner().GetComponent<RectTransform>();
+    if (camera == nullptr || canvas == nullptr || rt == nullptr || camera->orthographicSize <= 0.0f) return;
+    const float h = static_cast<float>(Screen::Height());
+    const float pixelsPerUnit = h / (2.0f * camera->orthographicSize);
+    const float scale = canvas->ScaleFactor(Screen::Width(), Screen::Height());
+    if (scale <= 0.0f) return;
+    const glm::vec3 eye = camera->Owner().WorldPosition();
+    // Centre-anchored: the offset from the screen's centre, in reference pixels.
+    rt->anchoredPosition = {(point.x - eye.x) * pixelsPerUnit / scale, -(point.y - eye.y) * pixelsPerUnit / scale + below};
+  }
+};
 
 GameObject& Piece(Scene& s, const std::string& name, float x, float y, Color color) {
   GameObject& o = s.CreateObject(name);
@@ -65,12 +81,23 @@ BuildFilledCircleMesh& Disc(GameObject& o) {
   });
 }
 
-void Label(Scene& s, GameObject& canvas, const std::string& name, float x, float y, std::string_view title,
-           std::string_view mode) {
-  GameObject& head = Element(s, canvas, name + "Title", Anchor::Centre, RefX(x), RefY(y - LABEL_GAP), 500, 50);
+void Label(Scene& s, GameObject& canvasObject, const Camera& camera, const std::string& name, float x, float y,
+           std::string_view title, std::string_view mode) {
+  const Canvas* canvas = canvasObject.GetComponent<Canvas>();
+  auto follow = [&](GameObject& o, float below) {
+    o.AddComponentWith<LabelUnderPoint>([&](LabelUnderPoint& l) {
+      l.camera = &camera;
+      l.canvas = canvas;
+      l.point = {x, y - LABEL_GAP, 0.0f};
+      l.below = below;
+    });
+  };
+  GameObject& head = Element(s, canvasObject, name + "Title", Anchor::Centre, 0, 0, 500, 50);
   AddText(head, title, 34.0f, scene::TEXT_COLOR);
-  GameObject& sub = Element(s, canvas, name + "Mode", Anchor::Centre, RefX(x), RefY(y - LABEL_GAP) + 42.0f, 520, 44);
+  follow(head, 0.0f);
+  GameObject& sub = Element(s, canvasObject, name + "Mode", Anchor::Centre, 0, 0, 520, 44);
   AddText(sub, mode, 28.0f, scene::HINT_COLOR, false);
+  follow(sub, 42.0f);
 }
 
 }  // namespace
@@ -128,12 +155,12 @@ PreviewScene::PreviewScene(Engine& e) : engine(e) {
   canvas.referenceHeight = scene::REFERENCE_HEIGHT;
   GameObject& title = Element(s, canvasObject, "previewTitle", Anchor::Top, 0, 120, 1000, 120);
   AddText(title, "MESH PREVIEW", 72.0f, scene::TEXT_COLOR);
-  Label(s, canvasObject, "radius", -COLUMN_X, ROW_Y[0], "TestFilled", "radius");
-  Label(s, canvasObject, "elements", COLUMN_X, ROW_Y[0], "TestFilled", "animateElements");
-  Label(s, canvasObject, "endAngle", -COLUMN_X, ROW_Y[1], "TestProgress", "endAngle");
-  Label(s, canvasObject, "startAngle", COLUMN_X, ROW_Y[1], "TestProgress", "startAngleInsteadOfEndAngle");
-  Label(s, canvasObject, "bothAngles", -COLUMN_X, ROW_Y[2], "TestProgress", "bothAngles");
-  Label(s, canvasObject, "wiggle", COLUMN_X, ROW_Y[2], "SinusWiggle", "animate");
+  Label(s, canvasObject, *camera, "radius", -COLUMN_X, ROW_Y[0], "TestFilled", "radius");
+  Label(s, canvasObject, *camera, "elements", COLUMN_X, ROW_Y[0], "TestFilled", "animateElements");
+  Label(s, canvasObject, *camera, "endAngle", -COLUMN_X, ROW_Y[1], "TestProgress", "endAngle");
+  Label(s, canvasObject, *camera, "startAngle", COLUMN_X, ROW_Y[1], "TestProgress", "startAngleInsteadOfEndAngle");
+  Label(s, canvasObject, *camera, "bothAngles", -COLUMN_X, ROW_Y[2], "TestProgress", "bothAngles");
+  Label(s, canvasObject, *camera, "wiggle", COLUMN_X, ROW_Y[2], "SinusWiggle", "animate");
 }
 
 nlohmann::json PreviewScene::Dump(std::uint64_t frame) const {

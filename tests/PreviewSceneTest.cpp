@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "app/PreviewScene.h"
@@ -78,6 +80,29 @@ TEST_F(PreviewSceneTest, EveryPieceMovesAsItsBehaviourSays) {
   const nlohmann::json dump = preview->Dump(119);
   EXPECT_FLOAT_EQ(dump["preview"]["endAngle"]["endAngle"].get<float>(), 60.0f);
   EXPECT_EQ(dump["preview"]["animateElements"]["elements"].get<int>(), preview->ElementsDisc().elements);
+}
+
+TEST_F(PreviewSceneTest, LabelsStayUnderTheirPiecesOnEveryShape) {
+  for (const auto& [w, h] : {std::pair{270, 480}, std::pair{960, 600}, std::pair{540, 1200}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    engine.SetScreenSize(w, h);
+    engine.BeginFrame({}, 1.0f / 60.0f);
+    engine.Update();  // no drawing: the target keeps its own size
+    engine.EndFrame();
+    const float ppu = static_cast<float>(h) / (2.0f * preview->MainCamera().orthographicSize);
+    for (const auto& [label, piece] : {std::pair{"radiusTitle", "Radius Disc"}, std::pair{"wiggleMode", "Wiggle Sector"}}) {
+      GameObject* l = engine.scene.Find(label);
+      GameObject* p = engine.scene.Find(piece);
+      ASSERT_NE(l, nullptr);
+      ASSERT_NE(p, nullptr);
+      const float pieceX = w * 0.5f + p->WorldPosition().x * ppu;
+      const float pieceY = h * 0.5f - p->WorldPosition().y * ppu;
+      const UiRect r = engine.ui->ScreenRect(*l);
+      EXPECT_NEAR(r.Center().x, pieceX, 1.0f) << label;
+      EXPECT_GT(r.Center().y, pieceY) << label << " is below its piece";
+      EXPECT_LT(r.Center().y - pieceY, 0.25f * h) << label << " and near it";
+    }
+  }
 }
 
 TEST(PreviewRunner, OpensWithItsOwnDumpAndScreenshot) {
