@@ -13,6 +13,8 @@
 #include "game/RotatingCircle.h"
 #include "geometry/BuildCircleMesh.h"
 #include "geometry/BuildFilledCircleMesh.h"
+#include "geometry/CameraScaler.h"
+#include "geometry/SinusWiggle.h"
 #include "services/ServicesManager.h"
 #include "ui/ButtonListeners.h"
 #include "ui/GameUI.h"
@@ -66,6 +68,7 @@ void GameScene::BuildBoard() {
   camera = &cameraObject.AddComponent<Camera>();
   camera->orthographicSize = scene::CAMERA_ORTHOGRAPHIC_SIZE;
   camera->backgroundColor = scene::BACKGROUND;
+  cameraObject.AddComponentWith<CameraScaler>([this](CameraScaler& c) { c.cameras = {camera}; });
 
   circlesContainer = &s.CreateObject("Circles Container");
   circlesContainer->SetActive(false);
@@ -122,6 +125,10 @@ void GameScene::BuildScreens() {
   // Main menu.
   GameObject& title = Element(s, canvasObject, "mainMenuTitle", Anchor::Top, 0, TITLE_Y, 1000, 200);
   UiText& titleText = AddText(title, TITLE_TEXT, TITLE_SIZE, TEXT_COLOR);
+  title.AddComponentWith<SinusWiggle>([](SinusWiggle& w) {
+    w.animate = true;
+    w.multiplier = TITLE_WIGGLE_DEGREES;
+  });
   GameObject& play = Element(s, canvasObject, "playButton", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, PLAY_BUTTON_SIZE,
                              PLAY_BUTTON_SIZE);
   UiImage& playImage = AddImage(play, sprites::PlayButton());

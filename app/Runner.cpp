@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "app/Autoplayer.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
+#include "app/PreviewScene.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -30,6 +32,13 @@ namespace {
 bool WriteDump(Engine& engine, const GameScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
   std::string error;
   if (WriteFileAtomic(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
+  Log::Error("could not write the state dump " + file.string() + ": " + error);
+  return false;
+}
+
+bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
+  std::string error;
+  if (WriteFileAtomic(file, scene.Dump(frame).dump(2) + "\n", &error)) return true;
   Log::Error("could not write the state dump " + file.string() + ": " + error);
   return false;
 }
@@ -117,7 +126,8 @@ int Run(const RunOptions& options) {
     backend = &offscreen->Renderer();
     engine.audio = std::make_unique<SilentAudioDevice>(assets);
   } else {
-    window = SdlWindow::Create(options.width, options.height, "Ovalith", fonts, &error);
+    window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith", fonts,
+                               &error);
     if (!window) {
       std::fprintf(stderr, "ovalith: cannot open a window: %s\n", error.c_str());
       return 1;
@@ -130,10 +140,26 @@ int Run(const RunOptions& options) {
       engine.audio = std::make_unique<SilentAudioDevice>(assets);
     }
   }
-  engine.ui->SetScreenSize(backend->Width(), backend->Height());
+  engine.SetScreenSize(backend->Width(), backend->Height());
 
-  GameScene scene(engine);
-  if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend->Width(), backend->Height(), error)) {
+  // One of the two: the game, or the mesh preview.
+  std::unique_ptr<GameScene> game;
+  std::unique_ptr<PreviewScene> preview;
+  if (options.preview) {
+    preview = std::make_unique<PreviewScene>(engine);
+  } else {
+    game = std::make_unique<GameScene>(engine);
+  }
+  const std::map<std::string, GameObject*>& controls = game ? game->Controls() : preview->Controls();
+  Camera& camera = game ? game->MainCamera() : preview->MainCamera();
+  auto controlCentre = [&](const std::string& name) {
+    const auto it = controls.find(name);
+    return it != controls.end() ? engine.ui->ScreenRect(*it->second).Center() : glm::vec2(0.0f);
+  };
+  auto dump = [&](std::uint64_t frame, const std::filesystem::path& file) {
+    return game ? WriteDump(engine, *game, frame, file) : WritePreviewDump(*preview, frame, file);
+  };
+  if (!script.CheckControls(controls, error) || !script.CheckTaps(backend->Width(), backend->Height(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -180,7 +206,7 @@ int Run(const RunOptions& options) {
           PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
           break;
         case ScriptEvent::Kind::Press:
-          PressAt(input, pointer, engine.ui->ScreenRect(*scene.Control(e.argument)).Center());
+          PressAt(input, pointer, controlCentre(e.argument));
           break;
         case ScriptEvent::Kind::Back:
           input.backDown = true;
@@ -192,11 +218,9 @@ int Run(const RunOptions& options) {
           break;
       }
     }
-    if (options.autoplay && !input.pointerDown) {
-      if (auto action = autoplayer.Decide(scene, engine.time.time)) {
-        const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
-                                 ? engine.ui->ScreenRect(*scene.Control(action->control)).Center()
-                                 : centre;
+    if (options.autoplay && game && !input.pointerDown) {
+      if (auto action = autoplayer.Decide(*game, engine.time.time)) {
+        const glm::vec2 at = action->kind == AutoplayAction::Kind::Press ? controlCentre(action->control) : centre;
         PressAt(input, pointer, at);
       }
     }
@@ -209,14 +233,14 @@ int Run(const RunOptions& options) {
     }
     last = frameStart;
     if (window && window->FullScreen() != engine.app.fullScreen) window->SetFullScreen(engine.app.fullScreen);
-    engine.ui->SetScreenSize(backend->Width(), backend->Height());
+    engine.SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
-    renderer.Draw(engine, &scene.MainCamera(), *backend);
+    renderer.Draw(engine, &camera, *backend);
     engine.EndFrame();
 
     for (const ScriptEvent* e : endOfFrame) {
-      if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= WriteDump(engine, scene, frame, e->argument);
+      if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= dump(frame, e->argument);
       if (e->kind == ScriptEvent::Kind::Screenshot) wroteAll &= WriteScreenshot(*backend, e->argument);
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
@@ -237,7 +261,7 @@ int Run(const RunOptions& options) {
     }
   }
 
-  if (!options.dumpState.empty()) wroteAll &= WriteDump(engine, scene, lastFrame, options.dumpState);
+  if (!options.dumpState.empty()) wroteAll &= dump(lastFrame, options.dumpState);
   engine.prefs->Flush();
   return wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }

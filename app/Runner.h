@@ -18,6 +18,7 @@ struct RunOptions {
   std::optional<std::uint64_t> frames;  // headless: 600 unless given or a script quits
   std::filesystem::path inputScript;
   bool autoplay = false;
+  bool preview = false;  // the mesh preview instead of the game (autoplay has no effect there)
   std::filesystem::path screenshot;
   std::filesystem::path dumpState;
   std::filesystem::path dataDir;

@@ -15,9 +15,10 @@ inline constexpr float ARC_WIDTH = 4.0f;        // the moving arc's and the piec
 inline constexpr float CENTER_RADIUS = 5.0f;    // the centre disc; rings sit at 5 + 4*4 + 11 = 32
 inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degree steps
 inline constexpr int CENTER_DISC_ELEMENTS = 48;
-// Half the visible height. A 9:16 portrait screen then shows 2 * 70 * 9/16 = 78.75 units across,
-// the board at scale 1 is 72 across: a margin of about 4% on each side.
-inline constexpr float CAMERA_ORTHOGRAPHIC_SIZE = 70.0f;
+// Half the visible height on the layout's own 19:32 shape: 2 * 66.3 * 19/32 = 78.7 units across,
+// and the board at scale 1 is 72 across, a margin of about 4% on each side. The camera's fit keeps
+// that width on narrower screens (a 9:16 one sees a half-height of 70, a 1080 x 2400 one 73.7).
+inline constexpr float CAMERA_ORTHOGRAPHIC_SIZE = 66.3f;
 
 // --- The palette ---
 inline constexpr Color BACKGROUND = Color::Hex(0x0F1226);
@@ -47,6 +48,8 @@ inline constexpr float REFERENCE_WIDTH = 1080.0f;
 inline constexpr float REFERENCE_HEIGHT = 1920.0f;
 inline constexpr float TITLE_Y = 345.0f;
 inline constexpr float TITLE_SIZE = 124.0f;
+// The title swings about its vertical axis; seen straight on that is a slow breathing of its width.
+inline constexpr float TITLE_WIGGLE_DEGREES = 20.0f;
 inline constexpr float SCORE_Y = 145.0f;
 inline constexpr float SCORE_SIZE = 136.0f;
 inline constexpr float PLAY_BUTTON_SIZE = 300.0f;

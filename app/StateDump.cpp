@@ -53,7 +53,9 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
                        {"noRetries", c.NoRetries()},
                        {"noCorrectTaps", c.NoCorrectTaps()},
                        {"cutEffects", c.CutEffects().size()},
-                       {"cutFlyEffects", c.CutFlyEffects().size()}};
+                       {"cutFlyEffects", c.CutFlyEffects().size()},
+                       {"centerRadius", c.CenterRadius()},
+                       {"startArcWidth", c.StartArcWidth()}};
 
   json rings = json::array();
   for (int slot = 0; slot < GameController::NO_ARCS; ++slot) {

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
       ->check(ovl::NonEmptyPath("a script file"))
       ->check(CLI::ExistingFile);
   app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
+  app.add_flag("--preview", options.preview,
+               "Open the mesh preview instead of the game: discs and ring sectors animating, labelled");
   app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG")
       ->check(ovl::NonEmptyPath("a file name"));
   app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON")

@@ -96,7 +96,7 @@ struct FullBoard {
     engine->prefs->SetInt("first_play", 1);
     engine->audio = std::make_unique<SilentAudioDevice>(FindAssetsDir());
     engine->ui = std::make_unique<UiSystem>(engine->scene);
-    engine->ui->SetScreenSize(WIDTH, HEIGHT);
+    engine->SetScreenSize(WIDTH, HEIGHT);
     scene = std::make_unique<GameScene>(*engine);
     Autoplayer player;
     for (int frame = 0; frame < 20000; ++frame) {

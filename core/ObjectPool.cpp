@@ -37,7 +37,7 @@ GameObject& ObjectPool::Spawn(const Prefab& prefab) {
   // New or reused, every copy comes out the same way: active, at the origin, unrotated, alone.
   copy->SetParent(nullptr, false);
   copy->SetLocalPosition(glm::vec3(0.0f));
-  copy->SetLocalRotationZ(0.0f);
+  copy->SetLocalEulerAngles(glm::vec3(0.0f));
   copy->SetActive(true);
   return *copy;
 }

@@ -22,7 +22,7 @@ class ObjectPool : public Singleton<ObjectPool> {
  public:
   static std::string_view TypeName() { return "ObjectPool"; }
 
-  // An active copy at the world origin with no rotation and no parent; a free copy of the same
+  // An active copy at the world origin with no rotation (about any axis) and no parent; a free copy of the same
   // template is reused when there is one.
   GameObject& Spawn(const Prefab& prefab);
   // Deactivates the copy at once and frees it for reuse. A copy the pool did not make is ignored.

@@ -16,6 +16,12 @@ namespace ovl {
 namespace {
 // A save is one short record; anything this large is no save of ours.
 constexpr std::size_t MAX_SAVE_BYTES = 1 << 20;
+// The record as it is written: whether the tutorial was seen lives in the settings store, so
+// the saved flag is always false, whatever an older file held.
+PlayerData Saved(PlayerData record) {
+  record.seenTutorial = false;
+  return record;
+}
 }  // namespace
 
 DataManager& DataManager::Instance() {
@@ -96,7 +102,7 @@ void DataManager::KeepAside(const std::filesystem::path& path, std::string_view 
 void DataManager::writeData(const std::filesystem::path& path) {
   if (!playerData || leaveFileAlone) return;
   std::string error;
-  if (!WriteFileAtomic(path, EncodePlayerData(*playerData), &error))
+  if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
     Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");
 }
 
@@ -122,7 +128,7 @@ void DataManager::InvalidateData() { writeData(fileKeyPath); }
 
 std::optional<std::vector<std::uint8_t>> DataManager::PlayerDataToBytes() const {
   if (!playerData) return std::nullopt;
-  return EncodePlayerData(*playerData);
+  return EncodePlayerData(Saved(*playerData));
 }
 
 std::optional<std::string> DataManager::GetPlayerDataToString() const {

@@ -41,6 +41,9 @@ class Behaviour : public Component {
   virtual void OnDisable() {}
   virtual void Start() {}
   virtual void Update() {}
+  // The screen changed size (a desktop window was resized). Heard by every behaviour, active or
+  // not, so that something hidden still fits when it shows again.
+  virtual void OnScreenResized() {}
 
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(RoutineHandle handle);

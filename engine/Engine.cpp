@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +39,16 @@ Engine& Engine::Current() {
 
 Engine* Engine::CurrentOrNull() { return current; }
 
+void Engine::SetScreenSize(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (ui) ui->SetScreenSize(width, height);
+  if (width == screen.width && height == screen.height) return;
+  screen.width = width;
+  screen.height = height;
+  scene.NotifyScreenResized();
+}
+
 void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
   inFrame = true;
   input = frameInput;
@@ -47,8 +58,10 @@ void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
 }
 
 void Engine::Update() {
+  // Start calls first: the screens they open take this frame's pointer, frame 0 included.
+  scene.RunStartCalls(time.frameCount);
   if (ui) ui->ProcessPointer(input, uiPointer);
-  scene.RunBehaviours(time.frameCount);
+  scene.RunUpdates(time.frameCount);
   scene.Routines().ResumeDue(time.time, time.frameCount);
 }
 
@@ -61,6 +74,9 @@ void Engine::EndFrame() {
 double Time::Now() { return Engine::Current().time.time; }
 float Time::DeltaTime() { return Engine::Current().time.deltaTime; }
 std::uint64_t Time::FrameCount() { return Engine::Current().time.frameCount; }
+
+int Screen::Width() { return Engine::Current().screen.width; }
+int Screen::Height() { return Engine::Current().screen.height; }
 
 const FrameInput& Input::Frame() { return Engine::Current().input; }
 bool Input::IsPointerOverUi() { return Engine::Current().uiPointer.pointerOverUi; }

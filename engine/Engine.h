@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/Screen.h"
 #include "engine/Time.h"
 
 namespace ovl {
@@ -44,7 +45,7 @@ class Engine {
 
   // One frame, in the order every frame runs:
   //  1. BeginFrame: this frame's input, then the clock advances by the last frame's duration.
-  //  2. Update: UI pointer events, behaviours (first-frame calls, then per-frame steps), routines.
+  //  2. Update: first-frame calls, UI pointer events, per-frame steps, routines.
   //  3. (the caller draws the world, then the UI)
   //  4. EndFrame: end-of-frame routines (screen capture); the frame counter moves on.
   void BeginFrame(const FrameInput& frameInput, float dt);
@@ -53,7 +54,12 @@ class Engine {
   // Between BeginFrame and the end of EndFrame.
   bool InFrame() const { return inFrame; }
 
+  // The drawing target's size, set by the loop before each frame (and once before the scene is
+  // built). A change tells every behaviour through OnScreenResized, and the UI lays out anew.
+  void SetScreenSize(int width, int height);
+
   TimeState time;
+  ScreenState screen;
   FrameInput input;
   UiPointerState uiPointer;
   Random random;

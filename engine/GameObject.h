@@ -1,9 +1,12 @@
 #pragma once
 // Scene objects: a name, an active flag, a parent and children, a local placement and components.
 // Placement is 2D-first: position in 3D (z orders drawing), a rotation about the viewing axis
-// that reads back in [0, 360), and a scale.
+// that reads back in [0, 360), and a scale. A few decorative behaviours also turn objects about
+// x or y (a gentle swing); those tilts are kept beside the viewing-axis angle, so objects that
+// only ever turn in the screen plane keep their exact angles.
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <memory>
 #include <string>
@@ -53,6 +56,14 @@ class GameObject {
   float LocalRotationZ() const { return localAngle; }
   void SetLocalRotationZ(float degrees);
   void RotateZ(float degrees) { SetLocalRotationZ(localAngle + degrees); }
+  // The whole rotation as Euler angles in degrees, each in [0, 360): applied about z (the
+  // viewing axis) first, then x, then y. Setting z alone (above) keeps the x and y tilt.
+  glm::vec3 LocalEulerAngles() const { return {localTilt.x, localTilt.y, localAngle}; }
+  void SetLocalEulerAngles(glm::vec3 degrees);
+  glm::quat LocalRotation() const;
+  void SetLocalRotation(const glm::quat& rotation);
+  // Turned about x or y, not only about the viewing axis.
+  bool IsTilted() const { return localTilt.x != 0.0f || localTilt.y != 0.0f; }
 
   // World placement, derived from the chain of parents.
   glm::mat4 LocalToWorld() const;
@@ -60,6 +71,8 @@ class GameObject {
   void SetWorldPosition(glm::vec3 p);
   float WorldRotationZ() const;
   void SetWorldRotationZ(float degrees);
+  glm::quat WorldRotation() const;
+  void SetWorldRotation(const glm::quat& rotation);
   glm::vec3 LossyScale() const;
 
   // Components.
@@ -104,6 +117,8 @@ class GameObject {
   void Attach(std::unique_ptr<Component> component);
   // Delivers OnEnable/OnDisable to the behaviours below this object whose state changed.
   void NotifyActiveChanged();
+  // This object or one above it is tilted.
+  bool ChainTilted() const;
 
   Scene* scene;
   std::string name;
@@ -115,7 +130,13 @@ class GameObject {
   glm::vec3 localPosition{0.0f};
   glm::vec3 localScale{1.0f};
   float localAngle = 0.0f;
+  glm::vec2 localTilt{0.0f};  // about x and y, degrees in [0, 360)
   std::vector<std::unique_ptr<Component>> components;
 };
+
+// Euler angles in degrees (about z, then x, then y) to a rotation and back; the angles come
+// back in [0, 360).
+glm::quat RotationFromEuler(glm::vec3 degrees);
+glm::vec3 EulerFromRotation(const glm::quat& rotation);
 
 }  // namespace ovl

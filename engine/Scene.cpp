@@ -71,23 +71,47 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::RunBehaviours(std::uint64_t frame) {
+  RunStartCalls(frame);
+  RunUpdates(frame);
+}
+
+void Scene::RunStartCalls(std::uint64_t frame) {
   (void)frame;
   inPass = true;
   // Behaviours added during this pass start on the next frame.
-  const std::size_t count = behaviours.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  passCount = behaviours.size();
+  for (std::size_t i = 0; i < passCount; ++i) {
     Behaviour* b = behaviours[i];
     if (b == nullptr || b->started || !b->IsActiveAndEnabled()) continue;
     b->started = true;
     b->Start();
   }
+}
+
+void Scene::RunUpdates(std::uint64_t frame) {
+  (void)frame;
+  inPass = true;
+  const std::size_t count = std::min(passCount, behaviours.size());
   for (std::size_t i = 0; i < count; ++i) {
     Behaviour* b = behaviours[i];
     if (b == nullptr || !b->started || !b->IsActiveAndEnabled()) continue;
     b->Update();
   }
   inPass = false;
+  passCount = 0;
   FlushDestroyed();
+}
+
+}  // namespace ovl
+
+namespace ovl {
+
+void Scene::NotifyScreenResized() {
+  // A behaviour added while the others hear it reads the new size when it is created.
+  const std::size_t count = behaviours.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Behaviour* b = behaviours[i]) b->OnScreenResized();
+  }
 }
 
 }  // namespace ovl

@@ -37,6 +37,14 @@ class Scene {
   // First-frame calls for behaviours new since the last frame, then every active behaviour's
   // per-frame step, in creation order.
   void RunBehaviours(std::uint64_t frame);
+  // The two halves of that pass, for a frame that hands out UI pointer events in between: the
+  // first-frame calls come before the pointer, so a screen that a Start opens is there for a
+  // press in the very same frame. Behaviours added from here on start on the next frame.
+  void RunStartCalls(std::uint64_t frame);
+  void RunUpdates(std::uint64_t frame);
+
+  // Tells every behaviour, in creation order, that the screen changed size.
+  void NotifyScreenResized();
 
   RoutineScheduler& Routines() { return routines; }
 
@@ -54,6 +62,7 @@ class Scene {
   RoutineScheduler routines;
   std::uint64_t nextCreationIndex = 1;
   bool inPass = false;
+  std::size_t passCount = 0;  // behaviours that take part in the running pass
 };
 
 }  // namespace ovl

@@ -13,6 +13,8 @@ namespace ovl {
 void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& backend) {
   const int width = backend.Width();
   const int height = backend.Height();
+  // The target is the screen: a size it has changed to is heard before anything is placed.
+  engine.SetScreenSize(width, height);
   backend.BeginFrame(camera != nullptr ? camera->backgroundColor : Color::Black());
   lastTriangles = 0;
 
@@ -62,7 +64,6 @@ void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& ba
   }
 
   if (engine.ui) {
-    engine.ui->SetScreenSize(width, height);
     engine.ui->Draw(backend);
   }
 }

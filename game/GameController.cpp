@@ -217,6 +217,9 @@ void GameController::AddMovingArc() {
   arc->CircleMesh().innerRadius = MaxRadiusIndex();
   // Exactly as large as the ring's gap, and laid into it.
   arc->CircleMesh().endAngle = 360.0f - ring.CircleMesh().endAngle;
+  // A fresh copy's mesh step first runs on the next frame: shape it now, so the arc is in its
+  // gap in the very frame it is made (the first frame of a launch).
+  arc->CircleMesh().RecalculateMesh();
   object.SetParent(&ring.Owner(), true);
   object.SetLocalRotationZ(arc->CircleMesh().endAngle);
   arc->SetM_Angle(prevCircleRotAngleSpeed + currentArcSpeed);

@@ -21,7 +21,7 @@ void GameFixture::Build(const std::function<void(Prefs&)>& presets, std::uint64_
   if (presets) presets(*engine->prefs);
   engine->audio = std::make_unique<SilentAudioDevice>(OVALITH_TEST_ASSETS_DIR);
   engine->ui = std::make_unique<UiSystem>(engine->scene);
-  engine->ui->SetScreenSize(screenWidth, screenHeight);
+  engine->SetScreenSize(screenWidth, screenHeight);
   scene = std::make_unique<GameScene>(*engine);
 }
 

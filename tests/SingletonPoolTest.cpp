@@ -156,13 +156,14 @@ TEST_F(ObjectPoolTest, FreshCopyIsAlsoActiveAtTheOriginWithoutRotation) {
   ObjectPool& pool = *ObjectPool::Instance();
   const Prefab placed{"Placed", [](GameObject& o) {
                         o.SetLocalPosition({5.0f, 6.0f, 0.0f});
-                        o.SetLocalRotationZ(45.0f);
+                        o.SetLocalEulerAngles({10.0f, 20.0f, 45.0f});
                       }};
   GameObject& copy = pool.Spawn(placed);
   EXPECT_TRUE(copy.ActiveSelf());
   EXPECT_EQ(copy.Parent(), nullptr);
   EXPECT_EQ(copy.WorldPosition(), glm::vec3(0.0f));
   EXPECT_EQ(copy.LocalRotationZ(), 0.0f);
+  EXPECT_FALSE(copy.IsTilted()) << "no turn about any axis";
 }
 
 TEST_F(ObjectPoolTest, DespawnDeactivatesPoolCopiesAndIgnoresEverythingElse) {

@@ -87,10 +87,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
   // A portrait window taller than a laptop's screen would open with its bottom cut off: shrink
   // it, keeping its shape, to fit the usable part of the display.
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    const double fit = std::min({1.0, 0.92 * usable.h / height, 0.92 * usable.w / width});
-    width = std::max(1, static_cast<int>(width * fit));
-    height = std::max(1, static_cast<int>(height * fit));
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const Size fitted = FitToUsable(width, height, usable.w, usable.h);
+    width = fitted.width;
+    height = fitted.height;
   }
   result->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -114,6 +114,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
   const glm::vec2 size = result->OutputSize();
   result->pointerPosition = size * 0.5f;
   return result;
+}
+
+SdlWindow::Size SdlWindow::FitToUsable(int width, int height, int usableWidth, int usableHeight) {
+  if (usableWidth <= 0 || usableHeight <= 0) return {width, height};
+  // A size the screen can hold is the one asked for, to the pixel.
+  if (width <= usableWidth && height <= usableHeight) return {width, height};
+  const double fit = std::min(0.92 * usableHeight / height, 0.92 * usableWidth / width);
+  return {std::max(1, static_cast<int>(width * fit)), std::max(1, static_cast<int>(height * fit))};
 }
 
 RenderBackend& SdlWindow::Renderer() { return *backend; }

@@ -38,6 +38,14 @@ class SdlWindow {
   static std::unique_ptr<SdlWindow> Create(int width, int height, const std::string& title,
                                            const std::filesystem::path& fontDir, std::string* error);
 
+  // The size a new window opens at: as asked when it fits the usable part of the screen,
+  // otherwise shrunk, keeping its shape, to 92% of whichever side is short.
+  struct Size {
+    int width = 0;
+    int height = 0;
+  };
+  static Size FitToUsable(int width, int height, int usableWidth, int usableHeight);
+
   explicit SdlWindow(Key);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;

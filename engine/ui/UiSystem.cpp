@@ -12,7 +12,14 @@ namespace {
 // The map of a child whose rectangle is rect, scaled by its object's scale about its pivot.
 UiXform ChildXform(const UiXform& parent, const UiRect& rect, const RectTransform& rt, const GameObject& o) {
   const glm::vec2 pivot{rect.x + rt.pivot.x * rect.width, rect.y + rt.pivot.y * rect.height};
-  const glm::vec2 k{o.LocalScale().x, o.LocalScale().y};
+  glm::vec2 k{o.LocalScale().x, o.LocalScale().y};
+  if (o.IsTilted()) {
+    // Seen straight on, a turn about y narrows the element by its cosine, one about x flattens
+    // it; the UI does not turn elements in the screen plane.
+    const glm::mat3 r = glm::mat3_cast(o.LocalRotation());
+    k.x *= r[0][0];
+    k.y *= r[1][1];
+  }
   return {parent.Apply(pivot - k * pivot), parent.scale * k};
 }
 
