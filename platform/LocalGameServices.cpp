@@ -22,11 +22,13 @@ SignInOutcome SignInOutcomeFromEnvironment() {
   return SignInOutcome::Succeed;
 }
 
-LocalGameServices::LocalGameServices(std::filesystem::path leaderboardFile, SignInOutcome signInOutcome)
-    : file(std::move(leaderboardFile)), outcome(signInOutcome) {}
+LocalGameServices::LocalGameServices(std::filesystem::path leaderboardFile, SignInOutcome signInOutcome, bool print)
+    : file(std::move(leaderboardFile)), outcome(signInOutcome), printDebug(print) {}
 
-void LocalGameServices::Debug(const std::string& message) const {
-  if (debugLogging) Log::Info("game services: " + message);
+void LocalGameServices::Debug(const std::string& message) {
+  if (!debugLogging) return;
+  debugLines.push_back(message);
+  if (printDebug) Log::Info("game services: " + message);
 }
 
 void LocalGameServices::Initialize(const GameServicesConfiguration&) { Debug("initialised with the default configuration"); }

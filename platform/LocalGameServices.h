@@ -39,7 +39,9 @@ class LocalGameServices : public GameServicesClient {
  public:
   static constexpr std::size_t KEPT = 10;  // the best scores a board keeps
 
-  LocalGameServices(std::filesystem::path leaderboardFile, SignInOutcome outcome);
+  // printDebug: debug lines go to the log as info lines; otherwise they are only kept (a
+  // headless run keeps its output for its results).
+  LocalGameServices(std::filesystem::path leaderboardFile, SignInOutcome outcome, bool printDebug = false);
 
   void Initialize(const GameServicesConfiguration& configuration) override;
   void SetDebugLogging(bool on) override { debugLogging = on; }
@@ -55,6 +57,7 @@ class LocalGameServices : public GameServicesClient {
   // The board's best scores, best first (ties: the earlier one first).
   std::vector<LeaderboardEntry> Ranked(std::string_view leaderboardId) const;
   const std::filesystem::path& File() const { return file; }
+  const std::vector<std::string>& DebugLines() const { return debugLines; }
 
  private:
   struct Pending {
@@ -64,11 +67,13 @@ class LocalGameServices : public GameServicesClient {
   };
   void Later(Completion completion, bool success);
   void Load();
-  void Debug(const std::string& message) const;
+  void Debug(const std::string& message);
 
   std::filesystem::path file;
   SignInOutcome outcome;
   bool debugLogging = false;
+  bool printDebug = false;
+  std::vector<std::string> debugLines;
   bool signedIn = false;
   bool loaded = false;
   bool writable = true;  // false when a damaged file could not be kept aside

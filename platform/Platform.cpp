@@ -64,7 +64,8 @@ PlatformServices Platform::Local(PlatformKind kind) {
   const std::filesystem::path data = Application::PersistentDataPath();
   const std::string packageId = Deployment::Get().packageId;
   PlatformServices out;
-  out.gameServices = std::make_unique<LocalGameServices>(data / "leaderboard.json", SignInOutcomeFromEnvironment());
+  out.gameServices = std::make_unique<LocalGameServices>(data / "leaderboard.json", SignInOutcomeFromEnvironment(),
+                                                         kind == PlatformKind::Desktop);
   out.analytics = std::make_unique<FileAnalytics>(data / "analytics.jsonl");
   if (kind == PlatformKind::Desktop) {
     out.system = std::make_unique<DesktopSystemBridge>(packageId);

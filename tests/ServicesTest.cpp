@@ -413,5 +413,78 @@ TEST(FileAnalyticsTest, AFailingWriteIsLoggedOnceAndNothingElse) {
   EXPECT_EQ(lines.size(), 1u);
 }
 
+// --- OVALITH_SIGN_IN, and the headless runner's dump of the services ---
+
+struct SignInVariableCase {
+  const char* name;
+  const char* value;  // null: unset
+  SignInOutcome outcome;
+  int warnings;
+};
+void PrintTo(const SignInVariableCase& c, std::ostream* out) { *out << c.name; }
+class SignInVariableTest : public ::testing::TestWithParam<SignInVariableCase> {
+ protected:
+  void TearDown() override { unsetenv("OVALITH_SIGN_IN"); }
+};
+
+TEST_P(SignInVariableTest, ChoosesTheOutcome) {
+  const SignInVariableCase& c = GetParam();
+  if (c.value != nullptr) {
+    setenv("OVALITH_SIGN_IN", c.value, 1);
+  } else {
+    unsetenv("OVALITH_SIGN_IN");
+  }
+  int warnings = 0;
+  const Log::Sink previous = Log::SetSink([&](LogLevel level, std::string_view, const GameObject*) {
+    if (level == LogLevel::Warning) ++warnings;
+  });
+  const SignInOutcome outcome = SignInOutcomeFromEnvironment();
+  Log::SetSink(previous);
+  EXPECT_EQ(outcome, c.outcome);
+  EXPECT_EQ(warnings, c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SignInVariableTest,
+                         ::testing::Values(SignInVariableCase{"Unset", nullptr, SignInOutcome::Succeed, 0},
+                                           SignInVariableCase{"Succeed", "succeed", SignInOutcome::Succeed, 0},
+                                           SignInVariableCase{"Fail", "fail", SignInOutcome::Fail, 0},
+                                           SignInVariableCase{"Cancel", "cancel", SignInOutcome::Cancel, 0},
+                                           SignInVariableCase{"Unknown", "maybe", SignInOutcome::Succeed, 1}),
+                         [](const ::testing::TestParamInfo<SignInVariableCase>& p) { return std::string(p.param.name); });
+
+// The real program, as a tester outside runs it.
+nlohmann::json RunAndDump(const TempDir& dir, const std::string& env, const std::string& script) {
+  WriteText(dir.Path() / "script.txt", script);
+  const fs::path dump = dir.Path() / "dump.json";
+  const std::string command = env + " '" + std::string(OVALITH_BINARY) + "' --headless --frames 60 --data-dir '" +
+                              (dir.Path() / "data").string() + "' --cache-dir '" + (dir.Path() / "cache").string() +
+                              "' --input '" + (dir.Path() / "script.txt").string() + "' --dump-state '" +
+                              dump.string() + "' > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return nullptr;
+  return nlohmann::json::parse(ReadText(dump), nullptr, false);
+}
+
+TEST(ServicesDumpTest, ACancelledSignInAndTheLikeButtonAsTheDumpShowsThem) {
+  TempDir dir;
+  const auto d = RunAndDump(dir, "OVALITH_SIGN_IN=cancel", "5 press leaderboardButton\n15 press likeButton\n");
+  ASSERT_TRUE(d.is_object());
+  EXPECT_EQ(d["leaderboard"], nlohmann::json({{"IsLoggedIn", false}, {"submitted", nlohmann::json::array()},
+                                              {"showing", false}}));
+  EXPECT_EQ(d["prefs"]["wants_leaderboards"], 0);
+  EXPECT_EQ(d["analytics"], nlohmann::json::parse(R"([{"name": "open", "params": []}])"));
+  ASSERT_EQ(d["urls"].size(), 2u);
+  EXPECT_EQ(d["urls"][0]["ok"], false);
+  EXPECT_EQ(d["urls"][1]["ok"], true);
+  EXPECT_TRUE(d["share"].empty());
+  EXPECT_EQ(d["quit"], false);
+}
+
+TEST(ServicesDumpTest, BackOnTheMenuAsksToQuit) {
+  TempDir dir;
+  const auto d = RunAndDump(dir, "", "5 back\n");
+  ASSERT_TRUE(d.is_object());
+  EXPECT_EQ(d["quit"], true);
+}
+
 }  // namespace
 }  // namespace ovl::test
