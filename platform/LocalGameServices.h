@@ -54,6 +54,7 @@ class LocalGameServices : public GameServicesClient {
   void Pump() override;
 
   void SetScreen(LeaderboardScreen* value) { screen = value; }
+  LeaderboardScreen* Screen() const { return screen; }
   // The board's best scores, best first (ties: the earlier one first).
   std::vector<LeaderboardEntry> Ranked(std::string_view leaderboardId) const;
   const std::filesystem::path& File() const { return file; }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/GameObject.h"
+#include "platform/Platform.h"
 
 namespace ovl {
 
@@ -40,6 +41,16 @@ void LeaderboardOverlay::Show(const std::vector<LeaderboardEntry>& ranked) {
 void LeaderboardOverlay::Hide() {
   if (panel != nullptr) panel->SetActive(false);
   showing = false;
+}
+
+}  // namespace ovl
+
+namespace ovl {
+
+void LeaderboardOverlay::OnDestroy() {
+  if (!Platform::Installed()) return;
+  if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices()); local != nullptr && local->Screen() == this)
+    local->SetScreen(nullptr);
 }
 
 }  // namespace ovl

@@ -28,6 +28,8 @@ class LeaderboardOverlay : public Behaviour, public LeaderboardScreen {
   void Show(const std::vector<LeaderboardEntry>& ranked) override;
   bool IsShowing() const override { return showing; }
   void Hide() override;
+  // The local services must not keep a screen that is gone.
+  void OnDestroy() override;
 
  private:
   bool showing = false;
