@@ -251,10 +251,10 @@ std::shared_ptr<const Sprite> Like() {
     ShapeBuilder s;
     RoundButtonBase(s);
     // Two lobes and the point below, joined along the lobes' tangents.
-    const float r = 0.11f;
+    const float r = 0.12f;
     const float k = r * std::numbers::sqrt2_v<float> * 0.5f;
-    const glm::vec2 leftLobe{0.5f - k, 0.45f};
-    const glm::vec2 rightLobe{0.5f + k, 0.45f};
+    const glm::vec2 leftLobe{0.5f - k, 0.44f};
+    const glm::vec2 rightLobe{0.5f + k, 0.44f};
     const glm::vec2 leftEdge{leftLobe.x - k, leftLobe.y + k};
     const glm::vec2 rightEdge{rightLobe.x + k, rightLobe.y + k};
     const glm::vec2 tip{0.5f, leftEdge.y + (0.5f - leftEdge.x)};
