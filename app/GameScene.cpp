@@ -3,9 +3,6 @@
 #include "app/SceneParts.h"
 #include "app/SceneValues.h"
 #include "app/Sprites.h"
-#include "audio/AudioManager.h"
-#include "data/DataManager.h"
-#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
 #include "game/GameController.h"
@@ -23,7 +20,10 @@
 namespace ovl {
 
 GameScene::GameScene(Engine& e) : engine(e) {
-  StartServices();
+  // The services hub first: its set-up completes before any screen asks for anything.
+  StartPlatform();
+  ServicesManager::Instance();
+  ObjectPool::Instance();
   BuildTemplates();
   BuildBoard();
   BuildScreens();
@@ -32,15 +32,6 @@ GameScene::GameScene(Engine& e) : engine(e) {
 GameObject* GameScene::Control(const std::string& name) const {
   auto it = controls.find(name);
   return it != controls.end() ? it->second : nullptr;
-}
-
-void GameScene::StartServices() {
-  // Each step completes before the next: the save file first, then the frame rate, the sounds.
-  ServicesManager::Instance();
-  DataManager::Instance().Initialize();
-  Application::SetTargetFrameRate(60);
-  AudioManager::Instance()->loadResources();
-  ObjectPool::Instance();
 }
 
 void GameScene::BuildTemplates() {
@@ -164,8 +155,9 @@ void GameScene::BuildScreens() {
                               PRESS_IMAGE_SIZE);
   UiImage& pressImage = AddImage(press, sprites::PressHint(), TEXT_COLOR);
 
-  // The bottom row: help on its own, sound in the panel that the menu and game over share.
-  GameObject& help = Element(s, canvasObject, "helpButton", Anchor::Bottom, -ROUND_BUTTON_SPACING * 0.5f, BOTTOM_ROW_Y,
+  // The bottom row of four: help on its own, sound in the panel that the menu and game over
+  // share; the two places between them are laid out with the services.
+  GameObject& help = Element(s, canvasObject, "helpButton", Anchor::Bottom, -ROUND_BUTTON_SPACING * 1.5f, BOTTOM_ROW_Y,
                              ROUND_BUTTON_SIZE, ROUND_BUTTON_SIZE);
   UiImage& helpImage = AddImage(help, sprites::RoundOutline(), TEXT_COLOR);
   AddButton(help, [game] { game->PlayTutorialClicked(); });
@@ -176,7 +168,7 @@ void GameScene::BuildScreens() {
 
   GameObject& menuButtons = Element(s, canvasObject, "menuButtons", Anchor::Stretch, 0, 0, 0, 0);
   auto& menuGroup = menuButtons.AddComponent<CanvasGroup>();
-  GameObject& sound = Element(s, menuButtons, "soundButton", Anchor::Bottom, ROUND_BUTTON_SPACING * 0.5f, BOTTOM_ROW_Y,
+  GameObject& sound = Element(s, menuButtons, "soundButton", Anchor::Bottom, ROUND_BUTTON_SPACING * 1.5f, BOTTOM_ROW_Y,
                               ROUND_BUTTON_SIZE, ROUND_BUTTON_SIZE);
   UiImage& soundImage = AddImage(sound, sprites::SoundOn(), TEXT_COLOR);
   AddButton(sound, [screens] { screens->ToggleSound(); });
@@ -212,6 +204,7 @@ void GameScene::BuildScreens() {
               {"restartButton", &restart},
               {"continueButton", &continueObject},
               {"continueLargeButton", &continueLarge}};
+  BuildServiceScreens(canvasObject, menuButtons);
 }
 
 }  // namespace ovl

@@ -31,10 +31,11 @@ class GameScene {
   GameObject* Control(const std::string& name) const;
 
  private:
-  void StartServices();
+  void StartPlatform();
   void BuildTemplates();
   void BuildBoard();
   void BuildScreens();
+  void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
 
   Engine& engine;
   Prefab ringTemplate;

@@ -24,6 +24,8 @@
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
+#include "platform/Deployment.h"
+#include "platform/Platform.h"
 
 namespace ovl {
 
@@ -98,6 +100,12 @@ int Run(const RunOptions& options) {
 
   const std::filesystem::path assets = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
   const std::filesystem::path fonts = assets / "Fonts";
+  // The accounts this build talks to; without them there is no telling where a score goes.
+  std::string deploymentError;
+  if (!Deployment::Load(assets / "deployment.json", &deploymentError)) {
+    std::fprintf(stderr, "ovalith: %s\n", deploymentError.c_str());
+    return 1;
+  }
 
   // The drawing targets outlive the engine: its texts give their textures back on the way out.
   std::unique_ptr<SdlWindow> window;
@@ -141,6 +149,8 @@ int Run(const RunOptions& options) {
     }
   }
   engine.SetScreenSize(backend->Width(), backend->Height());
+  engine.screenTarget = backend;
+  Platform::Install(Platform::Local(options.headless ? PlatformKind::Headless : PlatformKind::Desktop));
 
   // One of the two: the game, or the mesh preview.
   std::unique_ptr<GameScene> game;

@@ -71,6 +71,19 @@ inline constexpr float HELP_TEXT_Y = 1610.0f;
 inline constexpr float HELP_TEXT_SIZE = 42.0f;
 inline constexpr float PRESS_IMAGE_SIZE = 190.0f;
 
+// The leaderboard screen.
+inline constexpr Color LEADERBOARD_BACKDROP = Color(0.02f, 0.03f, 0.07f, 0.78f);
+inline constexpr Color LEADERBOARD_CARD = Color::Hex(0x1C2146);
+inline constexpr Color LEADERBOARD_FIRST = Color::Hex(0xFFD43B);  // the best score, in sunflower
+inline constexpr float LEADERBOARD_WIDTH = 920.0f;
+inline constexpr float LEADERBOARD_HEIGHT = 1280.0f;
+inline constexpr float LEADERBOARD_ROW_WIDTH = 780.0f;
+inline constexpr float LEADERBOARD_FIRST_ROW_Y = 335.0f;  // from the card's top
+inline constexpr float LEADERBOARD_ROW_STEP = 74.0f;
+inline constexpr int LEADERBOARD_ROWS = 10;
+inline constexpr float LEADERBOARD_CLOSE_WIDTH = 420.0f;
+inline constexpr float LEADERBOARD_CLOSE_HEIGHT = 130.0f;
+
 // --- The texts of the layout ---
 inline constexpr std::string_view TITLE_TEXT = "OVALITH";
 inline constexpr std::string_view RESTART_TEXT = "Tap anywhere to play again";
@@ -83,5 +96,9 @@ inline constexpr std::string_view HELP_TEXT =
     "in a row let the arc grow back.\n"
     "Tap anywhere to start.";
 inline constexpr std::string_view CONTINUE_TEXT = "CONTINUE";
+inline constexpr std::string_view LEADERBOARD_TITLE_TEXT = "LEADERBOARD";
+inline constexpr std::string_view LEADERBOARD_SUBTITLE_TEXT = "Best scores on this device";
+inline constexpr std::string_view LEADERBOARD_EMPTY_TEXT = "No scores yet.\nFinish a round to get on the board.";
+inline constexpr std::string_view LEADERBOARD_CLOSE_TEXT = "CLOSE";
 
 }  // namespace ovl::scene

@@ -8,6 +8,8 @@ namespace ovl::sprites {
 
 namespace {
 
+constexpr glm::vec2 CENTRE_POINT{0.5f, 0.5f};
+
 // Collects triangles with per-vertex colours, then hands them to a sprite.
 class ShapeBuilder {
  public:
@@ -56,13 +58,30 @@ class ShapeBuilder {
     Quad(a + n, b + n, b - n, a - n, color);
   }
   // A capsule filling the unit square of an element aspect times wider than high.
-  void Capsule(float aspect, Color color) {
-    const glm::vec2 r{0.5f / aspect, 0.5f};
-    const glm::vec2 left{r.x, 0.5f};
-    const glm::vec2 right{1.0f - r.x, 0.5f};
-    Quad({left.x, 0.0f}, {right.x, 0.0f}, {right.x, 1.0f}, {left.x, 1.0f}, color);
-    HalfDisc(left, r, 180.0f, color);
-    HalfDisc(right, r, 0.0f, color);
+  void Capsule(float aspect, Color color) { RoundedRect(0.5f / aspect, 0.5f, color); }
+
+  // The unit square with its corners rounded by radii (rx, ry), as one fan around the centre so
+  // only the outline is feathered.
+  void RoundedRect(float rx, float ry, Color color) {
+    const int centre = Add(CENTRE_POINT, color);
+    const int first = static_cast<int>(points.size());
+    const int segments = 16;
+    const glm::vec2 corners[] = {{1.0f - rx, ry}, {1.0f - rx, 1.0f - ry}, {rx, 1.0f - ry}, {rx, ry}};
+    for (int c = 0; c < 4; ++c) {
+      for (int i = 0; i <= segments; ++i) {
+        const float a = (90.0f * c + 90.0f * i / segments) * std::numbers::pi_v<float> / 180.0f;
+        const glm::vec2 p{corners[c].x + rx * std::sin(a), corners[c].y - ry * std::cos(a)};
+        // A capsule's arcs meet without a straight side between them: no point twice.
+        const bool repeat = static_cast<int>(points.size()) > first && glm::length(points.back() - p) < 1e-5f;
+        if (!repeat) Add(p, color);
+      }
+    }
+    if (glm::length(points.back() - points[static_cast<std::size_t>(first)]) < 1e-5f) {
+      points.pop_back();
+      colors.pop_back();
+    }
+    const int count = static_cast<int>(points.size()) - first;
+    for (int i = 0; i < count; ++i) Tri(centre, first + i, first + (i + 1) % count);
   }
 
   std::shared_ptr<const Sprite> Build(const char* name) {
@@ -83,17 +102,6 @@ class ShapeBuilder {
   static glm::vec2 Polar(glm::vec2 c, float r, float degrees) {
     const float a = degrees * std::numbers::pi_v<float> / 180.0f;
     return {c.x + r * std::sin(a), c.y - r * std::cos(a)};
-  }
-  void HalfDisc(glm::vec2 c, glm::vec2 r, float facing, Color color) {
-    // facing 0: the half on the right; 180: the half on the left.
-    const int centre = Add(c, color);
-    const int first = static_cast<int>(points.size());
-    const int segments = 24;
-    for (int i = 0; i <= segments; ++i) {
-      const float a = (facing + 180.0f * i / segments) * std::numbers::pi_v<float> / 180.0f;
-      Add({c.x + r.x * std::sin(a), c.y - r.y * std::cos(a)}, color);
-    }
-    for (int i = 0; i < segments; ++i) Tri(centre, first + i, first + i + 1);
   }
   int Add(glm::vec2 p, Color c) {
     points.push_back(p);
@@ -188,6 +196,81 @@ std::shared_ptr<const Sprite> PressHint() {
     return s.Build("PressHint");
   }();
   return sprite;
+}
+
+namespace {
+void RoundButtonBase(ShapeBuilder& s) {
+  s.Disc(CENTRE, 0.47f, Color(1, 1, 1, 0.08f));
+  s.Ring(CENTRE, 0.5f, 0.45f, SOLID);
+}
+}  // namespace
+
+std::shared_ptr<const Sprite> Leaderboard() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    RoundButtonBase(s);
+    const float base = 0.70f;
+    s.Quad({0.265f, 0.53f}, {0.395f, 0.53f}, {0.395f, base}, {0.265f, base}, SOLID);  // second
+    s.Quad({0.435f, 0.43f}, {0.565f, 0.43f}, {0.565f, base}, {0.435f, base}, SOLID);  // first
+    s.Quad({0.605f, 0.58f}, {0.735f, 0.58f}, {0.735f, base}, {0.605f, base}, SOLID);  // third
+    // A five-pointed star above the winner's step.
+    const glm::vec2 c{0.5f, 0.325f};
+    const float outer = 0.075f;
+    const float inner = 0.031f;
+    for (int i = 0; i < 5; ++i) {
+      const float a = 72.0f * static_cast<float>(i);
+      const auto at = [&](float r, float deg) {
+        const float rad = deg * std::numbers::pi_v<float> / 180.0f;
+        return glm::vec2{c.x + r * std::sin(rad), c.y - r * std::cos(rad)};
+      };
+      s.Triangle(c, at(inner, a - 36.0f), at(outer, a), SOLID);
+      s.Triangle(c, at(outer, a), at(inner, a + 36.0f), SOLID);
+    }
+    return s.Build("Leaderboard");
+  }();
+  return sprite;
+}
+
+std::shared_ptr<const Sprite> Share() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    RoundButtonBase(s);
+    const glm::vec2 top{0.615f, 0.335f};
+    const glm::vec2 left{0.375f, 0.5f};
+    const glm::vec2 bottom{0.615f, 0.665f};
+    s.Bar(left, top, 0.04f, SOLID);
+    s.Bar(left, bottom, 0.04f, SOLID);
+    for (glm::vec2 p : {top, left, bottom}) s.Disc(p, 0.072f, SOLID, 40);
+    return s.Build("Share");
+  }();
+  return sprite;
+}
+
+std::shared_ptr<const Sprite> Like() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    RoundButtonBase(s);
+    // Two lobes and the point below, joined along the lobes' tangents.
+    const float r = 0.12f;
+    const float k = r * std::numbers::sqrt2_v<float> * 0.5f;
+    const glm::vec2 leftLobe{0.5f - k, 0.44f};
+    const glm::vec2 rightLobe{0.5f + k, 0.44f};
+    const glm::vec2 leftEdge{leftLobe.x - k, leftLobe.y + k};
+    const glm::vec2 rightEdge{rightLobe.x + k, rightLobe.y + k};
+    const glm::vec2 tip{0.5f, leftEdge.y + (0.5f - leftEdge.x)};
+    s.Disc(leftLobe, r, SOLID, 48);
+    s.Disc(rightLobe, r, SOLID, 48);
+    s.Quad(leftLobe, rightLobe, rightEdge, leftEdge, SOLID);
+    s.Triangle(leftEdge, rightEdge, tip, SOLID);
+    return s.Build("Like");
+  }();
+  return sprite;
+}
+
+std::shared_ptr<const Sprite> Panel(float aspect, float radius) {
+  ShapeBuilder s;
+  s.RoundedRect(radius / aspect, radius, SOLID);
+  return s.Build("Panel");
 }
 
 }  // namespace ovl::sprites

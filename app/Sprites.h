@@ -14,5 +14,9 @@ std::shared_ptr<const Sprite> SoundOn();       // a speaker with two waves, in a
 std::shared_ptr<const Sprite> SoundOff();      // a speaker with a cross, in a ring
 std::shared_ptr<const Sprite> Pill(float aspect);  // a capsule for a button aspect times wider than high
 std::shared_ptr<const Sprite> PressHint();     // a fingertip with its ripple
+std::shared_ptr<const Sprite> Leaderboard();   // a three-step podium with a star, in a ring
+std::shared_ptr<const Sprite> Share();         // three linked dots, in a ring
+std::shared_ptr<const Sprite> Like();          // a heart, in a ring
+std::shared_ptr<const Sprite> Panel(float aspect, float radius);  // a rounded card, radius in heights
 
 }  // namespace ovl::sprites

@@ -9,7 +9,11 @@
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
+#include "platform/Platform.h"
+#include "services/AnalyticsManager.h"
+#include "services/LeaderBoardHandler.h"
 #include "ui/GameUI.h"
+#include "ui/LeaderboardOverlay.h"
 
 namespace ovl {
 
@@ -28,6 +32,33 @@ json Piece(const MovingCircle& piece) {
 std::string TextOf(const UiText* text) { return text != nullptr ? text->Text() : std::string(); }
 
 }  // namespace
+
+// What the game asked of the outside services in this run.
+void DumpServices(Engine& engine, json& out) {
+  const LeaderBoardHandler* leaderboard = LeaderBoardHandler::Instance();
+  const LeaderboardOverlay* board = engine.scene.FindObjectOfType<LeaderboardOverlay>();
+  out["leaderboard"] = {{"IsLoggedIn", leaderboard != nullptr && leaderboard->IsLoggedIn()},
+                        {"submitted", leaderboard != nullptr ? json(leaderboard->Submitted()) : json::array()},
+                        {"showing", board != nullptr && board->IsShowing()}};
+  json events = json::array();
+  if (const AnalyticsManager* analytics = AnalyticsManager::Instance()) {
+    for (const LoggedEvent& e : analytics->Logged()) {
+      json params = json::array();
+      for (const auto& [key, value] : e.params) params.push_back(json::array({key, value}));
+      events.push_back({{"name", e.name}, {"params", params}});
+    }
+  }
+  out["analytics"] = events;
+  const SystemBridge& system = Platform::System();
+  json shares = json::array();
+  for (const SendRequest& r : system.SentRequests())
+    shares.push_back({{"file", r.file}, {"type", r.type}, {"authority", r.authority}});
+  out["share"] = shares;
+  json urls = json::array();
+  for (const ViewedAddress& v : system.ViewedAddresses()) urls.push_back({{"url", v.url}, {"ok", v.ok}});
+  out["urls"] = urls;
+  out["quit"] = engine.app.quitRequested;
+}
 
 json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
   const GameController& c = scene.Controller();
@@ -156,6 +187,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
     controls[name] = {{"active", object->ActiveInHierarchy()}, {"rect", json::array({r.x, r.y, r.width, r.height})}};
   }
   out["controls"] = controls;
+  DumpServices(engine, out);
   return out;
 }
 

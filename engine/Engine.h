@@ -19,6 +19,7 @@ namespace ovl {
 class Prefs;
 class AudioDevice;
 class UiSystem;
+class RenderBackend;
 
 class Engine {
  private:
@@ -68,6 +69,8 @@ class Engine {
   std::unique_ptr<AudioDevice> audio;
   std::unique_ptr<UiSystem> ui;
   std::function<void(const std::string&)> urlOpener;
+  // What the frame is drawn into, for reading the rendered screen back; null when nothing draws.
+  RenderBackend* screenTarget = nullptr;
   // Declared last so that it goes first: behaviours may still reach the services above.
   Scene scene;
 };

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,5 +57,8 @@ class RenderBackend {
 
 bool SavePng(const Image& image, const std::filesystem::path& file);
 bool SaveJpg(const Image& image, const std::filesystem::path& file, int quality);
+// The JPEG file's bytes in memory, for a caller that writes them itself; std::nullopt with
+// *error set when the image cannot be encoded.
+std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error = nullptr);
 
 }  // namespace ovl

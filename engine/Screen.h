@@ -1,6 +1,9 @@
 #pragma once
-// The size of the screen the game draws on, in pixels. A phone's never changes; a desktop
+// The screen as the game sees it: its size in pixels, and the frame just rendered, read back
+// (from an end-of-frame routine, after drawing). A phone's size never changes; a desktop
 // window's does whenever it is resized, and every behaviour then hears OnScreenResized.
+
+#include "engine/RenderBackend.h"
 
 namespace ovl {
 
@@ -13,6 +16,8 @@ class Screen {
  public:
   static int Width();
   static int Height();
+  // False when nothing draws or the frame cannot be read.
+  static bool ReadPixels(Image& out);
 };
 
 }  // namespace ovl

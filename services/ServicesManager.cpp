@@ -1,9 +1,30 @@
 #include "services/ServicesManager.h"
 
+#include "audio/AudioManager.h"
+#include "data/DataManager.h"
+#include "engine/Application.h"
+#include "services/AnalyticsManager.h"
+#include "services/LeaderBoardHandler.h"
+
 namespace ovl {
 
-// The leaderboard comes with the game-services client; until then there is nobody to tell.
-void ServicesManager::TryShowLeaderboard() {}
-void ServicesManager::ReportScore(int score) { (void)score; }
+void ServicesManager::Awake() {
+  // Each step completes before the next; the screens come after all of them.
+  DataManager::Instance().Initialize();
+  Application::SetTargetFrameRate(60);
+  AnalyticsManager* analytics = AnalyticsManager::Instance();
+  analytics->Init();
+  analytics->LogEvent("open");
+  AudioManager::Instance()->loadResources();
+  LeaderBoardHandler::Instance()->CheckSignIn();
+}
+
+void ServicesManager::TryShowLeaderboard() {
+  if (LeaderBoardHandler* leaderboard = LeaderBoardHandler::Instance()) leaderboard->TryShowLeaderboard();
+}
+
+void ServicesManager::ReportScore(int score) {
+  if (LeaderBoardHandler* leaderboard = LeaderBoardHandler::Instance()) leaderboard->ReportScore(score);
+}
 
 }  // namespace ovl

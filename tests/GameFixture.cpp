@@ -33,6 +33,7 @@ void GameFixture::Launch(const std::function<void(Prefs&)>& presets, std::uint64
 void GameFixture::Frame(const FrameInput& input) {
   engine->BeginFrame(input, DT);
   engine->Update();
+  if (drawStep) drawStep();
   engine->EndFrame();
 }
 

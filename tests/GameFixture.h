@@ -71,6 +71,9 @@ class GameFixture : public ::testing::Test {
   std::uint64_t FrameCount() const { return engine->time.frameCount; }
 
   TempDir dataDir;
+  // Runs after the update of every frame, before its end-of-frame routines: a test that wants
+  // the frame drawn (a screen capture) draws it here.
+  std::function<void()> drawStep;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<GameScene> scene;
   int screenWidth = 1080;

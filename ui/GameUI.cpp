@@ -10,6 +10,7 @@
 #include "engine/MathUtil.h"
 #include "engine/Time.h"
 #include "services/ServicesManager.h"
+#include "services/ShareHandler.h"
 #include "ui/RatePopUp.h"
 
 namespace ovl {
@@ -108,11 +109,13 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, m.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
     if (gameOverElements.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*gameOverElements.menuButtons, show));
     StartRoutine(AnimateGUIAlpha(m.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
+    if (m.likeButton != nullptr) StartRoutine(AnimateGUIAlpha(m.likeButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show, 0.0f, nullptr));
   } else {
     SetActive(m.mainMenuTitle, show);
     SetActive(gameOverElements.menuButtons, show);
     SetActive(m.helpButton, show);
+    SetActive(m.likeButton, show);
     SetActive(m.playButton, show);
   }
   SetActive(m.startGameButton, show);
@@ -258,8 +261,10 @@ void GameUI::ToggleSound() {
   CheckSounds();
 }
 
-// Sharing comes with the share handler; the button that calls this comes with it.
-void GameUI::ShareScreenShot() {}
+void GameUI::ShareScreenShot() {
+  if (shareImageUtils != nullptr)
+    shareImageUtils->ScreenshotEncodeAndShare(static_cast<float>(DataManager::Instance().CurrentScore()));
+}
 
 void GameUI::ShowLeaderboard() {
   if (ServicesManager* services = ServicesManager::Instance()) services->TryShowLeaderboard();

@@ -34,6 +34,7 @@ struct MainMenuElements {
   UiImage* playButton = nullptr;
   UiImage* helpButton = nullptr;
   GameObject* startGameButton = nullptr;
+  UiImage* likeButton = nullptr;  // the social page; on the menu only
 };
 
 struct HudElements {
@@ -46,7 +47,7 @@ struct GameOverElements {
   UiText* gameOverTopScore = nullptr;
   UiText* restartText = nullptr;
   CanvasGroup* menuButtons = nullptr;
-  UiImage* shareButton = nullptr;  // comes with sharing; absent until then
+  UiImage* shareButton = nullptr;
   GameObject* restartButton = nullptr;
 };
 

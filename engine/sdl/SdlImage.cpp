@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,41 +80,32 @@ enum class ImageFormat { Png, Jpg };
 
 const char* FormatName(ImageFormat format) { return format == ImageFormat::Png ? "PNG" : "JPG"; }
 
-bool SaveImage(const Image& image, const std::filesystem::path& file, ImageFormat format, int quality) {
-  const std::string what = std::string("cannot save ") + FormatName(format) + " '" + file.string() + "'";
-  if (image.width <= 0 || image.height <= 0 || image.width > std::numeric_limits<int>::max() / 4) {
-    Log::Error(what + ": image is " + std::to_string(image.width) + "x" + std::to_string(image.height));
-    return false;
-  }
+// The encoded file in memory; std::nullopt with *error set when it cannot be made.
+std::optional<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFormat format, int quality,
+                                                     std::string* error) {
+  const auto fail = [error](std::string message) {
+    if (error != nullptr) *error = std::move(message);
+    return std::nullopt;
+  };
+  if (image.width <= 0 || image.height <= 0 || image.width > std::numeric_limits<int>::max() / 4)
+    return fail("image is " + std::to_string(image.width) + "x" + std::to_string(image.height));
   const std::size_t expected =
       static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
-  if (image.rgba.size() != expected) {
-    Log::Error(what + ": expected " + std::to_string(expected) + " bytes of RGBA, got " +
-               std::to_string(image.rgba.size()));
-    return false;
-  }
+  if (image.rgba.size() != expected)
+    return fail("expected " + std::to_string(expected) + " bytes of RGBA, got " + std::to_string(image.rgba.size()));
 
   const ImageLibrary images;
-  if (!images.Ok()) {
-    Log::Error(what + ": " + images.Error());
-    return false;
-  }
+  if (!images.Ok()) return fail(images.Error());
 
   // SDL wants a mutable pointer, but saving only reads the pixels.
   void* pixels = const_cast<std::uint8_t*>(image.rgba.data());
   const std::unique_ptr<SDL_Surface, SurfaceFreer> surface(SDL_CreateRGBSurfaceWithFormatFrom(
       pixels, image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32));
-  if (!surface) {
-    Log::Error(WithSdlError(what + ": SDL_CreateRGBSurfaceWithFormatFrom failed"));
-    return false;
-  }
+  if (!surface) return fail(WithSdlError("SDL_CreateRGBSurfaceWithFormatFrom failed"));
 
   MemoryFile encoded;
   const std::unique_ptr<SDL_RWops, RwFreer> stream(SDL_AllocRW());
-  if (!stream) {
-    Log::Error(WithSdlError(what + ": SDL_AllocRW failed"));
-    return false;
-  }
+  if (!stream) return fail(WithSdlError("SDL_AllocRW failed"));
   stream->type = SDL_RWOPS_UNKNOWN;
   stream->size = MemorySize;
   stream->seek = MemorySeek;
@@ -124,13 +116,19 @@ bool SaveImage(const Image& image, const std::filesystem::path& file, ImageForma
 
   const int result = format == ImageFormat::Png ? IMG_SavePNG_RW(surface.get(), stream.get(), 0)
                                                 : IMG_SaveJPG_RW(surface.get(), stream.get(), 0, quality);
-  if (result != 0 || encoded.bytes.empty()) {
-    Log::Error(WithSdlError(what + ": encoding failed"));
+  if (result != 0 || encoded.bytes.empty()) return fail(WithSdlError("encoding failed"));
+  return std::move(encoded.bytes);
+}
+
+bool SaveImage(const Image& image, const std::filesystem::path& file, ImageFormat format, int quality) {
+  const std::string what = std::string("cannot save ") + FormatName(format) + " '" + file.string() + "'";
+  std::string error;
+  const auto encoded = EncodeImage(image, format, quality, &error);
+  if (!encoded) {
+    Log::Error(what + ": " + error);
     return false;
   }
-
-  std::string error;
-  if (!WriteFileAtomic(file, std::span<const std::uint8_t>(encoded.bytes), &error)) {
+  if (!WriteFileAtomic(file, std::span<const std::uint8_t>(*encoded), &error)) {
     Log::Error(what + ": " + error);
     return false;
   }
@@ -145,6 +143,10 @@ bool SavePng(const Image& image, const std::filesystem::path& file) {
 
 bool SaveJpg(const Image& image, const std::filesystem::path& file, int quality) {
   return SaveImage(image, file, ImageFormat::Jpg, std::clamp(quality, 1, 100));
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error) {
+  return EncodeImage(image, ImageFormat::Jpg, std::clamp(quality, 1, 100), error);
 }
 
 }  // namespace ovl

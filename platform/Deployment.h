@@ -1,0 +1,37 @@
+#pragma once
+// The identifiers of the outside accounts this build talks to: the leaderboard, the store
+// listings the prompts link to, the social page and the package itself. They come from one
+// file shipped with the assets (deployment.json), never from the code.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovl {
+
+struct DeploymentSettings {
+  std::string packageId;               // "packageId": names the file provider's authority
+  std::string leaderboardTopPlayers;   // "leaderboard_top_players"
+  std::string exitStorePackageId;      // "EXIT_STORE_PACKAGE_ID": the exit prompt's store link
+  std::string rateStorePackageId;      // "RATE_STORE_PACKAGE_ID": the rate prompt's store link
+  std::string facebookPageId;          // "facebookPageId": digits, for "fb://page/<id>"
+  std::string facebookPageUrl;         // "facebookPageUrl": the same page on the web
+};
+
+class Deployment {
+ public:
+  // The settings of this build; every field is empty until Load has succeeded.
+  static const DeploymentSettings& Get();
+  static bool Loaded();
+
+  // Reads and checks a deployment file; on failure *error is one line naming the file and
+  // what is wrong, and nothing is installed.
+  static std::optional<DeploymentSettings> Read(const std::filesystem::path& file, std::string* error);
+  static std::optional<DeploymentSettings> Parse(std::string_view text, std::string* error);
+  // Read, then install for the rest of the process.
+  static bool Load(const std::filesystem::path& file, std::string* error);
+  static void Install(DeploymentSettings settings);
+};
+
+}  // namespace ovl

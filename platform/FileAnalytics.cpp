@@ -1,0 +1,28 @@
+#include "platform/FileAnalytics.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "platform/LocalTime.h"
+
+namespace ovl {
+
+void FileAnalytics::LogEvent(std::string_view name, const AnalyticsParams& params) {
+  nlohmann::ordered_json line;
+  line["name"] = name;
+  nlohmann::ordered_json p = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : params) p[key] = value;
+  line["params"] = p;
+  line["time"] = UtcTimestamp();
+  // One whole line per write, so a crash can cut off at most the last event.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (out) return;
+  if (!failureLogged) Log::Warning("analytics: cannot append to " + file.string() + "; events are dropped");
+  failureLogged = true;
+}
+
+}  // namespace ovl

@@ -1,0 +1,22 @@
+#include "platform/HeadlessSystemBridge.h"
+
+#include "engine/Application.h"
+
+namespace ovl {
+
+std::filesystem::path HeadlessSystemBridge::CacheDir() const { return Application::TemporaryCachePath(); }
+
+BridgeResult HeadlessSystemBridge::DoSend(const SendRequest& request) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(request.file, ec)) return {false, "no file to send at " + request.file};
+  return {true, {}};
+}
+
+BridgeResult HeadlessSystemBridge::DoView(std::string_view address) {
+  const std::string scheme = SchemeOf(address);
+  if (scheme == "http" || scheme == "https") return {true, {}};
+  if (scheme.empty()) return {false, std::string(address).append(" is not an address")};
+  return {false, "no application handles " + scheme + ": addresses"};
+}
+
+}  // namespace ovl

@@ -1,0 +1,182 @@
+#include "platform/LocalGameServices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "platform/LocalTime.h"
+
+namespace ovl {
+
+SignInOutcome SignInOutcomeFromEnvironment() {
+  const char* value = std::getenv("OVALITH_SIGN_IN");
+  if (value == nullptr || *value == '\0') return SignInOutcome::Succeed;
+  const std::string v(value);
+  if (v == "succeed") return SignInOutcome::Succeed;
+  if (v == "fail") return SignInOutcome::Fail;
+  if (v == "cancel") return SignInOutcome::Cancel;
+  Log::Warning("OVALITH_SIGN_IN='" + v + "' is not succeed, fail or cancel; signing in succeeds");
+  return SignInOutcome::Succeed;
+}
+
+LocalGameServices::LocalGameServices(std::filesystem::path leaderboardFile, SignInOutcome signInOutcome, bool print)
+    : file(std::move(leaderboardFile)), outcome(signInOutcome), printDebug(print) {}
+
+void LocalGameServices::Debug(const std::string& message) {
+  if (!debugLogging) return;
+  debugLines.push_back(message);
+  if (printDebug) Log::Info("game services: " + message);
+}
+
+void LocalGameServices::Initialize(const GameServicesConfiguration&) { Debug("initialised with the default configuration"); }
+
+void LocalGameServices::Activate() {
+  Load();
+  Debug("active, with the local profile of this machine");
+}
+
+void LocalGameServices::Later(Completion completion, bool success) {
+  if (!completion) return;
+  // Never inside the call: from the next frame on (or this coming one, between two frames).
+  const Engine& engine = Engine::Current();
+  const std::uint64_t due = engine.time.frameCount + (engine.InFrame() ? 1 : 0);
+  pending.push_back({due, std::move(completion), success});
+}
+
+void LocalGameServices::SignIn(Completion completion) {
+  switch (outcome) {
+    case SignInOutcome::Succeed:
+      signedIn = true;
+      Debug("signed in as the local player");
+      break;
+    case SignInOutcome::Fail:
+      Debug("sign-in failed");
+      break;
+    case SignInOutcome::Cancel:
+      Debug("sign-in cancelled by the player");
+      break;
+  }
+  Later(std::move(completion), signedIn);
+}
+
+void LocalGameServices::Load() {
+  if (loaded) return;
+  loaded = true;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  std::string error;
+  const auto bytes = ReadFileBytes(file, &error);
+  std::string problem;
+  nlohmann::json doc;
+  if (!bytes) {
+    problem = error;
+  } else {
+    doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object())
+      problem = "not a leaderboard file";
+  }
+  if (problem.empty()) {
+    for (const auto& [id, entries] : doc["leaderboards"].items()) {
+      if (!entries.is_array()) {
+        problem = "board '" + id + "' is not a list";
+        break;
+      }
+      std::vector<LeaderboardEntry>& board = boards[id];
+      for (const auto& e : entries) {
+        if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) {
+          problem = "an entry of board '" + id + "' has no whole score";
+          break;
+        }
+        board.push_back({e["score"].get<std::int64_t>(), e.value("date", std::string())});
+      }
+      if (!problem.empty()) break;
+    }
+  }
+  if (problem.empty()) return;
+  boards.clear();
+  // Keep the damaged file for whoever wants to look; never write over it.
+  std::string aside;
+  if (MoveAside(file, ".bad", &aside)) {
+    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + "); kept as leaderboard.json.bad, starting empty");
+  } else {
+    writable = false;
+    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + ") and cannot be moved aside (" + aside +
+               "); scores of this run are not kept");
+  }
+}
+
+std::vector<LeaderboardEntry> LocalGameServices::Ranked(std::string_view leaderboardId) const {
+  const auto it = boards.find(leaderboardId);
+  if (it == boards.end()) return {};
+  std::vector<LeaderboardEntry> out = it->second;
+  std::stable_sort(out.begin(), out.end(), [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+  if (out.size() > KEPT) out.resize(KEPT);
+  return out;
+}
+
+void LocalGameServices::SubmitScore(std::string_view leaderboardId, std::int64_t score, Completion completion) {
+  if (!signedIn) {
+    Debug("score " + std::to_string(score) + " refused: not signed in");
+    Later(std::move(completion), false);
+    return;
+  }
+  Load();
+  if (!writable) {
+    Later(std::move(completion), false);
+    return;
+  }
+  std::vector<LeaderboardEntry> previous = boards[std::string(leaderboardId)];
+  std::vector<LeaderboardEntry>& board = boards[std::string(leaderboardId)];
+  board.push_back({score, UtcTimestamp()});
+  board = Ranked(leaderboardId);
+
+  nlohmann::ordered_json out;
+  out["leaderboards"] = nlohmann::ordered_json::object();
+  for (const auto& [id, entries] : boards) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const LeaderboardEntry& e : entries) list.push_back({{"score", e.score}, {"date", e.date}});
+    out["leaderboards"][id] = list;
+  }
+  std::string error;
+  const bool ok = WriteFileAtomic(file, out.dump(2) + "\n", &error);
+  if (!ok) {
+    // What is on disk is still the last whole file; memory goes back to match it.
+    board = std::move(previous);
+    Log::Warning("game services: score not kept: " + error);
+  }
+  Debug("score " + std::to_string(score) + (ok ? " submitted to " : " not submitted to ") + std::string(leaderboardId));
+  Later(std::move(completion), ok);
+}
+
+void LocalGameServices::ShowLeaderboardUI(std::string_view leaderboardId) {
+  Load();
+  if (screen == nullptr) {
+    Debug("no screen to show the leaderboard on");
+    return;
+  }
+  screen->Show(Ranked(leaderboardId));
+}
+
+void LocalGameServices::ShowAchievementsUI() { Debug("this game has no achievements"); }
+
+void LocalGameServices::Pump() {
+  Engine& engine = Engine::Current();
+  // The board stands in front of the game, as the services' own screen would: the back key
+  // closes it and goes no further.
+  if (screen != nullptr && screen->IsShowing() && engine.input.backDown) {
+    screen->Hide();
+    engine.input.backDown = false;
+  }
+  if (pending.empty()) return;
+  std::vector<Pending> waiting;
+  std::vector<Pending> due;
+  for (Pending& p : pending) (p.dueFrame <= engine.time.frameCount ? due : waiting).push_back(std::move(p));
+  pending = std::move(waiting);
+  // A completion may ask for more; those wait for a later frame again.
+  for (Pending& p : due) p.completion(p.success);
+}
+
+}  // namespace ovl

@@ -1,0 +1,88 @@
+#include "platform/Platform.h"
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "platform/Deployment.h"
+#include "platform/DesktopSystemBridge.h"
+#include "platform/FileAnalytics.h"
+#include "platform/HeadlessSystemBridge.h"
+#include "platform/LocalGameServices.h"
+
+namespace ovl {
+
+namespace {
+
+struct Registry {
+  std::uint64_t generation = 0;
+  PlatformServices services;
+};
+
+Registry& Current() {
+  static Registry registry;
+  return registry;
+}
+
+// The registry of the running engine; what an earlier run installed goes with it.
+Registry& ForThisRun() {
+  Registry& r = Current();
+  const std::uint64_t g = Engine::Current().Generation();
+  if (r.generation != g) {
+    r.services = {};
+    r.generation = g;
+  }
+  return r;
+}
+
+void FillMissing(PlatformServices& services) {
+  if (services.gameServices && services.analytics && services.system) return;
+  PlatformServices local = Platform::Local(PlatformKind::Headless);
+  if (!services.gameServices) services.gameServices = std::move(local.gameServices);
+  if (!services.analytics) services.analytics = std::move(local.analytics);
+  if (!services.system) services.system = std::move(local.system);
+}
+
+PlatformServices& Services() {
+  Registry& r = ForThisRun();
+  FillMissing(r.services);
+  return r.services;
+}
+
+}  // namespace
+
+void Platform::Install(PlatformServices services) {
+  Registry& r = ForThisRun();
+  r.services = std::move(services);
+  FillMissing(r.services);
+}
+
+bool Platform::Installed() {
+  Registry& r = ForThisRun();
+  return r.services.gameServices != nullptr;
+}
+
+PlatformServices Platform::Local(PlatformKind kind) {
+  const std::filesystem::path data = Application::PersistentDataPath();
+  const std::string packageId = Deployment::Get().packageId;
+  PlatformServices out;
+  out.gameServices = std::make_unique<LocalGameServices>(data / "leaderboard.json", SignInOutcomeFromEnvironment(),
+                                                         kind == PlatformKind::Desktop);
+  out.analytics = std::make_unique<FileAnalytics>(data / "analytics.jsonl");
+  if (kind == PlatformKind::Desktop) {
+    out.system = std::make_unique<DesktopSystemBridge>(packageId);
+  } else {
+    out.system = std::make_unique<HeadlessSystemBridge>(packageId);
+  }
+  return out;
+}
+
+GameServicesClient& Platform::GameServices() { return *Services().gameServices; }
+AnalyticsClient& Platform::Analytics() { return *Services().analytics; }
+SystemBridge& Platform::System() { return *Services().system; }
+
+void Platform::Pump() {
+  PlatformServices& s = Services();
+  s.gameServices->Pump();
+  s.system->Pump();
+}
+
+}  // namespace ovl
