@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "data/DataManager.h"
+#include "services/ServicesManager.h"
 #include "data/PlayerDataCodec.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -42,9 +43,10 @@ class DataManagerTest : public ::testing::Test {
     engine->app.persistentDataPath = DataPath();
     engine->prefs = std::make_unique<Prefs>(DataPath() / "settings.json");
     engine->prefs->Load();
-    DataManager& data = DataManager::Instance();
-    data.Initialize();
-    return data;
+    // As the game starts: the services hub sets the store up first, so a round's end reaches
+    // the hub that is already there.
+    ServicesManager::Instance();
+    return DataManager::Instance();
   }
   fs::path DataPath() const { return dir.Path() / "data"; }
   fs::path SaveFile() const { return DataPath() / "info.dat"; }
@@ -190,7 +192,7 @@ TEST_F(DataManagerTest, ASaveThatCannotBeReadIsNeverWrittenOver) {
 
     EXPECT_TRUE(c.unchanged());
     EXPECT_FALSE(fs::exists(DataPath() / "info.dat.bad"));
-    ASSERT_EQ(errors.size(), 1u) << "said once, at start-up";
+    ASSERT_EQ(errors.size(), 1u) << "said once, at start-up: " << (errors.size() > 1 ? errors[1] : "");
     EXPECT_NE(errors[0].find("left as it is"), std::string::npos) << errors[0];
   }
   // Once the fault is gone, the old best is there again.
