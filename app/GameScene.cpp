@@ -16,7 +16,6 @@
 #include "services/ServicesManager.h"
 #include "ui/ButtonListeners.h"
 #include "ui/GameUI.h"
-#include "ui/RatePopUp.h"
 
 namespace ovl {
 
@@ -89,7 +88,6 @@ void GameScene::BuildScreens() {
 
   GameObject& uiObject = s.CreateObject("GameUI");
   ui = &uiObject.AddComponent<GameUI>();
-  ui->ratePopUp = &uiObject.AddComponent<RatePopUp>();
 
   GameObject& controllerObject = s.CreateObject("GameController");
   controller = &controllerObject.AddComponentWith<GameController>([&](GameController& c) {
@@ -205,6 +203,7 @@ void GameScene::BuildScreens() {
               {"restartButton", &restart},
               {"continueButton", &continueObject},
               {"continueLargeButton", &continueLarge}};
+  BuildPrompts();
 }
 
 }  // namespace ovl

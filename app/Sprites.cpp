@@ -65,6 +65,15 @@ class ShapeBuilder {
     HalfDisc(right, r, 0.0f, color);
   }
 
+  // A convex outline filled as a fan from its centre, so the shape is one piece.
+  void Fan(glm::vec2 c, const std::vector<glm::vec2>& outline, Color color) {
+    const int centre = Add(c, color);
+    const int first = static_cast<int>(points.size());
+    const int n = static_cast<int>(outline.size());
+    for (glm::vec2 p : outline) Add(p, color);
+    for (int i = 0; i < n; ++i) Tri(centre, first + i, first + (i + 1) % n);
+  }
+
   std::shared_ptr<const Sprite> Build(const char* name) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = name;
@@ -186,6 +195,37 @@ std::shared_ptr<const Sprite> PressHint() {
     s.Ring(CENTRE, 0.36f, 0.32f, Color(1, 1, 1, 0.75f));
     s.Disc(CENTRE, 0.19f, SOLID);
     return s.Build("PressHint");
+  }();
+  return sprite;
+}
+
+std::shared_ptr<const Sprite> Card(float aspect, float radius) {
+  // The corners are round on screen: their radius in the unit square is wider than high.
+  const glm::vec2 r{radius / aspect, radius};
+  const glm::vec2 corners[4] = {{1.0f - r.x, r.y}, {1.0f - r.x, 1.0f - r.y}, {r.x, 1.0f - r.y}, {r.x, r.y}};
+  std::vector<glm::vec2> outline;
+  const int steps = 12;
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i <= steps; ++i) {
+      // Angle 0 up, clockwise: corner k covers 90k .. 90(k + 1).
+      const float a = (90.0f * static_cast<float>(k) + 90.0f * static_cast<float>(i) / steps) *
+                      std::numbers::pi_v<float> / 180.0f;
+      outline.push_back({corners[k].x + r.x * std::sin(a), corners[k].y - r.y * std::cos(a)});
+    }
+  }
+  ShapeBuilder s;
+  s.Fan(CENTRE, outline, SOLID);
+  return s.Build("Card");
+}
+
+std::shared_ptr<const Sprite> PowerIcon() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    s.Disc(CENTRE, 0.47f, Color(1, 1, 1, 0.08f));
+    s.Ring(CENTRE, 0.5f, 0.45f, SOLID);
+    s.Ring(CENTRE, 0.22f, 0.18f, SOLID, 35.0f, 325.0f, 64);
+    s.Bar({0.5f, 0.24f}, {0.5f, 0.5f}, 0.045f, SOLID);
+    return s.Build("PowerIcon");
   }();
   return sprite;
 }

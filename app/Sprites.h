@@ -14,5 +14,9 @@ std::shared_ptr<const Sprite> SoundOn();       // a speaker with two waves, in a
 std::shared_ptr<const Sprite> SoundOff();      // a speaker with a cross, in a ring
 std::shared_ptr<const Sprite> Pill(float aspect);  // a capsule for a button aspect times wider than high
 std::shared_ptr<const Sprite> PressHint();     // a fingertip with its ripple
+// A card with round corners for an element aspect times wider than high; radius is a fraction
+// of its height.
+std::shared_ptr<const Sprite> Card(float aspect, float radius);
+std::shared_ptr<const Sprite> PowerIcon();     // the leave-the-game sign, in a ring
 
 }  // namespace ovl::sprites

@@ -181,7 +181,7 @@ void GameController::RestartGame(bool startTutorial) {
 void GameController::Update() {
   if (Input::GetBackKeyDown()) {
     if (uiGame->ShowsMainMenu() || uiGame->ShowsGameOver()) {
-      Application::Quit();
+      uiGame->BackFromMenus();
     } else if (uiGame->ShowsContinue()) {
       Audio()->StopTimer();
       uiGame->HideTimer();

@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "services/ServicesManager.h"
+#include "ui/ExitPopUpUtils.h"
 #include "ui/RatePopUp.h"
 
 namespace ovl {
@@ -146,11 +147,13 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
     if (gameOverElements.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*gameOverElements.menuButtons, show));
     StartRoutine(AnimateGUIAlpha(m.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show, 0.0f, nullptr));
+    if (m.exitButton != nullptr) StartRoutine(AnimateGUIAlpha(m.exitButton, nullptr, show, 0.0f, 0.0f, nullptr));
   } else {
     SetActive(m.mainMenuTitle, show);
     SetActive(gameOverElements.menuButtons, show);
     SetActive(m.helpButton, show);
     SetActive(m.playButton, show);
+    SetActive(m.exitButton, show);
   }
   SetActive(m.startGameButton, show);
   if (show && ratePopUp != nullptr) ratePopUp->TryShow();
@@ -306,6 +309,16 @@ bool GameUI::HasRated() { return ratePopUp != nullptr && ratePopUp->HasRated(); 
 
 void GameUI::CheckShowRate() {
   if (ratePopUp != nullptr) ratePopUp->TryShow();
+}
+
+void GameUI::BackFromMenus() {
+  if (ratePopUp != nullptr && ratePopUp->DismissOpen()) return;
+  if (exitPopUps == nullptr) {
+    Application::Quit();
+    return;
+  }
+  if (exitPopUps->DismissOpenDialog()) return;
+  exitPopUps->ShowExitPopUps();
 }
 
 }  // namespace ovl

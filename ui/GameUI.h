@@ -13,6 +13,7 @@
 
 namespace ovl {
 
+class ExitPopUpUtils;
 class RatePopUp;
 class ShareHandler;
 
@@ -34,6 +35,7 @@ struct MainMenuElements {
   UiImage* playButton = nullptr;
   UiImage* helpButton = nullptr;
   GameObject* startGameButton = nullptr;
+  UiImage* exitButton = nullptr;  // asks to leave; on the main menu only
 };
 
 struct HudElements {
@@ -68,6 +70,7 @@ class GameUI : public Behaviour {
  public:
   // Filled where the UI is laid out.
   RatePopUp* ratePopUp = nullptr;
+  ExitPopUpUtils* exitPopUps = nullptr;  // the exit prompt, which the back key goes through
   UiImage* soundImage = nullptr;
   std::vector<std::shared_ptr<const Sprite>> soundSprites;  // 0: sound off, 1: sound on
   ShareHandler* shareImageUtils = nullptr;
@@ -106,6 +109,9 @@ class GameUI : public Behaviour {
   void ShowLeaderboard();
   bool HasRated();
   void CheckShowRate();
+  // The back key on the main menu or the game-over screen: an open prompt or dialog is answered
+  // no and closes; otherwise the exit prompt is asked (which quits once it has been offered).
+  void BackFromMenus();
 
   static constexpr double TIMER_STEP_SECONDS = 0.696;
 
