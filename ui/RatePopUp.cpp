@@ -70,7 +70,7 @@ void RatePopUp::ShowMarket() { Application::OpenURL(StoreLink(GetStorePackageIds
 
 bool RatePopUp::DismissOpen() {
   if (!Open(bgAnim)) return false;
-  // The like question sits in front of the rate question while both are up.
+  // No to whichever question shows: everything of the prompt goes.
   Trigger(anim, "hide");
   Trigger(rateAnim, "hide");
   Trigger(bgAnim, "hide");
