@@ -3,6 +3,9 @@
 // background, and the main menu's leave button that asks for them.
 
 #include "app/GameScene.h"
+
+#include <algorithm>
+
 #include "app/SceneParts.h"
 #include "app/SceneValues.h"
 #include "app/Sprites.h"
@@ -42,11 +45,26 @@ Animator& Animated(GameObject& o, const AnimatorMotion& entry, const AnimatorMot
   return animator;
 }
 
-// A question card, centred on the screen, with its title, a line or two of text and two buttons.
+// A question card, centred on the screen, with its title, a line or two of text and two buttons
+// on its content.
 struct Card {
   GameObject* object = nullptr;
+  GameObject* content = nullptr;
   GameObject* left = nullptr;   // the "no" side
   GameObject* right = nullptr;  // the "yes" side
+};
+
+// The content of a card that stands behind another keeps out of sight while the front card
+// covers it: panels fade one draw at a time, so without this it would show through the front
+// card whenever the two fade together.
+class HideBehind : public Behaviour {
+ public:
+  CanvasGroup* front = nullptr;  // the card in front
+  CanvasGroup* own = nullptr;    // this card's content
+  void Update() override {
+    if (front == nullptr || own == nullptr) return;
+    own->alpha = front->Owner().ActiveInHierarchy() ? 1.0f - std::clamp(front->alpha, 0.0f, 1.0f) : 1.0f;
+  }
 };
 
 GameObject& CardButton(Scene& s, GameObject& card, const std::string& name, float x, std::string_view label, bool strong,
@@ -66,27 +84,31 @@ Card MakeCard(Scene& s, GameObject& parent, const std::string& name, std::string
               const std::string& rightName, std::string_view rightLabel, std::function<void()> onRight) {
   GameObject& card = Element(s, parent, name, Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, CARD_WIDTH, CARD_HEIGHT);
   AddImage(card, sprites::Card(CARD_WIDTH / CARD_HEIGHT, CARD_RADIUS), CARD_COLOR);
-  GameObject& titleObject = Element(s, card, name + "Title", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f + CARD_TITLE_Y,
+  GameObject& content = Element(s, card, name + "Content", Anchor::Stretch, 0, 0, 0, 0);
+  content.AddComponent<CanvasGroup>();
+  GameObject& titleObject = Element(s, content, name + "Title", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f + CARD_TITLE_Y,
                                     CARD_WIDTH - 80.0f, 110.0f);
   AddText(titleObject, title, CARD_TITLE_SIZE, TEXT_COLOR);
-  GameObject& textObject = Element(s, card, name + "Text", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f + CARD_TEXT_Y,
+  GameObject& textObject = Element(s, content, name + "Text", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f + CARD_TEXT_Y,
                                    CARD_WIDTH - 80.0f, 150.0f);
   AddText(textObject, text, CARD_TEXT_SIZE, HINT_COLOR, false);
   Card c;
   c.object = &card;
-  c.left = &CardButton(s, card, leftName, -CARD_BUTTON_X, leftLabel, false, std::move(onLeft));
-  c.right = &CardButton(s, card, rightName, CARD_BUTTON_X, rightLabel, true, std::move(onRight));
+  c.content = &content;
+  c.left = &CardButton(s, content, leftName, -CARD_BUTTON_X, leftLabel, false, std::move(onLeft));
+  c.right = &CardButton(s, content, rightName, CARD_BUTTON_X, rightLabel, true, std::move(onRight));
   return c;
 }
 
-// A card pops in at full strength and leaves with a fade and a slight shrink: a card that comes
-// in front of one on its way out, or that stands in front of another, hides it whole.
+// A card pops in at full strength, so one that comes in front of another on its way out hides
+// it whole. It leaves with a slight shrink and fades in the second half, by when the faster fade
+// of the prompt's background has nearly taken everything.
 constexpr AnimatorMotion CARD_ENTRY{0.2f, 1.0f, 1.0f, 0.9f, 1.0f};
-constexpr AnimatorMotion CARD_EXIT{0.22f, 1.0f, 0.0f, 1.0f, 0.92f};
+constexpr AnimatorMotion CARD_EXIT{0.22f, 1.0f, 0.0f, 1.0f, 0.92f, 0.5f};
 // The dim fades in; the prompt's background fades everything on it out, without scaling.
 constexpr AnimatorMotion DIM_ENTRY{0.2f, 0.0f, 1.0f, 1.0f, 1.0f};
 constexpr AnimatorMotion STILL{0.2f, 1.0f, 1.0f, 1.0f, 1.0f};
-constexpr AnimatorMotion FADE_OUT{0.22f, 1.0f, 0.0f, 1.0f, 1.0f};
+constexpr AnimatorMotion FADE_OUT{0.15f, 1.0f, 0.0f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -114,6 +136,10 @@ void GameScene::BuildPrompts() {
   Card like = MakeCard(s, rateBackground, "likePanel", LIKE_TITLE_TEXT, LIKE_TEXT, "likeNo", NO_TEXT, nullptr, "likeYes",
                        YES_TEXT, nullptr);
   Animator& likeAnim = Animated(*like.object, CARD_ENTRY, CARD_EXIT);
+  rate.content->AddComponentWith<HideBehind>([&](HideBehind& h) {
+    h.front = like.object->GetComponent<CanvasGroup>();
+    h.own = rate.content->GetComponent<CanvasGroup>();
+  });
   rate.object->SetActive(false);  // the prompt opens it
   rateBackground.SetActive(false);
 

@@ -94,6 +94,21 @@ TEST_F(AnimatorTest, HideEndsWithTheObjectOffAndItsEventRaisedOnce) {
   EXPECT_TRUE(panel.group->interactable);
 }
 
+TEST_F(AnimatorTest, AHeldAlphaWaitsForItsPartOfTheMotionWhileTheScaleMoves) {
+  panel.animator->exit.alphaHold = 0.5f;
+  panel.object->SetActive(true);
+  Frames(ENTRY_FRAMES);
+  panel.animator->SetTrigger("hide");
+  Frames(7);  // 7 / 64 s is just under half of 0.22 s
+  EXPECT_EQ(panel.group->alpha, 1.0f);
+  EXPECT_LT(panel.object->LocalScale().x, 1.0f);
+  Frames(4);
+  EXPECT_GT(panel.group->alpha, 0.0f);
+  EXPECT_LT(panel.group->alpha, 1.0f);
+  Frames(EXIT_FRAMES - 11);
+  EXPECT_FALSE(panel.object->ActiveSelf()) << "the hold does not lengthen the exit";
+}
+
 TEST_F(AnimatorTest, TriggersOnAnInactiveObjectOrWithOtherNamesDoNothing) {
   panel.animator->SetTrigger("hide");
   Frames(30);

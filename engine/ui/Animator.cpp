@@ -1,5 +1,6 @@
 #include "engine/ui/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -63,7 +64,11 @@ void Animator::Play(const AnimatorMotion& motion, bool exiting) {
 }
 
 void Animator::Apply(const AnimatorMotion& motion, float t) {
-  if (group != nullptr) group->alpha = Lerp(motion.alphaFrom, motion.alphaTo, t);
+  if (group != nullptr) {
+    const float hold = std::clamp(motion.alphaHold, 0.0f, 1.0f);
+    const float a = hold < 1.0f ? (t - hold) / (1.0f - hold) : (t >= 1.0f ? 1.0f : 0.0f);
+    group->alpha = Lerp(motion.alphaFrom, motion.alphaTo, a);
+  }
   const float s = Lerp(motion.scaleFrom, motion.scaleTo, t);
   Owner().SetLocalScale({s, s, Owner().LocalScale().z});
 }

@@ -23,6 +23,9 @@ struct AnimatorMotion {
   float alphaTo = 1.0f;
   float scaleFrom = 0.9f;
   float scaleTo = 1.0f;
+  // The part of the motion the alpha holds before it moves, 0..1: a card that keeps covering
+  // what lies behind it while its background fades.
+  float alphaHold = 0.0f;
 };
 
 class Animator : public Behaviour {
