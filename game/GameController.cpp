@@ -6,7 +6,6 @@
 
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
-#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
