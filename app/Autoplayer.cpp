@@ -4,7 +4,10 @@
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Animator.h"
 #include "ui/GameUI.h"
+#include "ui/RatePopUp.h"
 
 namespace ovl {
 
@@ -13,6 +16,10 @@ namespace {
 constexpr double GAME_OVER_PAUSE = 1.0;
 // A press takes a frame to come back up; do not press again meanwhile.
 constexpr double PRESS_SETTLE = 0.25;
+
+bool Open(const Animator* animator) {
+  return animator != nullptr && animator->Owner().ActiveInHierarchy() && !animator->Exiting();
+}
 }  // namespace
 
 void Autoplayer::Overhangs(const GameScene& scene, float& o1, float& o2) {
@@ -37,6 +44,17 @@ std::optional<AutoplayAction> Autoplayer::Decide(const GameScene& scene, double 
   const GameController& c = scene.Controller();
   const GameUI& ui = scene.Ui();
   const bool settled = lastPressAt < 0.0 || now - lastPressAt >= PRESS_SETTLE;
+
+  // The rate prompt covers the screen beneath it: the demo says no to it and plays on.
+  const RatePopUp& rate = scene.RatePrompt();
+  if (Open(rate.bgAnim)) {
+    if (!settled) return std::nullopt;
+    if (Open(rate.anim) || Open(rate.rateAnim)) {
+      lastPressAt = now;
+      return AutoplayAction{AutoplayAction::Kind::Press, Open(rate.anim) ? "likeNo" : "rateNo"};
+    }
+    return std::nullopt;
+  }
 
   if (ui.ShowsMainMenu() && settled) {
     lastPressAt = now;

@@ -1,7 +1,8 @@
 #pragma once
 // Plays as a perfect player would: Play on the menu, a tap in the first frame in which taps
 // play and the arc hangs over neither edge of its gap by more than the 4 degrees the overlap
-// test forgives, no continue, and the restart control on the game-over screen.
+// test forgives, no continue, the restart control on the game-over screen, and no to the rate
+// prompt.
 
 #include <optional>
 #include <string>

@@ -15,7 +15,6 @@
 #include "services/ServicesManager.h"
 #include "ui/ButtonListeners.h"
 #include "ui/GameUI.h"
-#include "ui/RatePopUp.h"
 
 namespace ovl {
 
@@ -83,7 +82,6 @@ void GameScene::BuildScreens() {
 
   GameObject& uiObject = s.CreateObject("GameUI");
   ui = &uiObject.AddComponent<GameUI>();
-  ui->ratePopUp = &uiObject.AddComponent<RatePopUp>();
 
   GameObject& controllerObject = s.CreateObject("GameController");
   controller = &controllerObject.AddComponentWith<GameController>([&](GameController& c) {
@@ -205,6 +203,7 @@ void GameScene::BuildScreens() {
               {"continueButton", &continueObject},
               {"continueLargeButton", &continueLarge}};
   BuildServiceScreens(canvasObject, menuButtons);
+  BuildPrompts();
 }
 
 }  // namespace ovl

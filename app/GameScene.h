@@ -13,8 +13,10 @@
 
 namespace ovl {
 
+class ExitPopUpUtils;
 class GameController;
 class GameUI;
+class RatePopUp;
 
 class GameScene {
  public:
@@ -26,6 +28,8 @@ class GameScene {
   GameController& Controller() const { return *controller; }
   GameUI& Ui() const { return *ui; }
   Camera& MainCamera() const { return *camera; }
+  RatePopUp& RatePrompt() const { return *ratePopUp; }
+  ExitPopUpUtils& ExitPrompt() const { return *exitPopUps; }
   // The controls a script can press, by the names of their fields.
   const std::map<std::string, GameObject*>& Controls() const { return controls; }
   GameObject* Control(const std::string& name) const;
@@ -36,6 +40,7 @@ class GameScene {
   void BuildBoard();
   void BuildScreens();
   void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
+  void BuildPrompts();  // the rate prompt, the exit prompt and the menu's leave button
 
   Engine& engine;
   Prefab ringTemplate;
@@ -46,6 +51,8 @@ class GameScene {
   GameObject* centerCircle = nullptr;
   GameController* controller = nullptr;
   GameUI* ui = nullptr;
+  RatePopUp* ratePopUp = nullptr;
+  ExitPopUpUtils* exitPopUps = nullptr;
   std::map<std::string, GameObject*> controls;
 };
 

@@ -83,6 +83,38 @@ inline constexpr float LEADERBOARD_ROW_STEP = 74.0f;
 inline constexpr int LEADERBOARD_ROWS = 10;
 inline constexpr float LEADERBOARD_CLOSE_WIDTH = 420.0f;
 inline constexpr float LEADERBOARD_CLOSE_HEIGHT = 130.0f;
+// --- The prompts and dialogs (same reference pixels) ---
+inline constexpr Color DIM_COLOR = Color(0.0f, 0.0f, 0.0f, 0.62f);  // behind every prompt and dialog
+inline constexpr Color CARD_COLOR = Color::Hex(0x1C2146);
+inline constexpr Color SOFT_BUTTON_COLOR = Color::Hex(0x333A6E);  // the "no" side
+inline constexpr float EXIT_BUTTON_X = -440.0f;  // the main menu's leave button, top left
+inline constexpr float EXIT_BUTTON_Y = 110.0f;
+inline constexpr float EXIT_BUTTON_SIZE = 110.0f;
+inline constexpr float CARD_WIDTH = 900.0f;
+inline constexpr float CARD_HEIGHT = 620.0f;
+inline constexpr float CARD_RADIUS = 0.1f;  // of its height
+inline constexpr float CARD_TITLE_Y = -170.0f;  // from the card's centre
+inline constexpr float CARD_TITLE_SIZE = 70.0f;
+inline constexpr float CARD_TEXT_Y = -20.0f;
+inline constexpr float CARD_TEXT_SIZE = 44.0f;
+inline constexpr float CARD_BUTTON_Y = 170.0f;
+inline constexpr float CARD_BUTTON_X = 200.0f;  // either side of the centre
+inline constexpr float CARD_BUTTON_WIDTH = 360.0f;
+inline constexpr float CARD_BUTTON_HEIGHT = 130.0f;
+inline constexpr float CARD_BUTTON_TEXT_SIZE = 54.0f;
+
+inline constexpr std::string_view LIKE_TITLE_TEXT = "Do you like Ovalith?";
+inline constexpr std::string_view LIKE_TEXT = "Tell us how the rings treat you.";
+inline constexpr std::string_view RATE_TITLE_TEXT = "Rate us?";
+inline constexpr std::string_view RATE_TEXT = "A few stars on the store\nhelp Ovalith a lot.";
+inline constexpr std::string_view EXIT_RATE_TITLE_TEXT = "Leaving already?";
+inline constexpr std::string_view EXIT_RATE_TEXT = "Would you rate Ovalith\nbefore you go?";
+inline constexpr std::string_view EXIT_STORE_TITLE_TEXT = "Thank you!";
+inline constexpr std::string_view EXIT_STORE_TEXT = "The store opens and\nthe game closes.";
+inline constexpr std::string_view NO_TEXT = "NO";
+inline constexpr std::string_view YES_TEXT = "YES";
+inline constexpr std::string_view STORE_TEXT = "STORE";
+inline constexpr std::string_view QUIT_TEXT = "QUIT";
 
 // --- The texts of the layout ---
 inline constexpr std::string_view TITLE_TEXT = "OVALITH";

@@ -273,4 +273,16 @@ std::shared_ptr<const Sprite> Panel(float aspect, float radius) {
   return s.Build("Panel");
 }
 
+std::shared_ptr<const Sprite> PowerIcon() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    s.Disc(CENTRE, 0.47f, Color(1, 1, 1, 0.08f));
+    s.Ring(CENTRE, 0.5f, 0.45f, SOLID);
+    s.Ring(CENTRE, 0.22f, 0.18f, SOLID, 35.0f, 325.0f, 64);
+    s.Bar({0.5f, 0.24f}, {0.5f, 0.5f}, 0.045f, SOLID);
+    return s.Build("PowerIcon");
+  }();
+  return sprite;
+}
+
 }  // namespace ovl::sprites

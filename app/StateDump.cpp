@@ -5,6 +5,7 @@
 #include "core/ObjectPool.h"
 #include "data/DataManager.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
@@ -14,6 +15,9 @@
 #include "services/LeaderBoardHandler.h"
 #include "ui/GameUI.h"
 #include "ui/LeaderboardOverlay.h"
+#include "ui/ExitPopUpUtils.h"
+#include "ui/MainDialog.h"
+#include "ui/RatePopUp.h"
 
 namespace ovl {
 
@@ -30,6 +34,22 @@ json Piece(const MovingCircle& piece) {
 }
 
 std::string TextOf(const UiText* text) { return text != nullptr ? text->Text() : std::string(); }
+
+bool Shown(const Component* c) { return c != nullptr && c->Owner().ActiveInHierarchy(); }
+bool Shown(const GameObject* o) { return o != nullptr && o->ActiveInHierarchy(); }
+
+json Prompts(const GameScene& scene) {
+  const RatePopUp& rate = scene.RatePrompt();
+  const ExitPopUpUtils& exits = scene.ExitPrompt();
+  const GameObject* dialogBackground = exits.pauseDialogRate != nullptr ? exits.pauseDialogRate->dailogBG : nullptr;
+  return {{"likePanel", Shown(rate.anim)},
+          {"ratePanel", Shown(rate.rateAnim)},
+          {"rateBackground", Shown(rate.bgAnim)},
+          {"pauseDialogRate", Shown(exits.pauseDialogRate)},
+          {"rateDialog", Shown(exits.rateDialog)},
+          {"dialogBackground", Shown(dialogBackground)},
+          {"_DIALOG_COUNT", MainDialog::DialogCount()}};
+}
 
 }  // namespace
 
@@ -161,6 +181,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
                     {"gameOver", ui.gameOverElements.isShowing},
                     {"continue", ui.continueElements.isShowing},
                     {"tutorial", ui.tutorialElements.isShowing}};
+  out["prompts"] = Prompts(scene);
   out["texts"] = {{"scoreText", TextOf(ui.hudElements.scoreText)},
                   {"gameOverTopScore", TextOf(ui.gameOverElements.gameOverTopScore)},
                   {"timerText", TextOf(ui.continueElements.timerText)}};

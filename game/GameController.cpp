@@ -6,7 +6,6 @@
 
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
-#include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
@@ -181,7 +180,7 @@ void GameController::RestartGame(bool startTutorial) {
 void GameController::Update() {
   if (Input::GetBackKeyDown()) {
     if (uiGame->ShowsMainMenu() || uiGame->ShowsGameOver()) {
-      Application::Quit();
+      uiGame->BackFromMenus();
     } else if (uiGame->ShowsContinue()) {
       Audio()->StopTimer();
       uiGame->HideTimer();

@@ -4,7 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/MathUtil.h"
-#include "engine/Time.h"
+#include "engine/Tween.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
 #include "geometry/ColorTheme.h"
@@ -12,103 +12,152 @@
 namespace ovl {
 
 namespace {
-float Elapsed(double startTime) { return static_cast<float>(Time::Now() - startTime); }
+
+// The ring's x and y scale; z keeps the value it had when the tween began.
+struct CircleScale {
+  RotatingCircle& ring;
+  float target;
+  TweenAction endAction;
+  glm::vec3 scale{1.0f};
+  float start = 1.0f;
+
+  void Begin() {
+    scale = ring.Owner().LocalScale();
+    start = scale.x;
+  }
+  bool Arrived() const { return std::fabs(target - scale.x) < 0.0001f; }
+  void Step(float t) { Write(Lerp(start, target, t)); }
+  void Finish() {
+    Write(target);
+    if (endAction) endAction();
+  }
+  void Write(float s) {
+    scale.x = s;
+    scale.y = s;
+    ring.Owner().SetLocalScale(scale);
+  }
+};
+
+// A new ring's tint fades in from transparent; its red, green and blue stay as they began, and
+// the alpha jumps from at least 0.95 to 1 at the end.
+struct CircleAlpha {
+  RotatingCircle& ring;
+  Color current{};
+
+  void Begin() { current = ring.StdColor().WithAlpha(0.0f); }
+  bool Arrived() const { return std::fabs(1.0f - current.a) < 0.05f; }
+  void Step(float t) {
+    current.a = Lerp(0.0f, 1.0f, t);
+    Write();
+  }
+  void Finish() {
+    current.a = 1.0f;
+    Write();
+  }
+  void Write() {
+    if (ring.Owner().ActiveInHierarchy()) ring.SetStdColor(current);
+  }
+};
+
+// Both colour tweens: onlyWhileActive leaves a piece that went back to the pool alone, though
+// the tween runs on until its blend arrives. Alpha follows the blend but, like the distance,
+// does not hold the tween open; the tween ends one frame after it wrote the end colour.
+struct SectorColor {
+  TurningSector& sector;
+  Color end;
+  bool onlyWhileActive;
+  Color start{};
+  Color current{};
+
+  void Begin() { start = current = sector.StdColor(); }
+  bool Arrived() const { return ColorTheme::ColorDistance(current, end) < 0.0005f; }
+  void Step(float t) {
+    current = Lerp(start, end, t);
+    Write(current);
+  }
+  void Finish() { Write(end); }
+  void Write(const Color& c) {
+    if (!onlyWhileActive || sector.Owner().ActiveInHierarchy()) sector.SetStdColor(c);
+  }
+};
+
+// The end test reads the live angle; the blend always starts from the remembered one.
+struct ArcAngle {
+  BuildCircleMesh& mesh;
+  float target;
+  bool* clearAtEnd;
+  float start = 0.0f;
+
+  void Begin() { start = mesh.endAngle; }
+  bool Arrived() const { return std::fabs(target - mesh.endAngle) < 0.05f; }
+  void Step(float t) { mesh.endAngle = LerpAngle(start, target, t); }
+  void Finish() {
+    mesh.endAngle = target;
+    if (clearAtEnd != nullptr) *clearAtEnd = false;
+  }
+};
+
+// A cut piece flies outwards and fades out linearly with the distance travelled; with a
+// completion it ends invisible and back at its starting radius, ready for the pool.
+struct ArcRadius {
+  MovingCircle& piece;
+  Color startColor;
+  float target;
+  TweenAction endAction;
+  float start = 0.0f;
+  Color current{};
+
+  BuildCircleMesh& Mesh() const { return piece.CircleMesh(); }
+  void Begin() {
+    piece.SetStdColor(startColor);
+    start = Mesh().innerRadius;
+    current = startColor.WithAlpha(1.0f);
+  }
+  bool Arrived() const { return std::fabs(target - Mesh().innerRadius) < 0.05f; }
+  void Step(float t) {
+    Mesh().innerRadius = Lerp(start, target, t);
+    current.a = 1.0f - (Mesh().innerRadius - start) / (target - start);
+    piece.SetStdColor(current);
+  }
+  void Finish() {
+    Mesh().innerRadius = target;
+    current.a = 0.0f;
+    piece.SetStdColor(current);
+    if (endAction) Mesh().innerRadius = start;
+  }
+  void Done() {
+    if (endAction) endAction();
+  }
+};
+
 }  // namespace
 
 Routine AnimateCircleScale(RotatingCircle& rotCircle, float targetScale, float speed, TweenAction endAction) {
-  const double startTime = Time::Now();
-  glm::vec3 scale = rotCircle.Owner().LocalScale();
-  const float startScale = scale.x;
-  while (std::fabs(targetScale - scale.x) >= 0.0001f) {
-    const float s = Lerp(startScale, targetScale, speed * Elapsed(startTime));
-    scale.x = s;
-    scale.y = s;
-    rotCircle.Owner().SetLocalScale(scale);
-    co_await WaitNextFrame();
-  }
-  scale.x = targetScale;
-  scale.y = targetScale;
-  rotCircle.Owner().SetLocalScale(scale);
-  if (endAction) endAction();
+  return RunTween(CircleScale{rotCircle, targetScale, std::move(endAction)}, {.speed = speed});
 }
 
 Routine AnimateCircleAlpha(RotatingCircle& rotCircle, float speed) {
-  Color current = rotCircle.StdColor().WithAlpha(0.0f);
-  const double startTime = Time::Now();
-  while (std::fabs(1.0f - current.a) >= 0.05f) {
-    current.a = Lerp(0.0f, 1.0f, speed * Elapsed(startTime));
-    if (rotCircle.Owner().ActiveInHierarchy()) rotCircle.SetStdColor(current);
-    co_await WaitNextFrame();
-  }
-  current.a = 1.0f;
-  if (rotCircle.Owner().ActiveInHierarchy()) rotCircle.SetStdColor(current);
+  return RunTween(CircleAlpha{rotCircle}, {.speed = speed});
 }
-
-namespace {
-// Both colour tweens: onlyWhileActive leaves a piece that went back to the pool alone, though
-// the tween runs on until its blend arrives.
-Routine AnimateSectorColor(TurningSector& sector, float speed, Color endColor, bool onlyWhileActive) {
-  const Color startColor = sector.StdColor();
-  Color current = startColor;
-  const double startTime = Time::Now();
-  auto write = [&](const Color& c) {
-    if (!onlyWhileActive || sector.Owner().ActiveInHierarchy()) sector.SetStdColor(c);
-  };
-  // Alpha follows the blend but, like the distance, does not hold the tween open.
-  while (ColorTheme::ColorDistance(current, endColor) >= 0.0005f) {
-    current = Lerp(startColor, endColor, speed * Elapsed(startTime));
-    write(current);
-    co_await WaitNextFrame();
-  }
-  write(endColor);
-  co_await WaitNextFrame();
-}
-}  // namespace
 
 Routine AnimateCircleColor(RotatingCircle& rotCircle, float speed, Color endColor) {
-  return AnimateSectorColor(rotCircle, speed, endColor, false);
+  return RunTween(SectorColor{rotCircle, endColor, false}, {.speed = speed, .tailFrames = 1});
 }
 
 Routine AnimateArcColor(MovingCircle& rotCircle, float speed, Color endColor) {
-  return AnimateSectorColor(rotCircle, speed, endColor, true);
+  return RunTween(SectorColor{rotCircle, endColor, true}, {.speed = speed, .tailFrames = 1});
 }
 
 Routine AnimateArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool* clearAtEnd) {
-  const double startTime = Time::Now();
-  const float startAngle = circleMesh.endAngle;
-  // The end test reads the live angle; the blend always starts from the remembered one.
-  while (std::fabs(targetAngle - circleMesh.endAngle) >= 0.05f) {
-    circleMesh.endAngle = LerpAngle(startAngle, targetAngle, speed * Elapsed(startTime));
-    co_await WaitNextFrame();
-  }
-  circleMesh.endAngle = targetAngle;
-  if (clearAtEnd != nullptr) *clearAtEnd = false;
+  return RunTween(ArcAngle{circleMesh, targetAngle, clearAtEnd}, {.speed = speed});
 }
 
 Routine AnimateArcRadius(MovingCircle& rotCircle, Color startColor, float targetRadius, float speed,
                          TweenAction endAction) {
   // The piece stays as it was for one frame, then shows the arc's colour and starts to fly.
-  co_await WaitNextFrame();
-  rotCircle.SetStdColor(startColor);
-  const double startTime = Time::Now();
-  BuildCircleMesh& mesh = rotCircle.CircleMesh();
-  const float startRadius = mesh.innerRadius;
-  Color current = startColor.WithAlpha(1.0f);
-  while (std::fabs(targetRadius - mesh.innerRadius) >= 0.05f) {
-    mesh.innerRadius = Lerp(startRadius, targetRadius, speed * Elapsed(startTime));
-    // Fades out linearly with the distance travelled.
-    current.a = 1.0f - (mesh.innerRadius - startRadius) / (targetRadius - startRadius);
-    rotCircle.SetStdColor(current);
-    co_await WaitNextFrame();
-  }
-  mesh.innerRadius = targetRadius;
-  current.a = 0.0f;
-  rotCircle.SetStdColor(current);
-  if (!endAction) co_return;
-  // Invisible and back at its starting radius, ready for the pool.
-  mesh.innerRadius = startRadius;
-  co_await WaitNextFrame();
-  endAction();
+  const int tail = endAction ? 1 : 0;
+  return RunTween(ArcRadius{rotCircle, startColor, targetRadius, std::move(endAction)},
+                  {.speed = speed, .leadFrames = 1, .tailFrames = tail});
 }
 
 }  // namespace ovl

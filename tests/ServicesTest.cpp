@@ -479,11 +479,16 @@ TEST(ServicesDumpTest, ACancelledSignInAndTheLikeButtonAsTheDumpShowsThem) {
   EXPECT_EQ(d["quit"], false);
 }
 
-TEST(ServicesDumpTest, BackOnTheMenuAsksToQuit) {
-  TempDir dir;
-  const auto d = RunAndDump(dir, "", "5 back\n");
-  ASSERT_TRUE(d.is_object());
-  EXPECT_EQ(d["quit"], true);
+TEST(ServicesDumpTest, LeavingThroughTheExitPromptAsksToQuit) {
+  // The first back of an installation opens the exit prompt; its quit control leaves.
+  TempDir first;
+  const auto asked = RunAndDump(first, "", "5 back\n");
+  ASSERT_TRUE(asked.is_object());
+  EXPECT_EQ(asked["quit"], false);
+  TempDir second;
+  const auto left = RunAndDump(second, "", "5 back\n30 press exitRateNo\n");
+  ASSERT_TRUE(left.is_object());
+  EXPECT_EQ(left["quit"], true);
 }
 
 }  // namespace

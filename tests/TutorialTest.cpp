@@ -302,8 +302,14 @@ TEST_F(TutorialTest, ATapOnAControlKeepsTheTutorialATapElsewhereStartsTheRound) 
   EXPECT_EQ(C().CurrentParentIndex(), 7);
 }
 
-TEST_F(TutorialTest, TheBackKeyOnTheMainMenuQuits) {
-  Launch();
+// Once the exit prompt has been offered (an earlier launch), the back key quits at once.
+void ExitPromptOffered(Prefs& p) {
+  p.SetInt("first_play", 1);
+  p.SetInt("hasRated", 1);
+}
+
+TEST_F(TutorialTest, TheBackKeyOnTheMainMenuQuitsOnceTheExitPromptWasOffered) {
+  Launch(ExitPromptOffered);
   ASSERT_TRUE(Ui().ShowsMainMenu());
   EXPECT_FALSE(engine->app.quitRequested);
   Back();
@@ -311,7 +317,7 @@ TEST_F(TutorialTest, TheBackKeyOnTheMainMenuQuits) {
 }
 
 TEST_F(TutorialTest, TheBackKeyQuitsFromTheGameOverScreenButNotFromPlay) {
-  Launch();
+  Launch(ExitPromptOffered);
   StartRound();
   Back();
   EXPECT_FALSE(engine->app.quitRequested);

@@ -9,8 +9,10 @@
 #include "engine/GameObject.h"
 #include "engine/MathUtil.h"
 #include "engine/Time.h"
+#include "engine/Tween.h"
 #include "services/ServicesManager.h"
 #include "services/ShareHandler.h"
+#include "ui/ExitPopUpUtils.h"
 #include "ui/RatePopUp.h"
 
 namespace ovl {
@@ -22,7 +24,6 @@ void SetActive(Component* c, bool value) {
 void SetActive(GameObject* o, bool value) {
   if (o != nullptr) o->SetActive(value);
 }
-float Elapsed(double startTime) { return static_cast<float>(Time::Now() - startTime); }
 void MenuMusic(bool show) {
   AudioManager* audio = AudioManager::Instance();
   if (audio == nullptr) return;
@@ -41,63 +42,100 @@ void GameUI::Awake() {
 
 void GameUI::Start() { CheckSounds(); }
 
+namespace {
+
 // Every tween starts from a fixed value (0 showing, 1 hiding), never from what is on screen,
-// and completes on the first step after its value came within 0.0005 of the target.
+// and completes on the first step after its value came within 0.0005 of the target. Showing
+// makes the element active as the tween begins, hiding makes it inactive at the end.
+struct GuiTween {
+  GameObject& element;
+  bool enable;
+  UiAction endAction;
+  float value = 0.0f;
+
+  float From() const { return enable ? 0.0f : 1.0f; }
+  float To() const { return enable ? 1.0f : 0.0f; }
+  void Begin() {
+    if (enable) element.SetActive(true);
+    value = From();
+  }
+  bool Arrived() const { return std::fabs(To() - value) < 0.0005f; }
+  void End() {
+    if (!enable) element.SetActive(false);
+    if (endAction) endAction();
+  }
+};
+
+// The alpha of an image or a text, in the colour it had when the tween began.
+struct GraphicAlpha : GuiTween {
+  Graphic& graphic;
+  Color color{};
+  GraphicAlpha(Graphic& g, bool show, UiAction action) : GuiTween{g.Owner(), show, std::move(action)}, graphic(g) {}
+  void Begin() {
+    GuiTween::Begin();
+    color = graphic.color;
+  }
+  void Step(float t) { Write(Lerp(From(), To(), t)); }
+  void Finish() {
+    Write(To());
+    End();
+  }
+  void Write(float alpha) {
+    value = alpha;
+    color.a = alpha;
+    graphic.color = color;
+  }
+};
+
+struct GroupAlpha : GuiTween {
+  CanvasGroup& group;
+  GroupAlpha(CanvasGroup& g, bool show) : GuiTween{g.Owner(), show, nullptr}, group(g) {}
+  void Step(float t) { Write(Lerp(From(), To(), t)); }
+  void Finish() {
+    Write(To());
+    End();
+  }
+  void Write(float alpha) {
+    value = alpha;
+    group.alpha = alpha;
+  }
+};
+
+// A uniform x and y scale; z keeps the value it had when the tween began.
+struct ElementScale : GuiTween {
+  float z = 1.0f;
+  ElementScale(GameObject& o, bool show, UiAction action) : GuiTween{o, show, std::move(action)} {}
+  void Begin() {
+    z = element.LocalScale().z;
+    GuiTween::Begin();
+  }
+  void Step(float t) { Write(Lerp(From(), To(), t)); }
+  void Finish() {
+    Write(To());
+    End();
+  }
+  void Write(float s) {
+    value = s;
+    element.SetLocalScale({s, s, z});
+  }
+};
+
+}  // namespace
+
 Routine GameUI::AnimateGUIAlpha(Graphic* imageComp, Graphic* textComp, bool enable, float animSpeed, float delay,
                                 UiAction endAction) {
-  if (delay > 0.0f) co_await WaitSeconds(delay);
   Graphic* graphic = imageComp != nullptr ? imageComp : textComp;
-  if (graphic == nullptr) co_return;
-  const float start = enable ? 0.0f : 1.0f;
-  const float end = enable ? 1.0f : 0.0f;
-  if (enable) graphic->Owner().SetActive(true);
+  if (graphic == nullptr) return {};
   const float speed = animSpeed > 0.0f ? animSpeed : 2.0f;
-  Color color = graphic->color;
-  float alpha = start;
-  const double startTime = Time::Now();
-  while (std::fabs(end - alpha) >= 0.0005f) {
-    alpha = Lerp(start, end, speed * Elapsed(startTime));
-    color.a = alpha;
-    graphic->color = color;
-    co_await WaitNextFrame();
-  }
-  color.a = end;
-  graphic->color = color;
-  if (!enable) graphic->Owner().SetActive(false);
-  if (endAction) endAction();
+  return RunTween(GraphicAlpha(*graphic, enable, std::move(endAction)), {.speed = speed, .delay = delay});
 }
 
 Routine GameUI::AnimateGUIAlpha(CanvasGroup& canvasGroup, bool enable) {
-  const float start = enable ? 0.0f : 1.0f;
-  const float end = enable ? 1.0f : 0.0f;
-  if (enable) canvasGroup.Owner().SetActive(true);
-  float alpha = start;
-  const double startTime = Time::Now();
-  while (std::fabs(end - alpha) >= 0.0005f) {
-    alpha = Lerp(start, end, 2.0f * Elapsed(startTime));
-    canvasGroup.alpha = alpha;
-    co_await WaitNextFrame();
-  }
-  canvasGroup.alpha = end;
-  if (!enable) canvasGroup.Owner().SetActive(false);
+  return RunTween(GroupAlpha(canvasGroup, enable), {.speed = 2.0f});
 }
 
 Routine GameUI::AnimateGUIScale(GameObject& element, bool enable, float delay, UiAction animationEndAction) {
-  if (delay > 0.0f) co_await WaitSeconds(delay);
-  const float start = enable ? 0.0f : 1.0f;
-  const float end = enable ? 1.0f : 0.0f;
-  const float z = element.LocalScale().z;
-  if (enable) element.SetActive(true);
-  float scale = start;
-  const double startTime = Time::Now();
-  while (std::fabs(end - scale) >= 0.0005f) {
-    scale = Lerp(start, end, 5.0f * Elapsed(startTime));
-    element.SetLocalScale({scale, scale, z});
-    co_await WaitNextFrame();
-  }
-  element.SetLocalScale({end, end, z});
-  if (!enable) element.SetActive(false);
-  if (animationEndAction) animationEndAction();
+  return RunTween(ElementScale(element, enable, std::move(animationEndAction)), {.speed = 5.0f, .delay = delay});
 }
 
 void GameUI::ToggleMainMenu(bool show, bool animated) {
@@ -111,12 +149,14 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
     StartRoutine(AnimateGUIAlpha(m.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (m.likeButton != nullptr) StartRoutine(AnimateGUIAlpha(m.likeButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show, 0.0f, nullptr));
+    if (m.exitButton != nullptr) StartRoutine(AnimateGUIAlpha(m.exitButton, nullptr, show, 0.0f, 0.0f, nullptr));
   } else {
     SetActive(m.mainMenuTitle, show);
     SetActive(gameOverElements.menuButtons, show);
     SetActive(m.helpButton, show);
     SetActive(m.likeButton, show);
     SetActive(m.playButton, show);
+    SetActive(m.exitButton, show);
   }
   SetActive(m.startGameButton, show);
   if (show && ratePopUp != nullptr) ratePopUp->TryShow();
@@ -274,6 +314,16 @@ bool GameUI::HasRated() { return ratePopUp != nullptr && ratePopUp->HasRated(); 
 
 void GameUI::CheckShowRate() {
   if (ratePopUp != nullptr) ratePopUp->TryShow();
+}
+
+void GameUI::BackFromMenus() {
+  if (ratePopUp != nullptr && ratePopUp->DismissOpen()) return;
+  if (exitPopUps == nullptr) {
+    Application::Quit();
+    return;
+  }
+  if (exitPopUps->DismissOpenDialog()) return;
+  exitPopUps->ShowExitPopUps();
 }
 
 }  // namespace ovl

@@ -13,6 +13,7 @@
 
 namespace ovl {
 
+class ExitPopUpUtils;
 class RatePopUp;
 class ShareHandler;
 
@@ -35,6 +36,7 @@ struct MainMenuElements {
   UiImage* helpButton = nullptr;
   GameObject* startGameButton = nullptr;
   UiImage* likeButton = nullptr;  // the social page; on the menu only
+  UiImage* exitButton = nullptr;  // asks to leave; on the main menu only
 };
 
 struct HudElements {
@@ -69,6 +71,7 @@ class GameUI : public Behaviour {
  public:
   // Filled where the UI is laid out.
   RatePopUp* ratePopUp = nullptr;
+  ExitPopUpUtils* exitPopUps = nullptr;  // the exit prompt, which the back key goes through
   UiImage* soundImage = nullptr;
   std::vector<std::shared_ptr<const Sprite>> soundSprites;  // 0: sound off, 1: sound on
   ShareHandler* shareImageUtils = nullptr;
@@ -107,6 +110,9 @@ class GameUI : public Behaviour {
   void ShowLeaderboard();
   bool HasRated();
   void CheckShowRate();
+  // The back key on the main menu or the game-over screen: an open prompt or dialog is answered
+  // no and closes; otherwise the exit prompt is asked (which quits once it has been offered).
+  void BackFromMenus();
 
   static constexpr double TIMER_STEP_SECONDS = 0.696;
 

@@ -51,10 +51,12 @@ class Canvas : public Component {
   float ScaleFactor(int screenWidth, int screenHeight) const;
 };
 
-// Multiplies the alpha of everything below it.
+// Multiplies the alpha of everything below it. A group that is not interactable takes no
+// pointer: the buttons below it are passed over (a panel on its way out).
 class CanvasGroup : public Component {
  public:
   float alpha = 1.0f;
+  bool interactable = true;
 };
 
 class Graphic : public Component {

@@ -99,6 +99,7 @@ UiButton* UiSystem::HitTest(glm::vec2 pixel) const {
       const HitFrame f = stack.back();
       stack.pop_back();
       if (!f.node->ActiveSelf()) continue;
+      if (const auto* group = f.node->GetComponent<CanvasGroup>(); group != nullptr && !group->interactable) continue;
       const UiRect rect = ElementRect(*f.node, f.rect);
       UiXform x = f.xform;
       if (const auto* rt = f.node->GetComponent<RectTransform>()) x = ChildXform(x, rect, *rt, *f.node);

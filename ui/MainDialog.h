@@ -1,0 +1,40 @@
+#pragma once
+// An animated dialog with the dim background that every dialog shares, and the count of open
+// dialogs that decides whether that background shows.
+
+#include <cstdint>
+
+#include "engine/Component.h"
+
+namespace ovl {
+
+class Animator;
+class GameObject;
+
+class MainDialog : public Behaviour {
+ public:
+  // Open dialogs of this run; not clamped, so a dismissal of a dialog that is not open can take
+  // it below 0.
+  static inline int _DIALOG_COUNT = 0;
+
+  GameObject* dailogBG = nullptr;  // set in the layout
+  Animator* anim = nullptr;        // the animator on the dialog's own object, found when it is created
+
+  void Awake() override;
+
+  virtual void ShowDialog();
+  // Leaves the dialog's object on: its exit animation switches it off.
+  virtual void DismissDialog();
+
+  // On screen and not on its way out.
+  bool IsOpen() const;
+
+  // The count of the running game (a new run starts from 0, like the services do).
+  static int DialogCount();
+
+ private:
+  static void SyncWithRun();
+  static inline std::uint64_t countRun = 0;
+};
+
+}  // namespace ovl

@@ -1,0 +1,7 @@
+#include "ui/StorePackageIds.h"
+
+namespace ovl {
+
+std::string StoreLink(const std::string& packageId) { return "market://details?id=" + packageId; }
+
+}  // namespace ovl
