@@ -202,6 +202,7 @@ void GameScene::BuildScreens() {
               {"restartButton", &restart},
               {"continueButton", &continueObject},
               {"continueLargeButton", &continueLarge}};
+  BuildExitButton(canvasObject);
   BuildServiceScreens(canvasObject, menuButtons);
   BuildPrompts();
 }

@@ -40,6 +40,7 @@ class GameScene {
   void BuildBoard();
   void BuildScreens();
   void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
+  void BuildExitButton(GameObject& canvasObject);
   void BuildPrompts();  // the rate prompt, the exit prompt and the menu's leave button
 
   Engine& engine;
@@ -51,6 +52,7 @@ class GameScene {
   GameObject* centerCircle = nullptr;
   GameController* controller = nullptr;
   GameUI* ui = nullptr;
+  GameObject* exitButtonObject = nullptr;
   RatePopUp* ratePopUp = nullptr;
   ExitPopUpUtils* exitPopUps = nullptr;
   std::map<std::string, GameObject*> controls;

@@ -112,17 +112,24 @@ constexpr AnimatorMotion FADE_OUT{0.15f, 1.0f, 0.0f, 1.0f, 1.0f};
 
 }  // namespace
 
+// The main menu's leave button, top left: the exit prompt, like the back key. It is made with
+// the menu, so every overlay and prompt lies above it.
+void GameScene::BuildExitButton(GameObject& canvasObject) {
+  GameObject& exitButton = Element(engine.scene, canvasObject, "exitButton", Anchor::Top, EXIT_BUTTON_X, EXIT_BUTTON_Y,
+                                   EXIT_BUTTON_SIZE, EXIT_BUTTON_SIZE);
+  AddImage(exitButton, sprites::PowerIcon(), TEXT_COLOR);
+  exitButton.SetActive(false);
+  exitButtonObject = &exitButton;
+}
+
 void GameScene::BuildPrompts() {
   Scene& s = engine.scene;
   Canvas* canvas = s.FindObjectOfType<Canvas>();
   if (canvas == nullptr) return;
   GameObject& root = canvas->Owner();
 
-  // The main menu's leave button, top left: the exit prompt, like the back key.
-  GameObject& exitButton =
-      Element(s, root, "exitButton", Anchor::Top, EXIT_BUTTON_X, EXIT_BUTTON_Y, EXIT_BUTTON_SIZE, EXIT_BUTTON_SIZE);
-  UiImage& exitImage = AddImage(exitButton, sprites::PowerIcon(), TEXT_COLOR);
-  exitButton.SetActive(false);
+  GameObject& exitButton = *exitButtonObject;
+  UiImage& exitImage = *exitButton.GetComponent<UiImage>();
 
   // The rate prompt: its background holds the dim and both cards; the like card is in front.
   GameObject& rateBackground = Element(s, root, "rateBackground", Anchor::Stretch, 0, 0, 0, 0);

@@ -17,6 +17,7 @@
 #include "services/ServicesManager.h"
 #include "tests/GameFixture.h"
 #include "ui/LeaderboardOverlay.h"
+#include "ui/MainDialog.h"
 
 namespace ovl::test {
 namespace {
@@ -266,6 +267,11 @@ TEST_F(ServicesTest, TheCloseControlClosesTheBoardAndPressesBelowItAreTaken) {
   // Play lies under the board: a press there reaches the board's backdrop, not the menu.
   TapAt(engine->ui->ScreenRect(*scene->Control("playButton")).Center());
   EXPECT_TRUE(Ui().ShowsMainMenu());
+  EXPECT_TRUE(Showing());
+  // So does the menu's leave button in its corner, outside the board's card.
+  ASSERT_NE(scene->Control("exitButton"), nullptr);
+  TapAt(engine->ui->ScreenRect(*scene->Control("exitButton")).Center());
+  EXPECT_EQ(MainDialog::DialogCount(), 0) << "the exit prompt opened under the board";
   EXPECT_TRUE(Showing());
   Press("leaderboardClose");
   EXPECT_FALSE(Showing());
