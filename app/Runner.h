@@ -23,7 +23,7 @@ struct RunOptions {
   std::filesystem::path dumpState;
   std::filesystem::path dataDir;
   std::filesystem::path cacheDir;
-  std::filesystem::path assetsDir;  // empty: next to the program, else the build's
+  std::filesystem::path assetsDir;  // empty: found from the program (FindAssetsDir)
 };
 
 // Exit statuses besides 0: 1 when the game cannot start (no display, no drawing target), 2 for a

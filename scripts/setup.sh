@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth
+  dpkg-dev desktop-file-utils appstream fonttools
 )
 
 missing=()
