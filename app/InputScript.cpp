@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Portability.h"
+
 namespace ovl {
 
 namespace {
@@ -23,7 +25,7 @@ bool ParseUnsigned(const std::string& s, std::uint64_t& out) {
 }
 
 bool ParseFloat(const std::string& s, float& out) {
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  const auto [ptr, ec] = FromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && ptr == s.data() + s.size();
 }
 
