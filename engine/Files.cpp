@@ -15,6 +15,11 @@ namespace ovl {
 namespace {
 
 std::atomic<bool> failBeforeRename{false};
+std::atomic<FileWrittenHook> fileWritten{nullptr};
+
+void NotifyWritten(const std::filesystem::path& path) {
+  if (const FileWrittenHook hook = fileWritten.load()) hook(path);
+}
 
 void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
@@ -125,6 +130,7 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
     return false;
   }
   SyncFolder(folder);
+  NotifyWritten(path);
   return true;
 }
 
@@ -177,8 +183,11 @@ bool MoveAside(const std::filesystem::path& path, std::string_view suffix, std::
     return false;
   }
   SyncFolder(path.parent_path());
+  NotifyWritten(target);
   return true;
 }
+
+void SetFileWrittenHook(FileWrittenHook hook) { fileWritten.store(hook); }
 
 namespace testing {
 void SetFailBeforeRename(bool fail) { failBeforeRename.store(fail); }

@@ -26,6 +26,12 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::pa
 // one of that name.
 bool MoveAside(const std::filesystem::path& path, std::string_view suffix, std::string* error = nullptr);
 
+// Called with the path of every file that was just written or moved aside, after the rename:
+// a platform whose files live in memory until it copies them out (the browser) hooks in here.
+// Null, the default, calls nothing.
+using FileWrittenHook = void (*)(const std::filesystem::path& path);
+void SetFileWrittenHook(FileWrittenHook hook);
+
 namespace testing {
 // Simulates the process dying between writing the temporary file and the rename: while set,
 // WriteFileAtomic writes and flushes the temporary file, then returns false without renaming.
