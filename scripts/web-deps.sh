@@ -91,7 +91,21 @@ if [ -f "$PREFIX/.complete" ]; then
   exit 0
 fi
 
+# Two builds at once (a developer and CI on one machine) take turns; the second finds the cache.
+mkdir -p "$CACHE_ROOT"
+exec 9>"$CACHE_ROOT/$KEY.lock"
+if ! flock -n 9; then
+  say "another run is building $KEY; waiting for it"
+  flock 9
+fi
+if [ -f "$PREFIX/.complete" ]; then
+  say "cached: $PREFIX"
+  echo "$PREFIX"
+  exit 0
+fi
+
 WORK="$CACHE_ROOT/work"
+BUILD="$WORK/build/$KEY"
 # Installed straight into its final place (the CMake and pkg-config files name it); only the
 # .complete mark at the end makes it count, so a broken run is simply built again.
 STAGE="$PREFIX"
@@ -132,24 +146,27 @@ step() {
 cmake_build() {
   local name="$1" src="$2"
   shift 2
-  local build="$WORK/build/$name"
+  local build="$BUILD/$name"
   rm -rf "$build"
-  step "configuring $name" "$WORK/build/$name.configure.log" \
+  step "configuring $name" "$BUILD/$name.configure.log" \
     emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$STAGE" \
     -DCMAKE_FIND_ROOT_PATH="$STAGE" -DCMAKE_PREFIX_PATH="$STAGE" -DBUILD_SHARED_LIBS=OFF "$@"
-  step "building $name" "$WORK/build/$name.build.log" nice -n 10 cmake --build "$build" -j "$JOBS"
-  step "installing $name" "$WORK/build/$name.install.log" cmake --install "$build"
+  step "building $name" "$BUILD/$name.build.log" nice -n 10 cmake --build "$build" -j "$JOBS"
+  step "installing $name" "$BUILD/$name.install.log" cmake --install "$build"
 }
 
-mkdir -p "$WORK/build"
+mkdir -p "$BUILD"
 
 # --- recipe -------------------------------------------------------------------------------------
 OPT_FLAGS="-O2"
 
-# SDL2: video through emscripten's WebGL renderer, audio, events, timers; no threads.
+# SDL2: video through emscripten's WebGL renderer, audio, events, timers and files; no threads,
+# and none of the game pads, rumble, sensors, battery or locale that the game never asks for.
 src="$(fetch_source libsdl2)"
 cmake_build SDL2 "$src" -DCMAKE_C_FLAGS="$OPT_FLAGS" \
-  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF \
+  -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+  -DSDL_DISKAUDIO=OFF
 
 # FreeType for SDL2_ttf: plain TrueType fonts, no compressed or colour-bitmap fonts.
 src="$(fetch_source freetype)"
