@@ -44,15 +44,39 @@ const check = (ok, what) => {
 };
 
 const { server, url } = await serve(page);
-const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+// WebGL on the CPU (no GPU here).
+const args = [
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+  '--ignore-gpu-blocklist',
+];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args,
+  ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
+});
 try {
   const context = await browser.newContext({
     viewport: { width: 405, height: 720 },
     deviceScaleFactor: 2,
     hasTouch: true,
     isMobile: true,
+  });
+  // Headless chromium lets sound start without a gesture; a phone does not. So the page gets
+  // an AudioContext that starts suspended and resumes only during a gesture that counts.
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...options) {
+        super(...options);
+        this.suspend();
+      }
+      resume() {
+        return navigator.userActivation.isActive ? super.resume() : new Promise(() => {});
+      }
+    };
   });
   const tab = await context.newPage();
   const errors = [];
@@ -82,7 +106,7 @@ try {
   await tab.screenshot({ path: path.join(shots, '2-after-first-tap.png') });
   const audioAfter = await tab.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
   console.log(`  sound: ${audioBefore} before the first tap, ${audioAfter} after it`);
-  check(audioAfter === 'running', 'sound runs after the first tap');
+  check(audioBefore === 'suspended' && audioAfter === 'running', 'sound waits for the first tap, then runs');
 
   for (let i = 0; i < 4; ++i) {
     await tab.keyboard.press('Space');
@@ -102,6 +126,20 @@ try {
   check(before.length > 0 && before.every((n) => after.includes(n)), 'the saved files survive a reload');
   await sleep(1500);
   await tab.screenshot({ path: path.join(shots, '4-after-reload.png') });
+
+  // The sound switch on the menu is stored in the settings and read back after a reload.
+  const settings = () => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
+  const soundBefore = (await settings()).sound;
+  await tab.touchscreen.tap(245, 675);
+  await sleep(1000);
+  const soundSwitched = (await settings()).sound;
+  await tab.reload();
+  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+  await sleep(1000);
+  const soundReloaded = (await settings()).sound;
+  await tab.screenshot({ path: path.join(shots, '4b-sound-off-after-reload.png') });
+  console.log(`  sound setting: ${soundBefore} at first, ${soundSwitched} after its switch, ${soundReloaded} after a reload`);
+  check(soundSwitched === 0 && soundReloaded === 0, 'the sound switch is kept across a reload');
 
   await tab.keyboard.press('Escape');
   await sleep(800);
