@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/Autoplayer.h"
 #include "app/GameScene.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -38,6 +39,7 @@ constexpr double MAX_FRAME_SECONDS = 0.1;
 // The page's side of things, in JavaScript.
 EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
 EM_JS(void, JsOpenLink, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
   if (handler) handler();
@@ -70,6 +72,9 @@ struct WebGame {
   RenderBackend* backend = nullptr;
   FrameInput input;
   bool releaseNextFrame = false;
+  glm::vec2 releasePosition{0.0f};
+  bool autoplay = false;  // the page's ?autoplay: a demo that plays by itself
+  Autoplayer autoplayer;
   double lastSeconds = 0.0;
 };
 
@@ -91,13 +96,33 @@ void StayOnQuit(WebGame& g) {
 void SplitQuickPress(WebGame& g) {
   FrameInput& input = g.input;
   const bool releasedEarlierPress = g.releaseNextFrame;
+  const glm::vec2 releasedAt = g.releasePosition;
   g.releaseNextFrame = false;
   if (input.pointerDown && input.pointerUp && !input.pointerHeld) {
     g.releaseNextFrame = true;
+    g.releasePosition = input.pointerPosition;
     input.pointerUp = false;
     input.pointerHeld = true;
   }
-  if (releasedEarlierPress) input.pointerUp = true;
+  if (releasedEarlierPress) {
+    input.pointerUp = true;
+    if (!input.pointerDown) input.pointerPosition = releasedAt;
+  }
+}
+
+// The demo presses where the player would, and lets go in the next frame.
+void Autoplay(WebGame& g) {
+  if (!g.autoplay || g.input.pointerDown) return;
+  const auto action = g.autoplayer.Decide(*g.scene, g.engine.time.time);
+  if (!action) return;
+  const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
+                           ? g.engine.ui->ScreenRect(*g.scene->Control(action->control)).Center()
+                           : glm::vec2(g.backend->Width() * 0.5f, g.backend->Height() * 0.5f);
+  g.input.pointerDown = true;
+  g.input.pointerHeld = true;
+  g.input.pointerPosition = at;
+  g.releaseNextFrame = true;
+  g.releasePosition = at;
 }
 
 void Frame(void* userData) {
@@ -110,6 +135,7 @@ void Frame(void* userData) {
     return;
   }
   SplitQuickPress(g);
+  Autoplay(g);
   const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
   g.lastSeconds = now;
 
@@ -161,6 +187,7 @@ int Start() {
   }
   engine.ui->SetScreenSize(g.backend->Width(), g.backend->Height());
   g.scene = std::make_unique<GameScene>(engine);
+  g.autoplay = JsPageAsksForAutoplay() != 0;
 
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
   g.lastSeconds = NowSeconds();

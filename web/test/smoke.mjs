@@ -159,6 +159,14 @@ try {
   await desk.screenshot({ path: path.join(shots, '6-desktop.png') });
   await desk.close();
 
+  // The demo (?autoplay) plays by itself; its screenshot should show a score well above 0.
+  const demo = await context.newPage();
+  await demo.goto(url + '?autoplay');
+  await demo.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+  await sleep(15000);
+  await demo.screenshot({ path: path.join(shots, '7-autoplay-15s.png') });
+  await demo.close();
+
   check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
   await browser.close();
