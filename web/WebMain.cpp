@@ -84,10 +84,12 @@ double NowSeconds() { return emscripten_get_now() / 1000.0; }
 
 // A web page has no application to leave: a request to quit (the back key on the menu) keeps the
 // game on the page, with its settings stored as a quitting game would store them.
-void StayOnQuit(WebGame& g) {
+// SDL reports the page being closed or reloaded as a quit too: then the settings are stored and
+// the page goes its way.
+void StayOnQuit(WebGame& g, bool pageClosing) {
   g.engine.app.quitRequested = false;
   g.engine.prefs->Flush();
-  Log::Info("quit asked for; the page keeps the game");
+  if (!pageClosing) Log::Info("quit asked for; the page keeps the game");
 }
 
 // A browser delivers a quick tap, click or key press whole between two frames, and one frame's
@@ -132,6 +134,7 @@ void Frame(void* userData) {
   if (g.window->Paused()) {
     // The page lost focus: the game waits, and game time stands still.
     g.lastSeconds = now;
+    if (g.input.quitRequested) g.engine.prefs->Flush();
     return;
   }
   SplitQuickPress(g);
@@ -145,7 +148,7 @@ void Frame(void* userData) {
   g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
   g.engine.EndFrame();
   g.backend->EndFrame();
-  if (g.engine.app.quitRequested) StayOnQuit(g);
+  if (g.engine.app.quitRequested) StayOnQuit(g, g.input.quitRequested);
 }
 
 // The settings are flushed when the page goes out of sight; a closing tab may not wait for more.

@@ -141,6 +141,21 @@ try {
   console.log(`  sound setting: ${soundBefore} at first, ${soundSwitched} after its switch, ${soundReloaded} after a reload`);
   check(soundSwitched === 0 && soundReloaded === 0, 'the sound switch is kept across a reload');
 
+  // A damaged settings file is moved aside, and the game starts as it would afresh.
+  await tab.evaluate(
+    () =>
+      new Promise((done) => {
+        FS.writeFile('/data/settings.json', '{"sound": 0, not json');
+        FS.syncfs(false, done);
+      }),
+  );
+  await tab.reload();
+  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+  await sleep(1000);
+  const afterDamage = await tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
+  console.log(`  after a damaged settings file: [${afterDamage}]`);
+  check(afterDamage.includes('settings.json.bad'), 'a damaged settings file is moved aside and the game starts');
+
   await tab.keyboard.press('Escape');
   await sleep(800);
   await tab.screenshot({ path: path.join(shots, '5-after-escape.png') });
