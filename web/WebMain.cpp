@@ -14,6 +14,7 @@
 
 #include "app/Autoplayer.h"
 #include "app/GameScene.h"
+#include "app/StateDump.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -75,6 +76,8 @@ struct WebGame {
   glm::vec2 releasePosition{0.0f};
   bool autoplay = false;  // the page's ?autoplay: a demo that plays by itself
   Autoplayer autoplayer;
+  std::uint64_t frame = 0;
+  std::string lastDump;
   double lastSeconds = 0.0;
 };
 
@@ -148,6 +151,7 @@ void Frame(void* userData) {
   g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
   g.engine.EndFrame();
   g.backend->EndFrame();
+  ++g.frame;
   if (g.engine.app.quitRequested) StayOnQuit(g, g.input.quitRequested);
 }
 
@@ -203,5 +207,18 @@ int Start() {
 }  // namespace
 
 }  // namespace ovl
+
+// For scripts on the page (the browser test): the headless runner's state dump of the frame
+// just drawn, as JSON text, and switching the demo on and off.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
+  if (!ovl::game || !ovl::game->scene) return "{}";
+  ovl::WebGame& g = *ovl::game;
+  g.lastDump = ovl::DumpState(g.engine, *g.scene, g.frame).dump();
+  return g.lastDump.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_set_autoplay(int on) {
+  if (ovl::game) ovl::game->autoplay = on != 0;
+}
 
 int main() { return ovl::Start(); }

@@ -29,7 +29,9 @@ target_link_options(ovalith PRIVATE
   # SDL2's audio resumes the browser's audio context on the first tap, and calls back through dynCall.
   # (a file, since a '$' does not survive the trip through make)
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-funcs.json"
-  "-sEXPORTED_RUNTIME_METHODS=dynCall")
+  "-sEXPORTED_RUNTIME_METHODS=dynCall,ccall"
+  # The state dump and the demo switch, for scripts on the page (the browser test).
+  "-sEXPORTED_FUNCTIONS=_main,_ovalith_dump_state,_ovalith_set_autoplay")
 set_property(TARGET ovalith APPEND PROPERTY LINK_DEPENDS
              "${PROJECT_SOURCE_DIR}/web/pre.js" "${PROJECT_SOURCE_DIR}/web/library-funcs.json" "${OVALITH_WEB_ASSETS}/Fonts/DejaVuSans.ttf")
 

@@ -1,7 +1,8 @@
-// Opens the browser build in Debian's headless chromium, as a phone would: waits for the game,
-// taps, presses Space, reloads, and writes screenshots to shots/. It reports what it saw
-// (sound state, saved files before and after the reload, console errors) and fails when the
-// game does not start, nothing is drawn or the saved files do not survive the reload.
+// Opens the browser build in Debian's headless chromium, as a phone would, and plays a round:
+// Play by touch, the demo scoring points, a miss, the continue declined with Escape, the best
+// score kept across a reload, the sound switch kept, a damaged settings file moved aside, Space
+// as a tap, Escape on the menu, a landscape window's portrait column. It reads the game's state through the page's state
+// dump (the headless runner's keys) and writes screenshots to shots/ to look at.
 //
 // Usage: node smoke.mjs PAGE_FOLDER     (the last line of scripts/web.sh --build-only)
 
@@ -43,13 +44,38 @@ const check = (ok, what) => {
   if (!ok) failures.push(what);
 };
 
+const state = (tab) => tab.evaluate(() => JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])));
+const started = (tab) =>
+  tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+// Waits until the game's state passes the test; gives the last state either way.
+async function until(tab, test, ms) {
+  const end = Date.now() + ms;
+  let s = await state(tab);
+  while (!test(s) && Date.now() < end) {
+    await sleep(100);
+    s = await state(tab);
+  }
+  return s;
+}
+// The centre of a control, in page pixels (the dump has output pixels).
+async function centreOf(tab, control) {
+  const s = await state(tab);
+  const [x, y, w, h] = s.controls[control].rect;
+  return tab.evaluate(
+    ([cx, cy]) => {
+      const c = document.getElementById('canvas');
+      const box = c.getBoundingClientRect();
+      return { x: box.left + (cx * box.width) / c.width, y: box.top + (cy * box.height) / c.height };
+    },
+    [x + w / 2, y + h / 2],
+  );
+}
+const settings = (tab) => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
+const savedFiles = (tab) => tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
+
 const { server, url } = await serve(page);
 // WebGL on the CPU (no GPU here).
-const args = [
-  '--use-angle=swiftshader',
-  '--enable-unsafe-swiftshader',
-  '--ignore-gpu-blocklist',
-];
+const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -82,15 +108,16 @@ try {
   const errors = [];
   tab.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
-    console.log(`  console.${m.type()}: ${m.text()}`);
+    if (!/ScriptProcessorNode/.test(m.text())) console.log(`  console.${m.type()}: ${m.text()}`);
   });
   tab.on('pageerror', (e) => errors.push(String(e)));
 
-  const started = Date.now();
+  const opened = Date.now();
   await tab.goto(url);
-  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-  console.log(`  the game started ${Date.now() - started} ms after the page was opened`);
-  await sleep(1500);
+  await started(tab);
+  console.log(`  the game started ${Date.now() - opened} ms after the page was opened`);
+  let s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  check(s.screens.mainMenu, 'the game opens on its main menu');
   await tab.screenshot({ path: path.join(shots, '1-menu.png') });
 
   const canvas = await tab.evaluate(() => {
@@ -99,71 +126,99 @@ try {
   });
   console.log(`  canvas ${canvas.width}x${canvas.height} pixels shown at ${canvas.cssWidth}x${canvas.cssHeight}`);
   check(canvas.width === 810 && canvas.height === 1440, 'the canvas fills the window at the device pixel ratio');
-  const audioBefore = await tab.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
 
-  await tab.touchscreen.tap(202, 360);
-  await sleep(1200);
-  await tab.screenshot({ path: path.join(shots, '2-after-first-tap.png') });
-  const audioAfter = await tab.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  // Play, by touch; the first play runs the tutorial.
+  const audio = () => tab.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  const audioBefore = await audio();
+  const play = await centreOf(tab, 'playButton');
+  await tab.touchscreen.tap(play.x, play.y);
+  s = await until(tab, (x) => !x.screens.mainMenu, 3000);
+  check(!s.screens.mainMenu, 'a touch on Play leaves the menu');
+  const audioAfter = await audio();
   console.log(`  sound: ${audioBefore} before the first tap, ${audioAfter} after it`);
   check(audioBefore === 'suspended' && audioAfter === 'running', 'sound waits for the first tap, then runs');
+  await tab.screenshot({ path: path.join(shots, '2-after-play.png') });
 
-  for (let i = 0; i < 4; ++i) {
-    await tab.keyboard.press('Space');
-    await sleep(700);
+  // The demo plays a while, then the player misses, declines the continue with Escape.
+  await tab.evaluate(() => Module.ccall('ovalith_set_autoplay', null, ['number'], [1]));
+  s = await until(tab, (x) => x.score.CurrentScore >= 5, 30000);
+  await tab.evaluate(() => Module.ccall('ovalith_set_autoplay', null, ['number'], [0]));
+  const reached = s.score.CurrentScore;
+  check(reached >= 5, `the demo scores (${reached})`);
+  await tab.screenshot({ path: path.join(shots, '3-demo.png') });
+  s = await until(tab, (x) => !x.controller.isAnimationRunning, 3000);
+  for (let i = 0; i < 40 && !s.screens.continue && !s.screens.gameOver; ++i) {
+    await tab.mouse.click(202, 500);
+    s = await until(tab, (x) => x.screens.continue || x.screens.gameOver, 400);
   }
-  await tab.mouse.click(202, 360);
+  check(s.screens.continue, 'a miss offers the continue');
+  await tab.screenshot({ path: path.join(shots, '4-continue.png') });
+  await tab.keyboard.press('Escape');
+  s = await until(tab, (x) => x.screens.gameOver, 5000);
+  check(s.screens.gameOver && s.score.TopScore >= reached, `Escape declines the continue; best ${s.score.TopScore}`);
   await sleep(1500);
-  await tab.screenshot({ path: path.join(shots, '3-after-taps.png') });
+  await tab.screenshot({ path: path.join(shots, '5-game-over.png') });
+  const best = s.score.TopScore;
 
-  const before = await tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
-  // Give the copy to IndexedDB a moment, then come back as a returning player would.
-  await sleep(1000);
+  // Back as a returning player: the best score is still there.
+  const before = await savedFiles(tab);
+  await sleep(500);
   await tab.reload();
-  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-  const after = await tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  const after = await savedFiles(tab);
   console.log(`  saved files: [${before}] before the reload, [${after}] after it`);
-  check(before.length > 0 && before.every((n) => after.includes(n)), 'the saved files survive a reload');
-  await sleep(1500);
-  await tab.screenshot({ path: path.join(shots, '4-after-reload.png') });
+  check(s.score.TopScore === best && best > 0, `the best score ${best} survives a reload (${s.score.TopScore})`);
 
-  // The sound switch on the menu is stored in the settings and read back after a reload.
-  const settings = () => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
-  const soundBefore = (await settings()).sound;
-  await tab.touchscreen.tap(245, 675);
-  await sleep(1000);
-  const soundSwitched = (await settings()).sound;
+  // The sound switch is stored in the settings and read back after a reload.
+  const soundButton = await centreOf(tab, 'soundButton');
+  await tab.touchscreen.tap(soundButton.x, soundButton.y);
+  await sleep(800);
+  const soundSwitched = (await settings(tab)).sound;
   await tab.reload();
-  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-  await sleep(1000);
-  const soundReloaded = (await settings()).sound;
-  await tab.screenshot({ path: path.join(shots, '4b-sound-off-after-reload.png') });
-  console.log(`  sound setting: ${soundBefore} at first, ${soundSwitched} after its switch, ${soundReloaded} after a reload`);
-  check(soundSwitched === 0 && soundReloaded === 0, 'the sound switch is kept across a reload');
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  await sleep(800);
+  await tab.screenshot({ path: path.join(shots, '6-sound-off-after-reload.png') });
+  console.log(`  sound setting: ${soundSwitched} after its switch, ${s.prefs.sound} after a reload`);
+  check(soundSwitched === 0 && s.prefs.sound === 0, 'the sound switch is kept across a reload');
 
   // A damaged settings file is moved aside, and the game starts as it would afresh.
   await tab.evaluate(
     () =>
       new Promise((done) => {
+        // The game is stopped first, or it would store its settings again as the page goes.
+        Module.pauseMainLoop();
         FS.writeFile('/data/settings.json', '{"sound": 0, not json');
         FS.syncfs(false, done);
       }),
   );
   await tab.reload();
-  await tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-  await sleep(1000);
-  const afterDamage = await tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  const afterDamage = await savedFiles(tab);
   console.log(`  after a damaged settings file: [${afterDamage}]`);
-  check(afterDamage.includes('settings.json.bad'), 'a damaged settings file is moved aside and the game starts');
+  check(afterDamage.includes('settings.json.bad') && s.prefs.sound === 1, 'a damaged settings file is moved aside');
 
+  // Space taps: on the menu it presses Play, in the middle of the screen.
+  await tab.keyboard.press('Space');
+  s = await until(tab, (x) => !x.screens.mainMenu, 3000);
+  check(!s.screens.mainMenu, 'Space taps: it presses Play');
+  await tab.screenshot({ path: path.join(shots, '7-space-on-menu.png') });
+  await tab.reload();
+  await started(tab);
+
+  // Escape on the menu would quit an app; the page keeps the game running.
   await tab.keyboard.press('Escape');
-  await sleep(800);
-  await tab.screenshot({ path: path.join(shots, '5-after-escape.png') });
+  await sleep(500);
+  const frameThen = (await state(tab)).frame;
+  await sleep(500);
+  check((await state(tab)).frame > frameThen, 'Escape on the menu leaves the game running on the page');
 
   // A desktop window, wider than tall, gets a portrait column in its middle.
   const desk = await browser.newPage({ viewport: { width: 1280, height: 720 } });
   await desk.goto(url);
-  await desk.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+  await started(desk);
   await sleep(800);
   const column = await desk.evaluate(() => {
     const c = document.getElementById('canvas').getBoundingClientRect();
@@ -171,16 +226,8 @@ try {
   });
   console.log(`  landscape window 1280x720: canvas ${column.width}x${column.height} from x=${column.left}`);
   check(column.width === 405 && column.height === 720 && column.left > 400, 'a landscape window gets a portrait column');
-  await desk.screenshot({ path: path.join(shots, '6-desktop.png') });
+  await desk.screenshot({ path: path.join(shots, '8-desktop.png') });
   await desk.close();
-
-  // The demo (?autoplay) plays by itself; its screenshot should show a score well above 0.
-  const demo = await context.newPage();
-  await demo.goto(url + '?autoplay');
-  await demo.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-  await sleep(15000);
-  await demo.screenshot({ path: path.join(shots, '7-autoplay-15s.png') });
-  await demo.close();
 
   check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
