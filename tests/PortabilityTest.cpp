@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,10 @@ TEST(PortabilityTest, FloatReadByStrtofAgreesWithFromChars) {
     const auto got = ovl::portability::FloatFromCharsByStrtof(text.data(), text.data() + text.size(), actual);
     EXPECT_EQ(got.ec, want.ec);
     EXPECT_EQ(got.ptr - text.data(), want.ptr - text.data());
-    if (want.ec == std::errc() && expected == expected) {
+    if (want.ec == std::errc() && !std::isnan(expected)) {
       EXPECT_EQ(actual, expected);
     } else if (want.ec == std::errc()) {
-      EXPECT_NE(actual, actual);  // both read a NaN
+      EXPECT_TRUE(std::isnan(actual));
     } else {
       EXPECT_EQ(actual, -42.0f);  // a failed read leaves the value alone
     }
