@@ -201,5 +201,7 @@ cmake_build SDL2_image "$src" -DCMAKE_C_FLAGS="$OPT_FLAGS" -DSDL2_DIR="$SDL2_CMA
   echo "built $(date -u +%Y-%m-%dT%H:%M:%SZ)"
 } >"$STAGE/versions.txt"
 touch "$STAGE/.complete"
+# The build trees are not needed again (a change of recipe is a new key); their logs stay.
+find "$BUILD" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} +
 say "built: $PREFIX"
 echo "$PREFIX"
