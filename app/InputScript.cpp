@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Excerpt.h"
+#include "engine/Portability.h"
 
 namespace ovl {
 
@@ -27,7 +28,7 @@ bool ParseUnsigned(const std::string& s, std::uint64_t& out) {
 }
 
 bool ParseFloat(const std::string& s, float& out) {
-  const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  const auto [ptr, ec] = FromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && ptr == s.data() + s.size();
 }
 

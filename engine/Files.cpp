@@ -27,6 +27,12 @@ int InjectedReadFault(const std::filesystem::path& path) {
   return readFaultErrno != 0 && path == readFaultPath ? readFaultErrno : 0;
 }
 
+std::atomic<FileWrittenHook> fileWritten{nullptr};
+
+void NotifyWritten(const std::filesystem::path& path) {
+  if (const FileWrittenHook hook = fileWritten.load()) hook(path);
+}
+
 void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
@@ -154,6 +160,7 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
     return false;
   }
   SyncFolder(folder);
+  NotifyWritten(path);
   return true;
 }
 
@@ -241,6 +248,7 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
     const int result = RenameWithoutReplacing(path, target);
     if (result == 0) {
       SyncFolder(path.parent_path());
+      NotifyWritten(target);
       return target;
     }
     if (result == EEXIST) continue;  // an earlier bad file (or anything else) holds that name
@@ -251,6 +259,8 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
                       " files are kept aside already");
   return std::nullopt;
 }
+
+void SetFileWrittenHook(FileWrittenHook hook) { fileWritten.store(hook); }
 
 namespace testing {
 void SetFailBeforeRename(bool fail) { failBeforeRename.store(fail); }

@@ -52,6 +52,12 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
 // How many names MoveAside tries before it gives up (the first one and the numbered ones).
 inline constexpr int MAX_KEPT_ASIDE = 1000;
 
+// Called with the path of every file that was just written or moved aside, after the rename:
+// a platform whose files live in memory until it copies them out (the browser) hooks in here.
+// Null, the default, calls nothing.
+using FileWrittenHook = void (*)(const std::filesystem::path& path);
+void SetFileWrittenHook(FileWrittenHook hook);
+
 namespace testing {
 // Simulates the process dying between writing the temporary file and the rename: while set,
 // WriteFileAtomic writes and flushes the temporary file, then returns false without renaming.

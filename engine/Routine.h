@@ -8,10 +8,11 @@
 // can be stopped alone or with all of its owner's routines; one stopped while it is itself running
 // finishes its current stretch and is never resumed, so its completion code never runs.
 
-#include <coroutine>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "engine/Portability.h"
 
 namespace ovl {
 
@@ -23,13 +24,13 @@ class Routine {
     WaitKind waitKind = WaitKind::None;
     double waitSeconds = 0.0;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle(h) {}

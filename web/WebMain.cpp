@@ -1,0 +1,224 @@
+// Ovalith in a web browser: the same scene, engine and frames as the desktop window, driven by
+// the browser's animation frames instead of a loop of our own. The page (web/index.html) sizes
+// the canvas; web/pre.js has already read the saved data into /data when main() starts.
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/Autoplayer.h"
+#include "app/GameScene.h"
+#include "app/StateDump.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "engine/SceneRenderer.h"
+#include "engine/sdl/SdlMixerAudioDevice.h"
+#include "engine/sdl/SdlWindow.h"
+#include "engine/ui/UiSystem.h"
+
+namespace ovl {
+
+namespace {
+
+// Where the page's files are: the preloaded assets, and IndexedDB behind /data.
+const std::filesystem::path ASSETS_DIR = "/assets";
+const std::filesystem::path DATA_DIR = "/data";
+const std::filesystem::path CACHE_DIR = "/tmp/ovalith";
+
+// A long stall (a tab in the background, a debugger) counts as one ordinary frame.
+constexpr double MAX_FRAME_SECONDS = 0.1;
+
+// The page's side of things, in JavaScript.
+EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
+EM_JS(void, JsOpenLink, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
+EM_JS(void, JsNotify, (const char* name), {
+  var handler = Module[UTF8ToString(name)];
+  if (handler) handler();
+});
+
+// Files under /data live in memory until they are copied out to IndexedDB.
+void CopyOutSavedData(const std::filesystem::path& path) {
+  const std::string text = path.lexically_normal().string();
+  const std::string prefix = DATA_DIR.string() + "/";
+  if (text.compare(0, prefix.size(), prefix) != 0) return;
+  JsSyncOut();
+}
+
+// Only ordinary web links open, in a new tab; store and app links mean nothing to a browser.
+void OpenWebLink(const std::string& url) {
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+    Log::Info("not opened in the browser: " + url);
+    return;
+  }
+  JsOpenLink(url.c_str());
+}
+
+// Everything of a run, kept alive for as long as the page shows the game. The window outlives
+// the engine: its texts give their textures back on the way out.
+struct WebGame {
+  std::unique_ptr<SdlWindow> window;
+  Engine engine;
+  std::unique_ptr<GameScene> scene;
+  SceneRenderer renderer;
+  RenderBackend* backend = nullptr;
+  FrameInput input;
+  bool releaseNextFrame = false;
+  glm::vec2 releasePosition{0.0f};
+  bool autoplay = false;  // the page's ?autoplay: a demo that plays by itself
+  Autoplayer autoplayer;
+  std::uint64_t frame = 0;
+  std::string lastDump;
+  double lastSeconds = 0.0;
+};
+
+std::unique_ptr<WebGame> game;
+
+double NowSeconds() { return emscripten_get_now() / 1000.0; }
+
+// A web page has no application to leave: a request to quit (the back key on the menu) keeps the
+// game on the page, with its settings stored as a quitting game would store them.
+// SDL reports the page being closed or reloaded as a quit too: then the settings are stored and
+// the page goes its way.
+void StayOnQuit(WebGame& g, bool pageClosing) {
+  g.engine.app.quitRequested = false;
+  g.engine.prefs->Flush();
+  if (!pageClosing) Log::Info("quit asked for; the page keeps the game");
+}
+
+// A browser delivers a quick tap, click or key press whole between two frames, and one frame's
+// input cannot say that the press came before its release. So the release is held back to the
+// next frame, as a finger that is lifted a frame later would be.
+void SplitQuickPress(WebGame& g) {
+  FrameInput& input = g.input;
+  const bool releasedEarlierPress = g.releaseNextFrame;
+  const glm::vec2 releasedAt = g.releasePosition;
+  g.releaseNextFrame = false;
+  if (input.pointerDown && input.pointerUp && !input.pointerHeld) {
+    g.releaseNextFrame = true;
+    g.releasePosition = input.pointerPosition;
+    input.pointerUp = false;
+    input.pointerHeld = true;
+  }
+  if (releasedEarlierPress) {
+    input.pointerUp = true;
+    if (!input.pointerDown) input.pointerPosition = releasedAt;
+  }
+}
+
+// The demo presses where the player would, and lets go in the next frame.
+void Autoplay(WebGame& g) {
+  if (!g.autoplay || g.input.pointerDown) return;
+  const auto action = g.autoplayer.Decide(*g.scene, g.engine.time.time);
+  if (!action) return;
+  const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
+                           ? g.engine.ui->ScreenRect(*g.scene->Control(action->control)).Center()
+                           : glm::vec2(g.backend->Width() * 0.5f, g.backend->Height() * 0.5f);
+  g.input.pointerDown = true;
+  g.input.pointerHeld = true;
+  g.input.pointerPosition = at;
+  g.releaseNextFrame = true;
+  g.releasePosition = at;
+}
+
+void Frame(void* userData) {
+  WebGame& g = *static_cast<WebGame*>(userData);
+  g.window->PollInput(g.input);
+  const double now = NowSeconds();
+  if (g.window->Paused()) {
+    // The page lost focus: the game waits, and game time stands still.
+    g.lastSeconds = now;
+    if (g.input.quitRequested) g.engine.prefs->Flush();
+    return;
+  }
+  SplitQuickPress(g);
+  Autoplay(g);
+  const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
+  g.lastSeconds = now;
+
+  g.engine.ui->SetScreenSize(g.backend->Width(), g.backend->Height());
+  g.engine.BeginFrame(g.input, dt);
+  g.engine.Update();
+  g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
+  g.engine.EndFrame();
+  g.backend->EndFrame();
+  ++g.frame;
+  if (g.engine.app.quitRequested) StayOnQuit(g, g.input.quitRequested);
+}
+
+// The settings are flushed when the page goes out of sight; a closing tab may not wait for more.
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+  if (game && event->hidden) game->engine.prefs->Flush();
+  return EM_FALSE;
+}
+
+int Start() {
+  SetFileWrittenHook(CopyOutSavedData);
+  game = std::make_unique<WebGame>();
+  WebGame& g = *game;
+
+  std::string error;
+  // The page's CSS gives the canvas its size; SDL follows it (and the device's pixel ratio).
+  g.window = SdlWindow::Create(540, 960, "Ovalith", ASSETS_DIR / "Fonts", &error);
+  if (!g.window) {
+    std::fprintf(stderr, "ovalith: cannot draw in this browser: %s\n", error.c_str());
+    return 1;
+  }
+  g.backend = &g.window->Renderer();
+
+  Engine& engine = g.engine;
+  engine.app.persistentDataPath = DATA_DIR;
+  engine.app.temporaryCachePath = CACHE_DIR;
+  std::error_code ec;
+  std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
+  engine.random.Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
+  engine.urlOpener = OpenWebLink;
+  engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
+  engine.prefs->Load();
+  engine.ui = std::make_unique<UiSystem>(engine.scene);
+  // The browser lets sound start only after the first tap; SDL resumes it then by itself.
+  if (auto mixer = SdlMixerAudioDevice::Create(ASSETS_DIR, &error)) {
+    engine.audio = std::move(mixer);
+  } else {
+    Log::Warning("no sound: " + error);
+    engine.audio = std::make_unique<SilentAudioDevice>(ASSETS_DIR);
+  }
+  engine.ui->SetScreenSize(g.backend->Width(), g.backend->Height());
+  g.scene = std::make_unique<GameScene>(engine);
+  g.autoplay = JsPageAsksForAutoplay() != 0;
+
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
+  g.lastSeconds = NowSeconds();
+  JsNotify("onGameStarted");
+  // Frames come with the browser's animation frames; this call does not return.
+  emscripten_set_main_loop_arg(Frame, &g, 0, EM_TRUE);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace ovl
+
+// For scripts on the page (the browser test): the headless runner's state dump of the frame
+// just drawn, as JSON text, and switching the demo on and off.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
+  if (!ovl::game || !ovl::game->scene) return "{}";
+  ovl::WebGame& g = *ovl::game;
+  g.lastDump = ovl::DumpState(g.engine, *g.scene, g.frame).dump();
+  return g.lastDump.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_set_autoplay(int on) {
+  if (ovl::game) ovl::game->autoplay = on != 0;
+}
+
+int main() { return ovl::Start(); }
