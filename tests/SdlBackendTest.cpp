@@ -717,6 +717,25 @@ TEST_F(SdlWindowTest, MouseClickIsDownHeldThenUp) {
   EXPECT_EQ(input.pointerPosition, glm::vec2(60, 45));
 }
 
+TEST_F(SdlWindowTest, AQuickTapBetweenTwoFramesIsPressedThenReleasedInTheNext) {
+  // Down and up between two polls (a quick click, or a tap in a browser): the release waits a
+  // frame, so whatever is pressed sees its press before the release.
+  PushButton(SDL_MOUSEBUTTONDOWN, 50, 40);
+  PushButton(SDL_MOUSEBUTTONUP, 52, 41);
+  FrameInput input = Poll();
+  EXPECT_TRUE(input.pointerDown);
+  EXPECT_FALSE(input.pointerUp);
+  EXPECT_TRUE(input.pointerHeld);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(50, 40));
+  input = Poll();
+  EXPECT_FALSE(input.pointerDown);
+  EXPECT_TRUE(input.pointerUp);
+  EXPECT_FALSE(input.pointerHeld);
+  EXPECT_EQ(input.pointerPosition, glm::vec2(52, 41));
+  input = Poll();
+  EXPECT_FALSE(input.pointerUp) << "released once";
+}
+
 TEST_F(SdlWindowTest, TouchCountsOnceAndUsesOutputPixels) {
   // SDL's mouse echo of a touch can come first; it must not press on its own.
   PushButton(SDL_MOUSEBUTTONDOWN, 50, 50, SDL_TOUCH_MOUSEID);

@@ -152,12 +152,22 @@ void SdlWindow::PressPointer(PointerOwner owner, glm::vec2 position, FrameInput&
 
 void SdlWindow::ReleasePointer(PointerOwner owner, glm::vec2 position, FrameInput& out) {
   if (pointerOwner != owner) return;
+  if (out.pointerDown) {
+    // A quick tap went down and up between two frames: the press is this frame's and the
+    // release the next one's, so the UI sees a press before its release, as with a slow tap.
+    releasePending = true;
+    pendingReleasePosition = position;
+    return;
+  }
   pointerOwner = PointerOwner::None;
   pointerPosition = position;
   out.pointerUp = true;
 }
 
-void SdlWindow::ForgetPointer() { pointerOwner = PointerOwner::None; }
+void SdlWindow::ForgetPointer() {
+  pointerOwner = PointerOwner::None;
+  releasePending = false;
+}
 
 void SdlWindow::HandleEvent(const SDL_Event& event, FrameInput& out) {
   switch (event.type) {
@@ -257,6 +267,12 @@ void SdlWindow::HandleEvent(const SDL_Event& event, FrameInput& out) {
 
 void SdlWindow::PollInput(FrameInput& out) {
   out = FrameInput{};
+  if (releasePending) {
+    releasePending = false;
+    pointerOwner = PointerOwner::None;
+    pointerPosition = pendingReleasePosition;
+    out.pointerUp = true;
+  }
   out.pointerHeld = pointerOwner != PointerOwner::None;
   out.pointerPosition = pointerPosition;
   SDL_Event event;

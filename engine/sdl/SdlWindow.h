@@ -103,6 +103,8 @@ class SdlWindow {
   PointerOwner pointerOwner = PointerOwner::None;
   std::int64_t pointerFinger = 0;
   glm::vec2 pointerPosition{0.0f};
+  bool releasePending = false;  // a release held back to the frame after its press
+  glm::vec2 pendingReleasePosition{0.0f};
   bool minimised = false;
   bool hidden = false;
   bool focused = true;
