@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -221,8 +222,10 @@ int Run(const RunOptions& options) {
         case ScriptEvent::Kind::Back:
           input.backDown = true;
           break;
-        case ScriptEvent::Kind::Dump:
         case ScriptEvent::Kind::Screenshot:
+          engine.WantFrameDrawn();
+          [[fallthrough]];
+        case ScriptEvent::Kind::Dump:
         case ScriptEvent::Kind::Quit:
           endOfFrame.push_back(&e);
           break;
@@ -246,7 +249,12 @@ int Run(const RunOptions& options) {
     engine.SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
-    renderer.Draw(engine, &camera, *backend);
+    const bool finalFrame = engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit) ||
+                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if (finalFrame && !options.screenshot.empty()) engine.WantFrameDrawn();
+    const bool drawn = window || options.drawEveryFrame || engine.FrameDrawWanted();
+    if (drawn) renderer.Draw(engine, &camera, *backend);
     engine.EndFrame();
 
     for (const ScriptEvent* e : endOfFrame) {
@@ -255,11 +263,8 @@ int Run(const RunOptions& options) {
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
     // The screenshot must be read before presenting; the dump is written once the loop is done.
-    if (!options.screenshot.empty()) {
-      const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
-      if (finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
-    }
-    backend->EndFrame();
+    if (!options.screenshot.empty() && finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
+    if (drawn) backend->EndFrame();
     if (engine.app.quitRequested) quit = true;
 
     if (window) {

@@ -42,7 +42,7 @@ class SdlRenderBackend : public RenderBackend {
   TextTexture RenderText(std::string_view text, int pixelSize, bool bold) override;
   void DestroyTexture(TextureId id) override;
   void EndFrame() override;
-  // Reads what has been drawn so far; on a window call it before EndFrame, because a presented
+  // Reads what has been drawn so far (triangles still waiting are drawn first); on a window call it before EndFrame, because a presented
   // back buffer has undefined contents.
   bool ReadPixels(Image& out) override;
 
@@ -58,6 +58,8 @@ class SdlRenderBackend : public RenderBackend {
   using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
   using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
 
+  // Sends the waiting run of untextured triangles to SDL.
+  void Flush();
   // Null (logged once) when the face cannot be opened at that size.
   TTF_Font* Font(int pixelSize, bool bold);
   // Logs each kind of failure the first time only, so a broken frame does not flood the log.
@@ -71,6 +73,10 @@ class SdlRenderBackend : public RenderBackend {
   std::unordered_map<TextureId, TextureHandle> textures;
   TextureId nextTextureId = 1;
   std::vector<SDL_Vertex> scratch;  // reused between draws
+  // Untextured triangles not yet sent, three vertices each, all opaque or all translucent.
+  std::vector<SDL_Vertex> pending;
+  bool pendingOpaque = false;
+  TextureHandle whiteTexture;  // what translucent triangles are drawn through; null if it failed
   std::set<std::string> loggedFailures;
 };
 
