@@ -51,7 +51,7 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
     SetError(error, WithSdlError("SDL_CreateSoftwareRenderer failed"));
     return nullptr;
   }
-  target->backend = std::make_unique<SdlRenderBackend>(target->renderer.get(), fontDir);
+  target->backend = std::make_unique<SdlRenderBackend>(target->renderer.get(), fontDir, target->surface.get());
   return target;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "engine/sdl/TriangleBlend.h"
 
 namespace ovl {
 
@@ -31,8 +32,11 @@ void SdlRenderBackend::FontCloser::operator()(TTF_Font* font) const { TTF_CloseF
 
 void SdlRenderBackend::TextureDestroyer::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts)
-    : renderer(sdlRenderer), fontDir(std::move(fonts)) {
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts, SDL_Surface* surface)
+    : renderer(sdlRenderer), target(surface), fontDir(std::move(fonts)) {
+  if (target != nullptr && (target->format == nullptr || target->format->format != SDL_PIXELFORMAT_RGBA32)) {
+    target = nullptr;  // the blender writes RGBA32 only; SDL blends into anything else
+  }
   if (!ttf.Ok()) LogOnce("ttf", "text will not be drawn: " + ttf.Error());
   if (renderer == nullptr) {
     LogOnce("renderer", "render backend created without an SDL renderer; nothing will be drawn");
@@ -144,22 +148,41 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
 
 void SdlRenderBackend::Flush() {
   if (pending.empty()) return;
-  if (renderer != nullptr) {
-    // Opaque: SDL fills the triangles straight into the target, which gives what blending them
-    // would. Translucent: untextured, SDL would blend each triangle through a scratch surface
-    // made and freed for it; through a white texture it blends pixel by pixel in place, with
-    // the vertex colours, and allocates nothing.
-    SDL_Texture* through = nullptr;
-    if (!pendingOpaque && whiteTexture) {
-      through = whiteTexture.get();
-      for (SDL_Vertex& v : pending) v.tex_coord = {0.5f, 0.5f};
+  if (renderer == nullptr) {
+    pending.clear();
+    return;
+  }
+  if (!pendingOpaque && target != nullptr) {
+    // Drawing into memory: what SDL has queued goes first, then these are blended in place.
+    if (SDL_RenderFlush(renderer) != 0) LogOnce("flush", WithSdlError("SDL_RenderFlush failed"));
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+      LogOnce("lock", WithSdlError("cannot lock the target to blend into it"));
+    } else {
+      const PixelTarget pixels{static_cast<std::uint8_t*>(target->pixels), target->w, target->h, target->pitch};
+      const auto blend = [](const SDL_Vertex& v) {
+        return BlendVertex{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a};
+      };
+      for (std::size_t k = 0; k + 2 < pending.size(); k += 3)
+        BlendTriangle(pixels, blend(pending[k]), blend(pending[k + 1]), blend(pending[k + 2]));
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     }
-    if (SDL_SetRenderDrawBlendMode(renderer, pendingOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND) != 0) {
-      LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
-    }
-    if (SDL_RenderGeometry(renderer, through, pending.data(), static_cast<int>(pending.size()), nullptr, 0) != 0) {
-      LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
-    }
+    pending.clear();
+    return;
+  }
+  // Opaque: SDL fills the triangles straight into the target, which gives what blending them
+  // would. Translucent: untextured, SDL would blend each triangle through a scratch surface
+  // made and freed for it; through a white texture it blends pixel by pixel in place, with the
+  // vertex colours, and allocates nothing.
+  SDL_Texture* through = nullptr;
+  if (!pendingOpaque && whiteTexture) {
+    through = whiteTexture.get();
+    for (SDL_Vertex& v : pending) v.tex_coord = {0.5f, 0.5f};
+  }
+  if (SDL_SetRenderDrawBlendMode(renderer, pendingOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND) != 0) {
+    LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
+  }
+  if (SDL_RenderGeometry(renderer, through, pending.data(), static_cast<int>(pending.size()), nullptr, 0) != 0) {
+    LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
   }
   pending.clear();
 }

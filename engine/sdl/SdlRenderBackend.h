@@ -29,7 +29,9 @@ class SdlRenderBackend : public RenderBackend {
   static constexpr const char* BOLD_FONT_FILE = "DejaVuSans-Bold.ttf";
 
   // The renderer is borrowed and must outlive this backend. fontDir holds the two font files.
-  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir);
+  // target, when given, is the RGBA32 surface a software renderer draws into: translucent
+  // triangles are then blended into it directly (TriangleBlend), much faster than SDL can.
+  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir, SDL_Surface* target = nullptr);
   ~SdlRenderBackend() override;
   SdlRenderBackend(const SdlRenderBackend&) = delete;
   SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
@@ -68,6 +70,7 @@ class SdlRenderBackend : public RenderBackend {
   // Declared first so it is released last, after the fonts below are closed.
   TtfLibrary ttf;
   SDL_Renderer* renderer;
+  SDL_Surface* target;  // null unless drawing into memory
   std::filesystem::path fontDir;
   std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
   std::unordered_map<TextureId, TextureHandle> textures;
