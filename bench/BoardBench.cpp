@@ -1,7 +1,8 @@
 // How long a frame of the board takes, and how much it allocates, on a full board of ten rings
 // with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
-// rebuild, a frame of play with the HUD showing, and as a baseline the same triangles drawn
-// with SDL directly. It measures and reports; it asserts nothing.
+// rebuild, a frame of play with the HUD showing, and as baselines the same triangles drawn with
+// SDL directly, with and without the feathered edges. It measures and reports; it asserts
+// nothing. scripts/perf.sh runs it and prints the ratios.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
