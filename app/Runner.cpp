@@ -249,13 +249,19 @@ int Run(const RunOptions& options) {
     engine.SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
-    const bool finalFrame = engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit) ||
-                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
-                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
-    if (finalFrame && !options.screenshot.empty()) engine.WantFrameDrawn();
-    const bool drawn = window || options.drawEveryFrame || engine.FrameDrawWanted();
+    const bool lastOfRun = (frameLimit && frame + 1 >= *frameLimit) ||
+                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
+    bool drawn = window || options.drawEveryFrame || engine.FrameDrawWanted();
     if (drawn) renderer.Draw(engine, &camera, *backend);
     engine.EndFrame();
+    const bool finalFrame = lastOfRun || engine.app.quitRequested;
+    // A quit asked for at the end of the frame: the last picture is drawn now.
+    if (finalFrame && !drawn && !options.screenshot.empty()) {
+      renderer.Draw(engine, &camera, *backend);
+      drawn = true;
+    }
 
     for (const ScriptEvent* e : endOfFrame) {
       if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= dump(frame, e->argument);
