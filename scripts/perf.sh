@@ -44,14 +44,14 @@ for round in $(seq 1 "$RUNS"); do
   hyperfine -N --style none --warmup 5 --runs 40 --export-json "$WORK/startup$round.json" \
     "build/bench/ovalith_bare_sdl build/assets/Fonts" \
     "build/ovalith --headless --size 1080x1920 --frames 1 --data-dir $WORK/su-data --cache-dir $WORK/su-cache" \
-    >/dev/null
+    >/dev/null 2>"$WORK/hyperfine.log" || { cat "$WORK/hyperfine.log"; exit 1; }
 done
 
 echo "perf: the frame benchmark"
 build/bench/ovalith_bench --benchmark_filter='BM_FrameUpdateOnly|BM_OffscreenFrame1080x1920|BM_PlayFrameWithHud|BM_SdlDirect' \
   --benchmark_repetitions="$((RUNS > 5 ? RUNS : 5))" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_format=json --benchmark_out="$WORK/bench.json" \
-  --benchmark_out_format=json >/dev/null 2>&1
+  --benchmark_out_format=json >"$WORK/bench.log" 2>&1 || { cat "$WORK/bench.log"; exit 1; }
 
 strip -o "$WORK/ovalith.stripped" build/ovalith
 
