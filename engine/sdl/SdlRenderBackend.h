@@ -2,6 +2,12 @@
 // RenderBackend over an SDL renderer: clears, draws vertex-coloured (optionally textured)
 // triangles, turns text into textures with the DejaVu fonts and reads the frame back.
 // The window and the offscreen target both draw through this one class.
+//
+// Untextured triangles wait, in drawing order, in runs of opaque and of translucent ones, and a
+// run goes out in one go when the other kind comes, or text, the end of the frame or a read:
+// opaque runs to SDL without blending (it fills them straight in, the same pixels blending
+// would give), translucent runs blended without a scratch surface per triangle. A steady frame
+// allocates nothing.
 
 #include <cstdint>
 #include <filesystem>
