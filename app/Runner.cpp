@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -225,8 +226,10 @@ int Run(const RunOptions& options) {
         case ScriptEvent::Kind::Back:
           input.backDown = true;
           break;
-        case ScriptEvent::Kind::Dump:
         case ScriptEvent::Kind::Screenshot:
+          engine.WantFrameDrawn();
+          [[fallthrough]];
+        case ScriptEvent::Kind::Dump:
         case ScriptEvent::Kind::Quit:
           endOfFrame.push_back(&e);
           break;
@@ -250,8 +253,19 @@ int Run(const RunOptions& options) {
     engine.SetScreenSize(backend->Width(), backend->Height());
     engine.BeginFrame(input, dt);
     engine.Update();
-    renderer.Draw(engine, &camera, *backend);
+    const bool lastOfRun = (frameLimit && frame + 1 >= *frameLimit) ||
+                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
+    bool drawn = window || options.drawEveryFrame || engine.FrameDrawWanted();
+    if (drawn) renderer.Draw(engine, &camera, *backend);
     engine.EndFrame();
+    const bool finalFrame = lastOfRun || engine.app.quitRequested;
+    // A quit asked for at the end of the frame: the last picture is drawn now.
+    if (finalFrame && !drawn && !options.screenshot.empty()) {
+      renderer.Draw(engine, &camera, *backend);
+      drawn = true;
+    }
 
     for (const ScriptEvent* e : endOfFrame) {
       if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= dump(frame, e->argument);
@@ -259,11 +273,8 @@ int Run(const RunOptions& options) {
       if (e->kind == ScriptEvent::Kind::Quit) quit = true;
     }
     // The screenshot must be read before presenting; the dump is written once the loop is done.
-    if (!options.screenshot.empty()) {
-      const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
-      if (finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
-    }
-    backend->EndFrame();
+    if (!options.screenshot.empty() && finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
+    if (drawn) backend->EndFrame();
     if (engine.app.quitRequested) quit = true;
 
     if (window) {

@@ -20,6 +20,9 @@ struct RunOptions {
   bool autoplay = false;
   bool preview = false;  // the mesh preview instead of the game (autoplay has no effect there)
   std::filesystem::path screenshot;
+  // Headless, a frame is drawn only when something reads it (a screenshot, a share capture);
+  // this draws every one, as a window does, to compare the two.
+  bool drawEveryFrame = false;
   std::filesystem::path dumpState;
   std::filesystem::path dataDir;
   std::filesystem::path cacheDir;

@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
                "Open the mesh preview instead of the game: discs and ring sectors animating, labelled");
   app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG")
       ->check(ovl::NonEmptyPath("a file name"));
+  app.add_flag("--draw-every-frame", options.drawEveryFrame,
+               "Headless: draw every frame, not only those a screenshot or a share capture reads");
   app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON")
       ->check(ovl::NonEmptyPath("a file name"));
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")

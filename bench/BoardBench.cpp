@@ -1,12 +1,14 @@
 // How long a frame of the board takes, and how much it allocates, on a full board of ten rings
 // with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
-// rebuild, a frame of play with the HUD showing, and as a baseline the same triangles drawn
-// with SDL directly. It measures and reports; it asserts nothing.
+// rebuild, a frame of play with the HUD showing, and as baselines the same triangles drawn with
+// SDL directly, with and without the feathered edges. It measures and reports; it asserts
+// nothing. scripts/perf.sh runs it and prints the ratios.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -27,10 +29,52 @@
 #include "game/RotatingCircle.h"
 #include "ui/GameUI.h"
 
-// Every heap allocation of the process is counted, so a benchmark can report them per frame.
+// Heap allocations are counted twice: ours, through operator new, and every one of the whole
+// process (SDL and the other C libraries included) at the C allocator, which this binary
+// interposes over glibc's.
 namespace {
-std::atomic<long> allocations{0};
+std::atomic<long> allocations{0};      // operator new
+std::atomic<long> mallocCalls{0};      // malloc, calloc, realloc, memalign and friends
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+
+void* malloc(std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
 }
+void* calloc(std::size_t count, std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+  mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* p = __libc_memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void free(void* p) noexcept { __libc_free(p); }
+}
+
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
@@ -147,14 +191,23 @@ FullBoard& Board() {
   return board;
 }
 
-void ReportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+struct AllocationCounts {
+  long ours = allocations.load();
+  long all = mallocCalls.load();
+};
+
+// Per frame: ours (operator new) and all (every call into the C allocator, ours included).
+void ReportAllocations(benchmark::State& state, const AllocationCounts& before, const char* per = "frame") {
+  const AllocationCounts now;
+  state.counters[std::string("allocs_per_") + per] =
+      benchmark::Counter(static_cast<double>(now.ours - before.ours), benchmark::Counter::kAvgIterations);
+  state.counters[std::string("mallocs_per_") + per] =
+      benchmark::Counter(static_cast<double>(now.all - before.all), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FrameUpdateOnly(benchmark::State& state) {
   FullBoard& board = Board();
-  const long before = allocations.load();
+  const AllocationCounts before;
   for (auto _ : state) board.Step({}, false);
   ReportAllocations(state, before);
 }
@@ -162,7 +215,7 @@ BENCHMARK(BM_FrameUpdateOnly);
 
 void BM_OffscreenFrame1080x1920(benchmark::State& state) {
   FullBoard& board = Board();
-  const long before = allocations.load();
+  const AllocationCounts before;
   for (auto _ : state) board.Step({}, true);
   ReportAllocations(state, before);
   state.counters["world_triangles"] = board.renderer.LastTriangleCount();
@@ -175,7 +228,7 @@ void BM_PlayFrameWithHud(benchmark::State& state) {
   state.counters["hud_showing"] = ui.hudElements.isShowing ? 1 : 0;
   // Warm up: the score text's texture exists once it has been drawn.
   board.Step({}, true);
-  const long before = allocations.load();
+  const AllocationCounts before;
   for (auto _ : state) board.Step({}, true);
   ReportAllocations(state, before);
 }
@@ -184,50 +237,62 @@ BENCHMARK(BM_PlayFrameWithHud)->Unit(benchmark::kMillisecond);
 void BM_RingSectorRebuild(benchmark::State& state) {
   FullBoard& board = Board();
   BuildCircleMesh& mesh = board.scene->Controller().CurrentCircle()->CircleMesh();
-  const long before = allocations.load();
+  const AllocationCounts before;
   for (auto _ : state) mesh.RecalculateMesh(mesh.uv1, mesh.uv2, true);
-  state.counters["allocs_per_rebuild"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  ReportAllocations(state, before, "rebuild");
   state.counters["stations"] = mesh.count;
 }
 BENCHMARK(BM_RingSectorRebuild);
 
-// The baseline: the triangles of one frame of the full board, drawn with SDL_RenderGeometry on
-// a software renderer of the same size, with none of the engine around them.
-void BM_SdlDirectSameTriangles(benchmark::State& state) {
+// The baselines: the triangles of one frame of the full board, drawn with SDL_RenderGeometry
+// (blended, as SDL draws translucent geometry) on a software renderer of the same size, with
+// none of the engine around them; once as the frame has them, and once without the feathered
+// edges (the triangles with a vertex faded to nothing).
+void SdlDirect(benchmark::State& state, bool withFringe) {
   FullBoard& board = Board();
   board.recorder->recording = true;
   board.Step({}, true);
   board.recorder->recording = false;
   std::vector<std::vector<SDL_Vertex>> batches;
-  std::vector<std::vector<int>> indices;
+  int triangles = 0;
   for (const auto& b : board.recorder->batches) {
-    std::vector<SDL_Vertex> v;
-    for (const DrawVertex& d : b.vertices) {
+    auto sdl = [&](int i) {
+      const DrawVertex& d = b.vertices[static_cast<std::size_t>(i)];
       auto byte = [](float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
-      v.push_back({{d.x, d.y}, {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)}, {d.u, d.v}});
+      return SDL_Vertex{{d.x, d.y}, {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)}, {d.u, d.v}};
+    };
+    std::vector<SDL_Vertex> v;
+    for (std::size_t t = 0; t + 2 < b.indices.size(); t += 3) {
+      const SDL_Vertex tri[3] = {sdl(b.indices[t]), sdl(b.indices[t + 1]), sdl(b.indices[t + 2])};
+      const bool fringe = tri[0].color.a == 0 || tri[1].color.a == 0 || tri[2].color.a == 0;
+      if (fringe && !withFringe) continue;
+      v.insert(v.end(), tri, tri + 3);
     }
-    batches.push_back(std::move(v));
-    indices.push_back(b.indices);
+    triangles += static_cast<int>(v.size() / 3);
+    if (!v.empty()) batches.push_back(std::move(v));
   }
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  int triangles = 0;
-  for (const auto& i : indices) triangles += static_cast<int>(i.size() / 3);
+  const AllocationCounts before;
   for (auto _ : state) {
     SDL_SetRenderDrawColor(renderer, 15, 18, 38, 255);
     SDL_RenderClear(renderer);
-    for (std::size_t b = 0; b < batches.size(); ++b)
-      SDL_RenderGeometry(renderer, nullptr, batches[b].data(), static_cast<int>(batches[b].size()), indices[b].data(),
-                         static_cast<int>(indices[b].size()));
+    for (const auto& b : batches)
+      SDL_RenderGeometry(renderer, nullptr, b.data(), static_cast<int>(b.size()), nullptr, 0);
     SDL_RenderFlush(renderer);
   }
+  ReportAllocations(state, before);
   state.counters["triangles"] = triangles;
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+
+void BM_SdlDirectSameTriangles(benchmark::State& state) { SdlDirect(state, true); }
 BENCHMARK(BM_SdlDirectSameTriangles)->Unit(benchmark::kMillisecond);
+
+void BM_SdlDirectWithoutFringe(benchmark::State& state) { SdlDirect(state, false); }
+BENCHMARK(BM_SdlDirectWithoutFringe)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ovl

@@ -65,8 +65,11 @@ void Engine::Update() {
   scene.Routines().ResumeDue(time.time, time.frameCount);
 }
 
+bool Engine::FrameDrawWanted() const { return frameDrawWanted || scene.Routines().AnyWaitsForEndOfFrame(); }
+
 void Engine::EndFrame() {
   scene.Routines().ResumeEndOfFrame(time.time, time.frameCount);
+  frameDrawWanted = false;
   ++time.frameCount;
   inFrame = false;
 }

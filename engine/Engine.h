@@ -32,6 +32,7 @@ class Engine {
   CurrentGuard guard;
   std::uint64_t generation = 0;
   bool inFrame = false;
+  bool frameDrawWanted = false;
 
  public:
   Engine();
@@ -54,6 +55,13 @@ class Engine {
   void EndFrame();
   // Between BeginFrame and the end of EndFrame.
   bool InFrame() const { return inFrame; }
+
+  // Drawing is a pure function of the scene, so where nobody looks at the screen (headless) a
+  // frame is drawn only when someone needs its pixels: whoever will read it asks with
+  // WantFrameDrawn (until the frame's EndFrame), and a routine waiting for the end of the frame
+  // asks by waiting, since that is where the drawn screen is read (Screen::ReadPixels).
+  void WantFrameDrawn() { frameDrawWanted = true; }
+  bool FrameDrawWanted() const;
 
   // The drawing target's size, set by the loop before each frame (and once before the scene is
   // built). A change tells every behaviour through OnScreenResized, and the UI lays out anew.

@@ -115,6 +115,12 @@ void RoutineScheduler::ResumeEndOfFrame(double now, std::uint64_t frame) {
   if (depth == 0) Compact();
 }
 
+bool RoutineScheduler::AnyWaitsForEndOfFrame() const {
+  return std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.handle && !e.stopped && e.kind == WaitKind::EndOfFrame;
+  });
+}
+
 void RoutineScheduler::Compact() {
   std::erase_if(entries, [](const Entry& e) { return !e.handle; });
 }

@@ -113,6 +113,8 @@ class RoutineScheduler {
   void ResumeDue(double now, std::uint64_t frame);
   // Resumes the routines waiting for the end of the frame (after drawing).
   void ResumeEndOfFrame(double now, std::uint64_t frame);
+  // Whether a routine waits for the end of the frame, where it may read the drawn screen.
+  bool AnyWaitsForEndOfFrame() const;
 
  private:
   struct Entry {

@@ -47,6 +47,7 @@ class Scene {
   void NotifyScreenResized();
 
   RoutineScheduler& Routines() { return routines; }
+  const RoutineScheduler& Routines() const { return routines; }
 
   // Registration, used by GameObject when a behaviour is added or destroyed.
   void Register(Behaviour& behaviour, std::uint64_t frame);

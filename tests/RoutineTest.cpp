@@ -396,6 +396,30 @@ TEST_F(RoutineTest, ResumptionFollowsStartOrderNotOwnerOrder) {
   EXPECT_EQ(journal.TagsIn(4), (Strings{"1", "3", "4"}));
 }
 
+// Headless, a frame is drawn only when wanted; a routine waiting for the end of the frame is
+// one that may read the screen there, so it wants the frame, and only that frame.
+TEST_F(RoutineTest, AFrameIsWantedDrawnWhileARoutineWaitsForItsEnd) {
+  std::vector<bool> wanted;
+  RoutineHandle stopped;
+  auto frame = [&](const std::function<void()>& during = {}) {
+    engine.BeginFrame(FrameInput{}, dt);
+    a->onUpdate = during;
+    engine.Update();
+    a->onUpdate = nullptr;
+    wanted.push_back(engine.FrameDrawWanted());
+    engine.EndFrame();
+  };
+  frame();
+  frame([&] { a->StartRoutine(Script(&journal, "S", {EndOfFrame(), NextFrame(), EndOfFrame()})); });
+  frame();  // waits for the end of this frame again, from its next-frame wait
+  frame();  // done
+  frame([&] { stopped = a->StartRoutine(Script(&journal, "X", {EndOfFrame()})); a->StopRoutine(stopped); });
+  frame([&] { engine.WantFrameDrawn(); });
+  frame();  // the wish lasts one frame
+  EXPECT_EQ(wanted, (std::vector<bool>{false, true, true, false, false, true, false}));
+  EXPECT_TRUE(journal.Has("S3"));
+}
+
 }  // namespace
 }  // namespace ovl::test
 

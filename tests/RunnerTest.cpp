@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
@@ -261,6 +262,43 @@ TEST_F(RunnerTest, AutoplayNeverCutsAndNeverMisses) {
   EXPECT_GT(d["score"]["CurrentScore"].get<int>(), 15);
   for (const auto& entry : d["audio"]["log"]) EXPECT_NE(entry[1], "PlayCircleMoved") << "a cut or a miss";
   EXPECT_FLOAT_EQ(d["arc"]["endAngle"].get<float>(), 80.0f);
+}
+
+// Headless, only the frames something reads are drawn. Whatever is read must be what drawing
+// every frame gives: the script's screenshots (mid-tween, mid-flight), the last frame, and the
+// screen a share capture reads at the end of its frame.
+TEST_F(RunnerTest, FramesDrawnOnlyWhenReadLookTheSameAsWhenEveryFrameIsDrawn) {
+  // Seed 42: the board opens until about frame 110; the taps at 150 and 230 cut a piece that
+  // flies for some twenty frames; the tap at 300 misses, and by 600 the menu offers the share.
+  const std::string script = Write("shots.txt",
+                                   "1 press playButton\n90 tap\n100 screenshot SHOT/tween.png\n150 tap\n"
+                                   "158 screenshot SHOT/flight1.png\n158 dump SHOT/flight1.json\n230 tap\n"
+                                   "240 screenshot SHOT/flight2.png\n300 tap\n600 press shareButton\n");
+  const std::string names[] = {"tween.png", "flight1.png", "flight2.png", "last.png", "screenshot.jpg"};
+  std::map<std::string, std::string> files[2];
+  for (int every = 0; every < 2; ++every) {
+    SCOPED_TRACE(every != 0 ? "every frame drawn" : "only frames read drawn");
+    fs::remove_all(dir.Path() / "data");
+    fs::remove_all(dir.Path() / "cache");
+    const fs::path shots = dir.Path() / ("shots" + std::to_string(every));
+    fs::create_directories(shots);
+    std::string text = ReadText(script);
+    for (std::size_t at = text.find("SHOT"); at != std::string::npos; at = text.find("SHOT"))
+      text.replace(at, 4, shots.string());
+    const std::string thisScript = Write("shots" + std::to_string(every) + ".txt", text);
+    const Result r = Run(Headless("--seed 42 --frames 620 --input '" + thisScript + "' --screenshot '" +
+                                  (shots / "last.png").string() + "'" + (every != 0 ? " --draw-every-frame" : "")));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto flight = nlohmann::json::parse(ReadText(shots / "flight1.json"));
+    EXPECT_EQ(flight["flying"].size(), 1u) << "frame 158 is no longer mid-flight; pick another";
+    for (const std::string& name : names) {
+      const fs::path file = name == "screenshot.jpg" ? dir.Path() / "cache" / name : shots / name;
+      files[every][name] = ReadText(file);
+      EXPECT_FALSE(files[every][name].empty()) << file;
+    }
+  }
+  for (const std::string& name : names) EXPECT_TRUE(files[0][name] == files[1][name]) << name << " differs";
+  EXPECT_NE(files[0]["tween.png"], files[0]["flight1.png"]);
 }
 
 }  // namespace

@@ -233,6 +233,38 @@ TEST_F(OffscreenTest, HalfTransparentVertexColourBlendsWithWhatIsBelow) {
   }
 }
 
+// Opaque triangles are filled without blending and translucent ones blended apart from them, so
+// the order of drawing must survive the split: within one call, across calls, and around text.
+TEST_F(OffscreenTest, OpaqueAndTranslucentTrianglesKeepTheirDrawingOrder) {
+  RenderBackend& r = target->Renderer();
+  const float midX = WIDTH / 2.0f;
+  const float midY = HEIGHT / 2.0f;
+  r.BeginFrame(Color(0, 0, 1, 1));
+  // One call: a translucent red over everything, then an opaque green left half on top of it.
+  std::vector<DrawVertex> first;
+  std::vector<int> indices;
+  for (const auto& quad : {Quad(0, 0, WIDTH, HEIGHT, Color(1, 0, 0, 0.5f)), Quad(0, 0, midX, HEIGHT, Color(0, 1, 0, 1))}) {
+    const int base = static_cast<int>(first.size());
+    first.insert(first.end(), quad.begin(), quad.end());
+    for (int i : QUAD_INDICES) indices.push_back(base + i);
+  }
+  r.DrawTriangles(first, indices);
+  // Then text (any glyphs) far away, then a translucent white over the top half, then an opaque
+  // black square in the bottom right corner.
+  const TextTexture text = r.RenderText("8", 12, true);
+  ASSERT_NE(text.id, 0u);
+  r.DrawTriangles(Quad(WIDTH - 2, HEIGHT - 2, WIDTH, HEIGHT, Color::White()), QUAD_INDICES, text.id);
+  r.DrawTriangles(Quad(0, 0, WIDTH, midY, Color(1, 1, 1, 0.5f)), QUAD_INDICES);
+  r.DrawTriangles(Quad(WIDTH - 10, HEIGHT - 10, WIDTH - 4, HEIGHT - 4, Color(0, 0, 0, 1)), QUAD_INDICES);
+  const Image image = Read();  // reading draws what still waits
+  EXPECT_TRUE(Near(PixelAt(image, 4, 4), {128, 255, 128, 255}, 3)) << "green under half white";
+  EXPECT_TRUE(Near(PixelAt(image, WIDTH - 4, 4), {191, 128, 191, 255}, 3)) << "red on blue under half white";
+  EXPECT_TRUE(Near(PixelAt(image, 4, HEIGHT - 12), {0, 255, 0, 255}, 0)) << "green over red";
+  EXPECT_TRUE(Near(PixelAt(image, WIDTH - 14, HEIGHT - 12), {128, 0, 128, 255}, 3)) << "red on blue";
+  EXPECT_TRUE(Near(PixelAt(image, WIDTH - 7, HEIGHT - 7), {0, 0, 0, 255}, 0)) << "the last square on top";
+  r.DestroyTexture(text.id);
+}
+
 TEST_F(OffscreenTest, DrawingWithAnUnknownTextureDrawsNothingAndLogsOnce) {
   LogCapture log;
   target->Renderer().BeginFrame(Color(0, 0, 0, 1));

@@ -40,8 +40,6 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
     SetError(error, target->ttf->Error());
     return nullptr;
   }
-  // Keeps the image codecs loaded while frames are being saved, instead of once a save.
-  target->images = std::make_unique<ImageLibrary>();
 
   target->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
   if (!target->surface) {
@@ -53,7 +51,7 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
     SetError(error, WithSdlError("SDL_CreateSoftwareRenderer failed"));
     return nullptr;
   }
-  target->backend = std::make_unique<SdlRenderBackend>(target->renderer.get(), fontDir);
+  target->backend = std::make_unique<SdlRenderBackend>(target->renderer.get(), fontDir, target->surface.get());
   return target;
 }
 

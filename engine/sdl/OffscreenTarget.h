@@ -15,7 +15,6 @@ namespace ovl {
 
 class SdlRenderBackend;
 class TtfLibrary;
-class ImageLibrary;
 
 class OffscreenTarget {
   struct Key {
@@ -49,7 +48,6 @@ class OffscreenTarget {
 
   // Reverse order of release: the backend (textures, fonts) before the renderer before the surface.
   std::unique_ptr<TtfLibrary> ttf;
-  std::unique_ptr<ImageLibrary> images;
   std::unique_ptr<SDL_Surface, SurfaceFreer> surface;
   std::unique_ptr<SDL_Renderer, RendererDestroyer> renderer;
   std::unique_ptr<SdlRenderBackend> backend;

@@ -16,6 +16,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/RenderBackend.h"
+#include "engine/sdl/LazyLibraries.h"
 #include "engine/sdl/SdlLibraries.h"
 
 namespace ovl {
@@ -114,8 +115,9 @@ std::optional<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFo
   stream->close = MemoryClose;
   stream->hidden.unknown.data1 = &encoded;
 
-  const int result = format == ImageFormat::Png ? IMG_SavePNG_RW(surface.get(), stream.get(), 0)
-                                                : IMG_SaveJPG_RW(surface.get(), stream.get(), 0, quality);
+  const ImageApi& img = images.Api();
+  const int result = format == ImageFormat::Png ? img.SavePNG_RW(surface.get(), stream.get(), 0)
+                                                : img.SaveJPG_RW(surface.get(), stream.get(), 0, quality);
   if (result != 0 || encoded.bytes.empty()) return fail(WithSdlError("encoding failed"));
   return std::move(encoded.bytes);
 }

@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "engine/sdl/LazyLibraries.h"
+
 namespace ovl {
 
 namespace {
@@ -49,12 +51,14 @@ TtfLibrary::~TtfLibrary() {
 
 ImageLibrary::ImageLibrary() {
   const std::lock_guard lock(LibraryMutex());
+  api = LoadImageApi(&error);
+  if (api == nullptr) return;
   if (imageUsers == 0) {
-    const int loaded = IMG_Init(IMAGE_FLAGS);
+    const int loaded = api->Init(IMAGE_FLAGS);
     if ((loaded & IMAGE_FLAGS) != IMAGE_FLAGS) {
       error = WithSdlError("IMG_Init could not load the PNG and JPG codecs");
       // Whatever did load is released again; a half-loaded library is not kept around.
-      IMG_Quit();
+      api->Quit();
       return;
     }
   }
@@ -65,7 +69,7 @@ ImageLibrary::ImageLibrary() {
 ImageLibrary::~ImageLibrary() {
   if (!ok) return;
   const std::lock_guard lock(LibraryMutex());
-  if (--imageUsers == 0) IMG_Quit();
+  if (--imageUsers == 0) api->Quit();
 }
 
 }  // namespace ovl

@@ -23,7 +23,9 @@ class TtfLibrary {
   std::string error;
 };
 
-// Loads the PNG and JPG codecs.
+struct ImageApi;
+
+// Loads the PNG and JPG codecs (opening SDL_image the first time).
 class ImageLibrary {
  public:
   ImageLibrary();
@@ -33,9 +35,12 @@ class ImageLibrary {
 
   bool Ok() const { return ok; }
   const std::string& Error() const { return error; }
+  // SDL_image's functions; only while Ok().
+  const ImageApi& Api() const { return *api; }
 
  private:
   bool ok = false;
+  const ImageApi* api = nullptr;
   std::string error;
 };
 

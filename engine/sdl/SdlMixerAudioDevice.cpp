@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 
 #include "engine/Log.h"
+#include "engine/sdl/LazyLibraries.h"
 #include "engine/sdl/SdlLibraries.h"
 
 namespace ovl {
@@ -22,29 +23,37 @@ int ToMixerVolume(float volume) {
   return static_cast<int>(std::lround(std::min(volume, 1.0f) * MIX_MAX_VOLUME));
 }
 
+// SDL_mixer, opened by Create; a device exists only once it is.
+const MixerApi& Mix() { return *LoadMixerApi(); }
+
 }  // namespace
 
-void SdlMixerAudioDevice::ChunkFreer::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+void SdlMixerAudioDevice::ChunkFreer::operator()(Mix_Chunk* chunk) const { Mix().FreeChunk(chunk); }
 
 SdlMixerAudioDevice::SdlMixerAudioDevice(Key, std::filesystem::path assetsRoot) : root(std::move(assetsRoot)) {}
 
 SdlMixerAudioDevice::~SdlMixerAudioDevice() {
   // Channels must stop before their chunks are freed, and chunks go before the device closes.
-  if (audioOpen) Mix_HaltChannel(-1);
+  if (audioOpen) Mix().HaltChannel(-1);
   chunks.clear();
-  if (audioOpen) Mix_CloseAudio();
+  if (audioOpen) Mix().CloseAudio();
   if (subsystemOpen) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::unique_ptr<SdlMixerAudioDevice> SdlMixerAudioDevice::Create(const std::filesystem::path& assetsRoot,
                                                                  std::string* error) {
+  std::string loadError;
+  if (LoadMixerApi(&loadError) == nullptr) {
+    SetError(error, "no audio: " + loadError);
+    return nullptr;
+  }
   auto device = std::make_unique<SdlMixerAudioDevice>(Key{}, assetsRoot);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SetError(error, WithSdlError("no audio: SDL_InitSubSystem(SDL_INIT_AUDIO) failed"));
     return nullptr;
   }
   device->subsystemOpen = true;
-  if (Mix_OpenAudio(FREQUENCY, AUDIO_S16SYS, CHANNELS, CHUNK_SAMPLES) != 0) {
+  if (Mix().OpenAudio(FREQUENCY, AUDIO_S16SYS, CHANNELS, CHUNK_SAMPLES) != 0) {
     SetError(error, WithSdlError("no audio: Mix_OpenAudio failed"));
     return nullptr;
   }
@@ -54,14 +63,14 @@ std::unique_ptr<SdlMixerAudioDevice> SdlMixerAudioDevice::Create(const std::file
   int frequency = 0;
   Uint16 format = 0;
   int channels = 0;
-  if (Mix_QuerySpec(&frequency, &format, &channels) == 0 || frequency <= 0 || channels <= 0) {
+  if (Mix().QuerySpec(&frequency, &format, &channels) == 0 || frequency <= 0 || channels <= 0) {
     SetError(error, WithSdlError("no audio: Mix_QuerySpec failed after opening"));
     return nullptr;
   }
   device->frequency = frequency;
   device->channels = channels;
   device->bytesPerSample = std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format)) / 8);
-  device->allocatedChannels = Mix_AllocateChannels(INITIAL_VOICES);
+  device->allocatedChannels = Mix().AllocateChannels(INITIAL_VOICES);
   return device;
 }
 
@@ -77,7 +86,7 @@ std::shared_ptr<AudioClip> SdlMixerAudioDevice::LoadClip(std::string_view resour
       Log::Error("sound '" + path + "' not found: no file '" + base + ".ogg' or '" + base + ".wav'");
       return nullptr;
     }
-    std::unique_ptr<Mix_Chunk, ChunkFreer> chunk(Mix_LoadWAV(file.string().c_str()));
+    std::unique_ptr<Mix_Chunk, ChunkFreer> chunk(Mix().LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1));
     if (!chunk) {
       Log::Error(WithSdlError("sound '" + path + "' cannot be loaded from '" + file.string() + "'"));
       return nullptr;
@@ -100,7 +109,7 @@ std::shared_ptr<AudioClip> SdlMixerAudioDevice::LoadClip(std::string_view resour
 int SdlMixerAudioDevice::CreateVoice() {
   const int voice = voiceCount;
   if (voice >= allocatedChannels) {
-    const int granted = Mix_AllocateChannels(std::max(INITIAL_VOICES, allocatedChannels * 2));
+    const int granted = Mix().AllocateChannels(std::max(INITIAL_VOICES, allocatedChannels * 2));
     if (granted <= voice) {
       LogOnce("voices", "cannot allocate more than " + std::to_string(granted) + " mixer channels");
       return -1;
@@ -120,10 +129,10 @@ void SdlMixerAudioDevice::Play(int voice, const AudioClip& clip, bool loop, floa
     LogOnce("play-clip", "sound '" + clip.resourcePath + "' was not loaded by this device");
     return;
   }
-  Mix_HaltChannel(voice);
+  Mix().HaltChannel(voice);
   // Volume first, so the first samples do not play at the previous clip's loudness.
-  Mix_Volume(voice, ToMixerVolume(volume));
-  if (Mix_PlayChannel(voice, chunks[static_cast<std::size_t>(clip.deviceId)].get(), loop ? -1 : 0) < 0) {
+  Mix().Volume(voice, ToMixerVolume(volume));
+  if (Mix().PlayChannelTimed(voice, chunks[static_cast<std::size_t>(clip.deviceId)].get(), loop ? -1 : 0, -1) < 0) {
     LogOnce("play:" + clip.resourcePath, WithSdlError("cannot play sound '" + clip.resourcePath + "'"));
   }
 }
@@ -132,19 +141,19 @@ void SdlMixerAudioDevice::Play(int voice, const AudioClip& clip, bool loop, floa
 // channel paused with the tick count of the moment, and in SDL's first millisecond that is 0,
 // which leaves the channel playing.
 void SdlMixerAudioDevice::Pause(int voice) {
-  if (ValidVoice(voice)) Mix_HaltChannel(voice);
+  if (ValidVoice(voice)) Mix().HaltChannel(voice);
 }
 
 void SdlMixerAudioDevice::Stop(int voice) {
-  if (ValidVoice(voice)) Mix_HaltChannel(voice);
+  if (ValidVoice(voice)) Mix().HaltChannel(voice);
 }
 
 bool SdlMixerAudioDevice::IsPlaying(int voice) const {
-  return ValidVoice(voice) && Mix_Playing(voice) != 0;
+  return ValidVoice(voice) && Mix().Playing(voice) != 0;
 }
 
 void SdlMixerAudioDevice::SetVolume(int voice, float volume) {
-  if (ValidVoice(voice)) Mix_Volume(voice, ToMixerVolume(volume));
+  if (ValidVoice(voice)) Mix().Volume(voice, ToMixerVolume(volume));
 }
 
 void SdlMixerAudioDevice::LogOnce(const std::string& key, const std::string& message) {

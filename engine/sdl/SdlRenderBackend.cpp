@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "engine/sdl/TriangleBlend.h"
 
 namespace ovl {
 
@@ -31,8 +32,11 @@ void SdlRenderBackend::FontCloser::operator()(TTF_Font* font) const { TTF_CloseF
 
 void SdlRenderBackend::TextureDestroyer::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts)
-    : renderer(sdlRenderer), fontDir(std::move(fonts)) {
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts, SDL_Surface* surface)
+    : renderer(sdlRenderer), target(surface), fontDir(std::move(fonts)) {
+  if (target != nullptr && (target->format == nullptr || target->format->format != SDL_PIXELFORMAT_RGBA32)) {
+    target = nullptr;  // the blender writes RGBA32 only; SDL blends into anything else
+  }
   if (!ttf.Ok()) LogOnce("ttf", "text will not be drawn: " + ttf.Error());
   if (renderer == nullptr) {
     LogOnce("renderer", "render backend created without an SDL renderer; nothing will be drawn");
@@ -40,6 +44,15 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::p
   }
   if (SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND) != 0) {
     LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
+  }
+  // A few texels, all read at the centre, so no sample ever falls off the edge.
+  whiteTexture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 4, 4));
+  const std::vector<Uint32> white(16, 0xffffffffu);
+  if (!whiteTexture || SDL_UpdateTexture(whiteTexture.get(), nullptr, white.data(), 16) != 0 ||
+      SDL_SetTextureBlendMode(whiteTexture.get(), SDL_BLENDMODE_BLEND) != 0) {
+    // Translucent triangles are then blended untextured: the same picture, only slower.
+    LogOnce("white-texture", WithSdlError("cannot make the texture translucent triangles are drawn through"));
+    whiteTexture.reset();
   }
 }
 
@@ -62,6 +75,7 @@ int SdlRenderBackend::Height() const {
 }
 
 void SdlRenderBackend::BeginFrame(const Color& clear) {
+  pending.clear();  // whatever an unfinished frame left is cleared away anyway
   if (renderer == nullptr) return;
   // Set every frame: anything else touching the renderer may have changed it.
   if (SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND) != 0) {
@@ -82,7 +96,11 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
     return;
   }
 
-  SDL_Texture* sdlTexture = nullptr;
+  scratch.resize(vertices.size());
+  std::transform(vertices.begin(), vertices.end(), scratch.begin(), [](const DrawVertex& v) {
+    return SDL_Vertex{{v.x, v.y}, ToSdlColor(v.color), {v.u, v.v}};
+  });
+
   if (texture != 0) {
     const auto found = textures.find(texture);
     if (found == textures.end()) {
@@ -91,18 +109,82 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
                                      ", which does not exist (destroyed or never made)");
       return;
     }
-    sdlTexture = found->second.get();
+    Flush();
+    // SDL checks the indices against the vertex count itself and refuses the draw if one is off.
+    if (SDL_RenderGeometry(renderer, found->second.get(), scratch.data(), static_cast<int>(scratch.size()),
+                           indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size())) != 0) {
+      LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
+    }
+    return;
   }
 
-  scratch.resize(vertices.size());
-  std::transform(vertices.begin(), vertices.end(), scratch.begin(), [](const DrawVertex& v) {
-    return SDL_Vertex{{v.x, v.y}, ToSdlColor(v.color), {v.u, v.v}};
-  });
-  // SDL checks the indices against the vertex count itself and refuses the draw if one is off.
-  if (SDL_RenderGeometry(renderer, sdlTexture, scratch.data(), static_cast<int>(scratch.size()),
-                         indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size())) != 0) {
+  // Untextured triangles wait in order, opaque and translucent ones in separate runs, so that a
+  // run goes to SDL in one call with the cheapest blending that gives the same pixels.
+  const int vertexCount = static_cast<int>(scratch.size());
+  const std::size_t count = indices.empty() ? scratch.size() : indices.size();
+  if (count % 3 != 0) {
+    LogOnce("geometry", "skipped a mesh whose index count is not a multiple of three");
+    return;
+  }
+  if (std::any_of(indices.begin(), indices.end(), [vertexCount](int i) { return i < 0 || i >= vertexCount; })) {
+    LogOnce("geometry", "skipped a mesh with an index outside its vertices");
+    return;
+  }
+  const auto at = [&](std::size_t k) -> const SDL_Vertex& {
+    return scratch[indices.empty() ? k : static_cast<std::size_t>(indices[k])];
+  };
+  for (std::size_t k = 0; k < count; k += 3) {
+    const SDL_Vertex& a = at(k);
+    const SDL_Vertex& b = at(k + 1);
+    const SDL_Vertex& c = at(k + 2);
+    const bool opaque = a.color.a == 255 && b.color.a == 255 && c.color.a == 255;
+    if (opaque != pendingOpaque) Flush();
+    pendingOpaque = opaque;
+    pending.push_back(a);
+    pending.push_back(b);
+    pending.push_back(c);
+  }
+}
+
+void SdlRenderBackend::Flush() {
+  if (pending.empty()) return;
+  if (renderer == nullptr) {
+    pending.clear();
+    return;
+  }
+  if (!pendingOpaque && target != nullptr) {
+    // Drawing into memory: what SDL has queued goes first, then these are blended in place.
+    if (SDL_RenderFlush(renderer) != 0) LogOnce("flush", WithSdlError("SDL_RenderFlush failed"));
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+      LogOnce("lock", WithSdlError("cannot lock the target to blend into it"));
+    } else {
+      const PixelTarget pixels{static_cast<std::uint8_t*>(target->pixels), target->w, target->h, target->pitch};
+      const auto blend = [](const SDL_Vertex& v) {
+        return BlendVertex{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a};
+      };
+      for (std::size_t k = 0; k + 2 < pending.size(); k += 3)
+        BlendTriangle(pixels, blend(pending[k]), blend(pending[k + 1]), blend(pending[k + 2]));
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    }
+    pending.clear();
+    return;
+  }
+  // Opaque: SDL fills the triangles straight into the target, which gives what blending them
+  // would. Translucent: untextured, SDL would blend each triangle through a scratch surface
+  // made and freed for it; through a white texture it blends pixel by pixel in place, with the
+  // vertex colours, and allocates nothing.
+  SDL_Texture* through = nullptr;
+  if (!pendingOpaque && whiteTexture) {
+    through = whiteTexture.get();
+    for (SDL_Vertex& v : pending) v.tex_coord = {0.5f, 0.5f};
+  }
+  if (SDL_SetRenderDrawBlendMode(renderer, pendingOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND) != 0) {
+    LogOnce("blend", WithSdlError("SDL_SetRenderDrawBlendMode failed"));
+  }
+  if (SDL_RenderGeometry(renderer, through, pending.data(), static_cast<int>(pending.size()), nullptr, 0) != 0) {
     LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
   }
+  pending.clear();
 }
 
 TTF_Font* SdlRenderBackend::Font(int pixelSize, bool bold) {
@@ -166,10 +248,12 @@ TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, b
 void SdlRenderBackend::DestroyTexture(TextureId id) { textures.erase(id); }
 
 void SdlRenderBackend::EndFrame() {
+  Flush();
   if (renderer != nullptr) SDL_RenderPresent(renderer);
 }
 
 bool SdlRenderBackend::ReadPixels(Image& out) {
+  Flush();
   if (renderer == nullptr) return false;
   int width = 0;
   int height = 0;

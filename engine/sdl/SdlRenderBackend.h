@@ -2,6 +2,12 @@
 // RenderBackend over an SDL renderer: clears, draws vertex-coloured (optionally textured)
 // triangles, turns text into textures with the DejaVu fonts and reads the frame back.
 // The window and the offscreen target both draw through this one class.
+//
+// Untextured triangles wait, in drawing order, in runs of opaque and of translucent ones, and a
+// run goes out in one go when the other kind comes, or text, the end of the frame or a read:
+// opaque runs to SDL without blending (it fills them straight in, the same pixels blending
+// would give), translucent runs blended without a scratch surface per triangle. A steady frame
+// allocates nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +35,9 @@ class SdlRenderBackend : public RenderBackend {
   static constexpr const char* BOLD_FONT_FILE = "DejaVuSans-Bold.ttf";
 
   // The renderer is borrowed and must outlive this backend. fontDir holds the two font files.
-  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir);
+  // target, when given, is the RGBA32 surface a software renderer draws into: translucent
+  // triangles are then blended into it directly (TriangleBlend), much faster than SDL can.
+  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir, SDL_Surface* target = nullptr);
   ~SdlRenderBackend() override;
   SdlRenderBackend(const SdlRenderBackend&) = delete;
   SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
@@ -42,7 +50,7 @@ class SdlRenderBackend : public RenderBackend {
   TextTexture RenderText(std::string_view text, int pixelSize, bool bold) override;
   void DestroyTexture(TextureId id) override;
   void EndFrame() override;
-  // Reads what has been drawn so far; on a window call it before EndFrame, because a presented
+  // Reads what has been drawn so far (triangles still waiting are drawn first); on a window call it before EndFrame, because a presented
   // back buffer has undefined contents.
   bool ReadPixels(Image& out) override;
 
@@ -58,6 +66,8 @@ class SdlRenderBackend : public RenderBackend {
   using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
   using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
 
+  // Sends the waiting run of untextured triangles to SDL.
+  void Flush();
   // Null (logged once) when the face cannot be opened at that size.
   TTF_Font* Font(int pixelSize, bool bold);
   // Logs each kind of failure the first time only, so a broken frame does not flood the log.
@@ -66,11 +76,16 @@ class SdlRenderBackend : public RenderBackend {
   // Declared first so it is released last, after the fonts below are closed.
   TtfLibrary ttf;
   SDL_Renderer* renderer;
+  SDL_Surface* target;  // null unless drawing into memory
   std::filesystem::path fontDir;
   std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
   std::unordered_map<TextureId, TextureHandle> textures;
   TextureId nextTextureId = 1;
   std::vector<SDL_Vertex> scratch;  // reused between draws
+  // Untextured triangles not yet sent, three vertices each, all opaque or all translucent.
+  std::vector<SDL_Vertex> pending;
+  bool pendingOpaque = false;
+  TextureHandle whiteTexture;  // what translucent triangles are drawn through; null if it failed
   std::set<std::string> loggedFailures;
 };
 
