@@ -1,5 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -231,7 +232,8 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
 }
 
 void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
-                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices) {
+                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices, const SharedEdges* shared,
+                   int order) {
   const auto& outline = shape.Outline();
   if (outline.empty()) return;
   // The fringe is one pixel wide; each outline vertex moves out along the mean of its edges'
@@ -279,7 +281,78 @@ void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int ba
     if (fa < 0 || fb < 0) continue;
     const int a = baseIndex + e.a;
     const int b = baseIndex + e.b;
-    outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+    if (shared == nullptr || shared->Empty() || e.opposite >= static_cast<int>(points.size())) {
+      outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+      continue;
+    }
+    // Sample the edge every few pixels; the fringe goes only along the stretches no nearer
+    // mesh feathers.
+    const glm::vec2 pa = pos(e.a);
+    const glm::vec2 pb = pos(e.b);
+    const glm::vec2 normal = OutwardNormal(pa, pb, pos(e.opposite));
+    const bool opaque = points[e.a].color.a >= 1.0f;
+    const float len = glm::length(pb - pa);
+    const int samples = std::clamp(static_cast<int>(len / 3.0f), 1, 48);
+    // Each sample's fringe: 0 the usual one; 1 none, a mesh drawn later feathers this edge; 2
+    // a mesh drawn earlier lies along it, so the solid reaches a pixel further out before the
+    // fringe, over the earlier mesh's own edge (two tessellations of one circle differ by a
+    // fraction of a pixel, which would show its colour).
+    auto kind = [&](int k) {
+      const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(samples);
+      const glm::vec2 p = pa + (pb - pa) * t;
+      if (shared->CoveredAfter(p, normal, order)) return 1;
+      return opaque && shared->SharedBefore(p, normal, order) ? 2 : 0;
+    };
+    auto lerp = [](const DrawVertex& u, const DrawVertex& v, float t) {
+      DrawVertex w = u;
+      w.x = u.x + (v.x - u.x) * t;
+      w.y = u.y + (v.y - u.y) * t;
+      return w;
+    };
+    auto quad = [&](const DrawVertex& v0, const DrawVertex& v1, const DrawVertex& f1, const DrawVertex& f0) {
+      const int i = static_cast<int>(outVertices.size());
+      outVertices.insert(outVertices.end(), {v0, v1, f1, f0});
+      outIndices.insert(outIndices.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
+    };
+    auto emit = [&](int from, int to, int what) {  // samples [from, to)
+      if (what == 1) return;
+      if (what == 0 && from == 0 && to == samples) {
+        outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+        return;
+      }
+      const float t0 = static_cast<float>(from) / static_cast<float>(samples);
+      const float t1 = static_cast<float>(to) / static_cast<float>(samples);
+      const DrawVertex fva = outVertices[static_cast<std::size_t>(fa)];
+      const DrawVertex fvb = outVertices[static_cast<std::size_t>(fb)];
+      const DrawVertex v0 = lerp(points[e.a], points[e.b], t0);
+      const DrawVertex v1 = lerp(points[e.a], points[e.b], t1);
+      DrawVertex f0 = lerp(fva, fvb, t0);
+      DrawVertex f1 = lerp(fva, fvb, t1);
+      if (what == 0) {
+        quad(v0, v1, f1, f0);
+        return;
+      }
+      DrawVertex s0 = f0;
+      DrawVertex s1 = f1;
+      s0.color = v0.color;
+      s1.color = v1.color;
+      quad(v0, v1, s1, s0);  // the pixel of solid
+      f0.x += f0.x - v0.x;
+      f0.y += f0.y - v0.y;
+      f1.x += f1.x - v1.x;
+      f1.y += f1.y - v1.y;
+      quad(s0, s1, f1, f0);  // then the fringe
+    };
+    int runStart = 0;
+    int runKind = kind(0);
+    for (int k = 1; k < samples; ++k) {
+      const int next = kind(k);
+      if (next == runKind) continue;
+      emit(runStart, k, runKind);
+      runStart = k;
+      runKind = next;
+    }
+    emit(runStart, samples, runKind);
   }
 }
 
