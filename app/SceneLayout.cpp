@@ -82,8 +82,8 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
       const float titleY = top - 135.0f;
       const float scoreY = top - 300.0f;
       for (GameObject* o : {p.title, p.continueTitle, p.helpTitle}) PlaceIf(o, {cx, titleY}, titleSize);
-      PlaceIf(p.menuBest, {cx, top - 45.0f}, labelSize);
-      PlaceIf(p.continueScore, {cx, top - 45.0f}, labelSize);
+      PlaceIf(p.menuBest, {cx, top - 40.0f}, labelSize);
+      PlaceIf(p.continueScore, {cx, top - 40.0f}, labelSize);
       PlaceIf(p.score, {cx, scoreY}, scoreSize);
       PlaceIf(p.scoreLabel, {cx, scoreY - 95.0f}, labelSize);
       PlaceIf(p.best, {cx, bottom + 75.0f}, bestSize);
