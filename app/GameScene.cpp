@@ -106,7 +106,9 @@ void GameScene::BuildScreens() {
   // A clean drop sends a white ring out of the ring it filled.
   GameObject& pulseObject = s.CreateObject("cleanDropPulse");
   pulseObject.SetLocalPosition({0.0f, 0.0f, PULSE_Z});
-  AddRingSector(pulseObject, std::make_shared<Material>("Pulse"), 360.0f, RING_WIDTH);
+  AddRingSector(pulseObject, std::make_shared<Material>("Pulse"), 360.0f, PULSE_WIDTH);
+  // A thin line on the ring's outer edge, so it opens outwards without washing over the ring.
+  if (auto* mesh = pulseObject.GetComponent<BuildCircleMesh>()) mesh->innerRadius = BOARD_RADIUS - PULSE_WIDTH;
   auto& pulse = pulseObject.AddComponent<CleanDropPulse>();
   pulseObject.SetActive(false);
   CleanDropPulse* pulser = &pulse;

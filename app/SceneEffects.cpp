@@ -85,9 +85,9 @@ void CleanDropPulse::Update() {
     return;
   }
   const float ease = 1.0f - (1.0f - k) * (1.0f - k);
-  const float s = baseScale * (1.0f + 0.12f * ease);
+  const float s = baseScale * (1.0f + 0.16f * ease);
   Owner().SetLocalScale({s, s, 1.0f});
-  renderer->OwnMaterial().SetColor("_Color", Color(1.0f, 1.0f, 1.0f, 0.7f * (1.0f - k)));
+  renderer->OwnMaterial().SetColor("_Color", Color(1.0f, 1.0f, 1.0f, 0.85f * (1.0f - k)));
 }
 
 }  // namespace ovl

@@ -75,6 +75,7 @@ inline constexpr float PRESS_IMAGE_SIZE = 250.0f;
 // The outer ring's radius at rest, in world units: the ring's inner radius plus its width.
 inline constexpr float BOARD_RADIUS = CENTER_RADIUS + 4.0f * RING_WIDTH + 11.0f + RING_WIDTH;
 inline constexpr float PULSE_Z = -2.0f;  // the clean drop's pulse, in front of the arc
+inline constexpr float PULSE_WIDTH = 1.2f;
 inline constexpr float TITLE_WIDTH = 720.0f;
 inline constexpr float TITLE_HEIGHT = 130.0f;
 inline constexpr float LABEL_WIDTH = 600.0f;   // one short line: "SCORE", "BEST 12" on the menu

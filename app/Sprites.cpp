@@ -66,7 +66,7 @@ class ShapeBuilder {
   void RoundedRect(float rx, float ry, Color color) {
     const int centre = Add(CENTRE_POINT, color);
     const int first = static_cast<int>(points.size());
-    const int segments = 16;
+    const int segments = 32;  // smooth at the size of a full-width button
     const glm::vec2 corners[] = {{1.0f - rx, ry}, {1.0f - rx, 1.0f - ry}, {rx, 1.0f - ry}, {rx, ry}};
     for (int c = 0; c < 4; ++c) {
       for (int i = 0; i <= segments; ++i) {
