@@ -324,24 +324,58 @@ void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int ba
       const float t1 = static_cast<float>(to) / static_cast<float>(samples);
       const DrawVertex fva = outVertices[static_cast<std::size_t>(fa)];
       const DrawVertex fvb = outVertices[static_cast<std::size_t>(fb)];
-      const DrawVertex v0 = lerp(points[e.a], points[e.b], t0);
-      const DrawVertex v1 = lerp(points[e.a], points[e.b], t1);
-      DrawVertex f0 = lerp(fva, fvb, t0);
-      DrawVertex f1 = lerp(fva, fvb, t1);
+      // A point of the edge between two of the shape's corners meets the shape's triangles in a
+      // T; a strip from a pixel inwards, over the solid, leaves the rasteriser no hole along it.
+      auto inner = [&](float u) {
+        DrawVertex w = lerp(points[e.a], points[e.b], u);
+        const DrawVertex h = lerp(fva, fvb, u);
+        w.x -= h.x - w.x;
+        w.y -= h.y - w.y;
+        return w;
+      };
+      const DrawVertex v0 = inner(t0);
+      const DrawVertex v1 = inner(t1);
+      const DrawVertex f0 = lerp(fva, fvb, t0);
+      const DrawVertex f1 = lerp(fva, fvb, t1);
       if (what == 0) {
-        quad(v0, v1, f1, f0);
+        quad(v0, v1, lerp(points[e.a], points[e.b], t1), lerp(points[e.a], points[e.b], t0));
+        quad(lerp(points[e.a], points[e.b], t0), lerp(points[e.a], points[e.b], t1), f1, f0);
         return;
       }
-      DrawVertex s0 = f0;
-      DrawVertex s1 = f1;
-      s0.color = v0.color;
-      s1.color = v1.color;
-      quad(v0, v1, s1, s0);  // the pixel of solid
-      f0.x += f0.x - v0.x;
-      f0.y += f0.y - v0.y;
-      f1.x += f1.x - v1.x;
-      f1.y += f1.y - v1.y;
-      quad(s0, s1, f1, f0);  // then the fringe
+      // The extra pixel of solid tapers in over the run's first sample and out over its last,
+      // so the fringe has no step where it meets the usual one.
+      auto grown = [&](float u0, float u1, float g0, float g1) {
+        const DrawVertex w0 = lerp(points[e.a], points[e.b], u0);
+        const DrawVertex w1 = lerp(points[e.a], points[e.b], u1);
+        const DrawVertex h0 = lerp(fva, fvb, u0);
+        const DrawVertex h1 = lerp(fva, fvb, u1);
+        const DrawVertex i0 = inner(u0);
+        const DrawVertex i1 = inner(u1);
+        auto out = [](const DrawVertex& solid, const DrawVertex& fringe, float k, bool opaqueEnd) {
+          DrawVertex r = fringe;
+          r.x = fringe.x + (fringe.x - solid.x) * k;
+          r.y = fringe.y + (fringe.y - solid.y) * k;
+          if (opaqueEnd) r.color = solid.color;
+          return r;
+        };
+        const DrawVertex s0 = lerp(w0, out(w0, h0, 0.0f, true), g0);
+        const DrawVertex s1 = lerp(w1, out(w1, h1, 0.0f, true), g1);
+        DrawVertex c0 = s0;
+        DrawVertex c1 = s1;
+        c0.color = w0.color;
+        c1.color = w1.color;
+        quad(i0, i1, c1, c0);  // the solid, from a pixel inside
+        quad(c0, c1, out(w1, h1, g1, false), out(w0, h0, g0, false));  // then the fringe
+      };
+      const float step = 1.0f / static_cast<float>(samples);
+      if (to - from == 1) {
+        grown(t0, (t0 + t1) * 0.5f, 0.0f, 1.0f);
+        grown((t0 + t1) * 0.5f, t1, 1.0f, 0.0f);
+        return;
+      }
+      grown(t0, t0 + step, from == 0 ? 1.0f : 0.0f, 1.0f);
+      if (to - from > 2) grown(t0 + step, t1 - step, 1.0f, 1.0f);
+      grown(t1 - step, t1, 1.0f, to == samples ? 1.0f : 0.0f);
     };
     int runStart = 0;
     int runKind = kind(0);
