@@ -86,10 +86,10 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
       PlaceIf(p.continueScore, {cx, top - 40.0f}, labelSize);
       PlaceIf(p.score, {cx, scoreY}, scoreSize);
       PlaceIf(p.scoreLabel, {cx, scoreY - 95.0f}, labelSize);
-      PlaceIf(p.best, {cx, bottom + 75.0f}, bestSize);
+      PlaceIf(p.best, {cx, bottom + 68.0f}, bestSize);
       FontSize(p.best, BEST_SIZE);
-      PlaceIf(p.badge, {cx, bottom + 160.0f}, badgeSize);
-      PlaceIf(p.restartHint, {cx, f.height - 228.0f}, hintSize);
+      PlaceIf(p.badge, {cx, bottom + 150.0f}, badgeSize);
+      PlaceIf(p.restartHint, {cx, f.height - 242.0f}, hintSize);
       PlaceIf(p.continueButton, {cx, bottom + 110.0f});
       PlaceIf(p.continueNo, {cx, bottom + 250.0f});
       const float rowY = f.height - 115.0f;
