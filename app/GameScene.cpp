@@ -1,5 +1,7 @@
 #include "app/GameScene.h"
 
+#include "app/SceneEffects.h"
+#include "app/SceneLayout.h"
 #include "app/SceneParts.h"
 #include "app/SceneValues.h"
 #include "app/Sprites.h"
@@ -101,6 +103,17 @@ void GameScene::BuildScreens() {
   GameController* game = controller;
   GameUI* screens = ui;
 
+  // A clean drop sends a white ring out of the ring it filled.
+  GameObject& pulseObject = s.CreateObject("cleanDropPulse");
+  pulseObject.SetLocalPosition({0.0f, 0.0f, PULSE_Z});
+  AddRingSector(pulseObject, std::make_shared<Material>("Pulse"), 360.0f, PULSE_WIDTH);
+  // A thin line on the ring's outer edge, so it opens outwards without washing over the ring.
+  if (auto* mesh = pulseObject.GetComponent<BuildCircleMesh>()) mesh->innerRadius = BOARD_RADIUS - PULSE_WIDTH;
+  auto& pulse = pulseObject.AddComponent<CleanDropPulse>();
+  pulseObject.SetActive(false);
+  CleanDropPulse* pulser = &pulse;
+  controller->cleanDropListeners.push_back([pulser](const RotatingCircle& ring) { pulser->Play(ring); });
+
   // Full-screen controls first, so every visible control lies above them.
   GameObject& startGame = Element(s, canvasObject, "startGameButton", Anchor::Stretch, 0, 0, 0, 0);
   AddButton(startGame, [game] { game->MainMenuPlay(); });
@@ -111,31 +124,63 @@ void GameScene::BuildScreens() {
       Element(s, canvasObject, "continueLargeButton", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, CONTINUE_AREA, CONTINUE_AREA);
   AddButton(continueLarge, [screens] { screens->ContinueClicked(); });
 
+  // The menu's elements share one layer, which gives way while the tutorial fades in over them.
+  GameObject& menuLayer = Element(s, canvasObject, "menuLayer", Anchor::Stretch, 0, 0, 0, 0);
+  auto& menuLayerGroup = menuLayer.AddComponent<CanvasGroup>();
+
   // Main menu.
-  GameObject& title = Element(s, canvasObject, "mainMenuTitle", Anchor::Top, 0, TITLE_Y, 1000, 200);
+  GameObject& title = Element(s, menuLayer, "mainMenuTitle", Anchor::Top, 0, TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
   UiText& titleText = AddText(title, TITLE_TEXT, TITLE_SIZE, TEXT_COLOR);
   title.AddComponentWith<SinusWiggle>([](SinusWiggle& w) {
     w.animate = true;
     w.multiplier = TITLE_WIGGLE_DEGREES;
   });
+  GameObject& menuBest = Element(s, menuLayer, "mainMenuBest", Anchor::Top, 0, TITLE_Y + 95, 600, LABEL_HEIGHT);
+  UiText& menuBestText = AddText(menuBest, "BEST 0", MENU_BEST_SIZE, HINT_COLOR);
   GameObject& play = Element(s, canvasObject, "playButton", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, PLAY_BUTTON_SIZE,
                              PLAY_BUTTON_SIZE);
   UiImage& playImage = AddImage(play, sprites::PlayButton());
   AddButton(play, [game] { game->MainMenuPlay(); });
 
-  // HUD.
-  GameObject& score = Element(s, canvasObject, "scoreText", Anchor::Top, 0, SCORE_Y, 1000, 220);
+  // HUD: the score pops inside a holder of its own, so the HUD's scale tween and the pop never
+  // write the same scale.
+  GameObject& scoreHolder = Element(s, canvasObject, "scoreHolder", Anchor::Top, 0, SCORE_Y, SCORE_WIDTH, SCORE_HEIGHT);
+  GameObject& score = Element(s, scoreHolder, "scoreText", Anchor::Stretch, 0, 0, 0, 0);
   UiText& scoreText = AddText(score, "0", SCORE_SIZE, TEXT_COLOR);
+  scoreHolder.AddComponent<ScorePop>().score = &scoreText;
 
-  // Game over.
-  GameObject& best = Element(s, canvasObject, "gameOverTopScore", Anchor::Centre, 0, BEST_Y, 1000, 140);
+  // Game over: the round's score under its label (the HUD's number), the best score below the
+  // board with a badge when the round has just set it, and the restart hint.
+  GameObject& scoreLabel = Element(s, canvasObject, "scoreLabel", Anchor::Top, 0, SCORE_Y - 100, 400, LABEL_HEIGHT);
+  UiText& scoreLabelText = AddText(scoreLabel, SCORE_LABEL_TEXT, LABEL_SIZE, HINT_COLOR);
+  GameObject& best = Element(s, canvasObject, "gameOverTopScore", Anchor::Centre, 0, BEST_Y, BEST_WIDTH, BEST_HEIGHT);
   UiText& bestText = AddText(best, "BEST 0", BEST_SIZE, TEXT_COLOR);
-  GameObject& restartHint = Element(s, canvasObject, "restartText", Anchor::Centre, 0, RESTART_HINT_Y, 1000, 90);
+  GameObject& badge = Element(s, canvasObject, "newBestBadge", Anchor::Centre, 0, BEST_Y + 90, BADGE_WIDTH, BADGE_HEIGHT);
+  UiImage& badgeImage = AddImage(badge, sprites::Pill(BADGE_WIDTH / BADGE_HEIGHT), BADGE_COLOR);
+  GameObject& badgeLabel = Element(s, badge, "newBestLabel", Anchor::Stretch, 0, 0, 0, 0);
+  auto& badgeFollow = badgeLabel.AddComponent<FollowAlpha>();
+  badgeFollow.source = &badgeImage;
+  badgeFollow.target = &AddText(badgeLabel, NEW_BEST_TEXT, BADGE_TEXT_SIZE, BUTTON_TEXT_COLOR);
+  GameObject& restartHint = Element(s, canvasObject, "restartText", Anchor::Centre, 0, RESTART_HINT_Y, 1000, HINT_HEIGHT);
   UiText& restartText = AddText(restartHint, RESTART_TEXT, HINT_SIZE, HINT_COLOR, false);
 
-  // Continue countdown.
-  GameObject& timer = Element(s, canvasObject, "timerText", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, 600, 360);
+  // Continue countdown: the question, the round's score, the digit inside its draining ring, the
+  // continue button and the way to say no.
+  GameObject& continueTitle =
+      Element(s, canvasObject, "continueTitle", Anchor::Top, 0, TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
+  UiText& continueTitleText = AddText(continueTitle, CONTINUE_QUESTION_TEXT, CONTINUE_TITLE_SIZE, TEXT_COLOR);
+  GameObject& continueScore = Element(s, canvasObject, "continueScore", Anchor::Top, 0, SCORE_Y, 600, LABEL_HEIGHT);
+  UiText& continueScoreText = AddText(continueScore, "SCORE 0", LABEL_SIZE, HINT_COLOR);
+  GameObject& ring = Element(s, canvasObject, "continueRing", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, COUNTDOWN_RING_SIZE,
+                             COUNTDOWN_RING_SIZE);
+  UiImage& ringImage = AddImage(ring, sprites::CountdownRing(1.0f), TEXT_COLOR);
+  GameObject& timer = Element(s, canvasObject, "timerText", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, 400, 300);
   UiText& timerText = AddText(timer, "5", TIMER_SIZE, TEXT_COLOR);
+  ring.AddComponentWith<CountdownRingFill>([&](CountdownRingFill& f) {
+    f.digits = &timerText;
+    f.ring = &ringImage;
+    f.stepSeconds = GameUI::TIMER_STEP_SECONDS;
+  });
   GameObject& continueObject =
       Element(s, canvasObject, "continueButton", Anchor::Centre, 0, CONTINUE_Y, CONTINUE_WIDTH, CONTINUE_HEIGHT);
   UiImage& continueImage = AddImage(continueObject, sprites::Pill(CONTINUE_WIDTH / CONTINUE_HEIGHT), TEXT_COLOR);
@@ -143,19 +188,31 @@ void GameScene::BuildScreens() {
   GameObject& continueLabel =
       Element(s, continueObject, "continueLabel", Anchor::Stretch, 0, 0, 0, 0);
   AddText(continueLabel, CONTINUE_TEXT, 64.0f, BUTTON_TEXT_COLOR);
+  GameObject& continueNo =
+      Element(s, canvasObject, "continueNoButton", Anchor::Centre, 0, CONTINUE_Y + 140, NO_BUTTON_WIDTH, NO_BUTTON_HEIGHT);
+  UiImage& continueNoImage = AddImage(continueNo, sprites::Pill(NO_BUTTON_WIDTH / NO_BUTTON_HEIGHT), SOFT_BUTTON_COLOR);
+  AddButton(continueNo, [game] { game->DeclineContinue(); });
+  GameObject& continueNoLabel = Element(s, continueNo, "continueNoLabel", Anchor::Stretch, 0, 0, 0, 0);
+  auto& noFollow = continueNoLabel.AddComponent<FollowAlpha>();
+  noFollow.source = &continueNoImage;
+  noFollow.target = &AddText(continueNoLabel, CONTINUE_NO_TEXT, NO_BUTTON_TEXT_SIZE, TEXT_COLOR);
 
   // Tutorial overlay.
-  GameObject& helpTitle = Element(s, canvasObject, "helpTitle", Anchor::Top, 0, HELP_TITLE_Y, 1000, 160);
+  GameObject& helpTitle = Element(s, canvasObject, "helpTitle", Anchor::Top, 0, HELP_TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
   UiText& helpTitleText = AddText(helpTitle, HELP_TITLE_TEXT, HELP_TITLE_SIZE, TEXT_COLOR);
-  GameObject& helpTextObject = Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, 1040, 320);
+  GameObject& helpTextObject = Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, 1040, 400);
   UiText& helpText = AddText(helpTextObject, HELP_TEXT, HELP_TEXT_SIZE, HINT_COLOR, false);
   GameObject& press = Element(s, canvasObject, "pressImage", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, PRESS_IMAGE_SIZE,
                               PRESS_IMAGE_SIZE);
   UiImage& pressImage = AddImage(press, sprites::PressHint(), TEXT_COLOR);
+  menuLayer.AddComponentWith<GiveWay>([&](GiveWay& g) {
+    g.group = &menuLayerGroup;
+    g.incoming = &helpTitleText;
+  });
 
   // The bottom row of four: help on its own, sound in the panel that the menu and game over
   // share; the two places between them are laid out with the services.
-  GameObject& help = Element(s, canvasObject, "helpButton", Anchor::Bottom, -ROUND_BUTTON_SPACING * 1.5f, BOTTOM_ROW_Y,
+  GameObject& help = Element(s, menuLayer, "helpButton", Anchor::Bottom, -ROUND_BUTTON_SPACING * 1.5f, BOTTOM_ROW_Y,
                              ROUND_BUTTON_SIZE, ROUND_BUTTON_SIZE);
   UiImage& helpImage = AddImage(help, sprites::RoundOutline(), TEXT_COLOR);
   AddButton(help, [game] { game->PlayTutorialClicked(); });
@@ -164,7 +221,7 @@ void GameScene::BuildScreens() {
   follow.source = &helpImage;
   follow.target = &AddText(helpMark, "?", 84.0f, TEXT_COLOR);
 
-  GameObject& menuButtons = Element(s, canvasObject, "menuButtons", Anchor::Stretch, 0, 0, 0, 0);
+  GameObject& menuButtons = Element(s, menuLayer, "menuButtons", Anchor::Stretch, 0, 0, 0, 0);
   auto& menuGroup = menuButtons.AddComponent<CanvasGroup>();
   GameObject& sound = Element(s, menuButtons, "soundButton", Anchor::Bottom, ROUND_BUTTON_SPACING * 1.5f, BOTTOM_ROW_Y,
                               ROUND_BUTTON_SIZE, ROUND_BUTTON_SIZE);
@@ -172,8 +229,9 @@ void GameScene::BuildScreens() {
   AddButton(sound, [screens] { screens->ToggleSound(); });
 
   // Every screen starts hidden; the controller's start-up opens the main menu.
-  for (GameObject* o : {&startGame, &restart, &continueLarge, &title, &play, &score, &best, &restartHint, &timer,
-                        &continueObject, &helpTitle, &helpTextObject, &press, &help, &menuButtons})
+  for (GameObject* o : {&startGame, &restart, &continueLarge, &title, &menuBest, &play, &score, &scoreLabel, &best, &badge,
+                        &restartHint, &continueTitle, &continueScore, &ring, &timer, &continueObject, &continueNo,
+                        &helpTitle, &helpTextObject, &press, &help, &menuButtons})
     o->SetActive(false);
 
   ui->soundImage = &soundImage;
@@ -182,14 +240,21 @@ void GameScene::BuildScreens() {
   ui->mainMenuElements.playButton = &playImage;
   ui->mainMenuElements.helpButton = &helpImage;
   ui->mainMenuElements.startGameButton = &startGame;
+  ui->mainMenuElements.mainMenuBest = &menuBestText;
   ui->hudElements.scoreText = &scoreText;
   ui->gameOverElements.gameOverTopScore = &bestText;
   ui->gameOverElements.restartText = &restartText;
   ui->gameOverElements.menuButtons = &menuGroup;
   ui->gameOverElements.restartButton = &restart;
+  ui->gameOverElements.scoreLabel = &scoreLabelText;
+  ui->gameOverElements.newBestBadge = &badgeImage;
   ui->continueElements.continueButton = &continueImage;
   ui->continueElements.continueLargeButton = &continueLarge;
   ui->continueElements.timerText = &timerText;
+  ui->continueElements.continueTitle = &continueTitleText;
+  ui->continueElements.continueScore = &continueScoreText;
+  ui->continueElements.continueRing = &ringImage;
+  ui->continueElements.continueNoButton = &continueNoImage;
   ui->tutorialElements.pressImage = &pressImage;
   ui->tutorialElements.helpText = &helpText;
   ui->tutorialElements.helpTitle = &helpTitleText;
@@ -201,10 +266,41 @@ void GameScene::BuildScreens() {
               {"soundButton", &sound},
               {"restartButton", &restart},
               {"continueButton", &continueObject},
-              {"continueLargeButton", &continueLarge}};
+              {"continueLargeButton", &continueLarge},
+              {"continueNoButton", &continueNo}};
   BuildExitButton(canvasObject);
   BuildServiceScreens(canvasObject, menuButtons);
   BuildPrompts();
+  // The like and leave buttons belong to the menu's layer too.
+  for (const char* name : {"likeButton", "exitButton"}) {
+    if (GameObject* o = Control(name)) o->SetParent(&menuLayer, false);
+  }
+
+  // Where everything goes on this screen's shape.
+  auto& layout = canvasObject.AddComponentWith<ScreenLayout>([&](ScreenLayout& l) {
+    l.canvas = &canvas;
+    l.camera = camera;
+    l.boardWorldRadius = BOARD_RADIUS;
+  });
+  LayoutParts parts;
+  parts.title = &title;
+  parts.menuBest = &menuBest;
+  parts.score = &scoreHolder;
+  parts.scoreLabel = &scoreLabel;
+  parts.best = &best;
+  parts.badge = &badge;
+  parts.restartHint = &restartHint;
+  parts.continueTitle = &continueTitle;
+  parts.continueScore = &continueScore;
+  parts.continueButton = &continueObject;
+  parts.continueNo = &continueNo;
+  parts.helpTitle = &helpTitle;
+  parts.helpText = &helpText;
+  parts.centred = {&play, &ring, &timer, &press, &continueLarge};
+  parts.row = {&help, Control("leaderboardButton"), Control("likeButton"), &sound};
+  parts.rowShare = Control("shareButton");
+  parts.exit = Control("exitButton");
+  LayOut(layout, parts);
 }
 
 }  // namespace ovl

@@ -59,17 +59,49 @@ inline constexpr float BOTTOM_ROW_Y = 1800.0f;
 inline constexpr float BEST_Y = 1535.0f;
 inline constexpr float BEST_SIZE = 92.0f;
 inline constexpr float RESTART_HINT_Y = 1650.0f;
-inline constexpr float HINT_SIZE = 50.0f;
-inline constexpr float TIMER_SIZE = 280.0f;
+inline constexpr float HINT_SIZE = 46.0f;
+inline constexpr float TIMER_SIZE = 210.0f;
 inline constexpr float CONTINUE_Y = 1560.0f;
 inline constexpr float CONTINUE_WIDTH = 560.0f;
 inline constexpr float CONTINUE_HEIGHT = 150.0f;
 inline constexpr float CONTINUE_AREA = 760.0f;  // the large continue control over the countdown
 inline constexpr float HELP_TITLE_Y = 345.0f;
-inline constexpr float HELP_TITLE_SIZE = 100.0f;
+inline constexpr float HELP_TITLE_SIZE = 88.0f;
 inline constexpr float HELP_TEXT_Y = 1610.0f;
-inline constexpr float HELP_TEXT_SIZE = 42.0f;
-inline constexpr float PRESS_IMAGE_SIZE = 190.0f;
+inline constexpr float HELP_TEXT_SIZE = 50.0f;
+inline constexpr float PRESS_IMAGE_SIZE = 250.0f;
+
+// --- The screens' sizes on every shape (reference pixels; the layout places them) ---
+// The outer ring's radius at rest, in world units: the ring's inner radius plus its width.
+inline constexpr float BOARD_RADIUS = CENTER_RADIUS + 4.0f * RING_WIDTH + 11.0f + RING_WIDTH;
+inline constexpr float PULSE_Z = -2.0f;  // the clean drop's pulse, in front of the arc
+inline constexpr float PULSE_WIDTH = 1.2f;
+inline constexpr float TITLE_WIDTH = 720.0f;
+inline constexpr float TITLE_HEIGHT = 130.0f;
+inline constexpr float LABEL_WIDTH = 600.0f;   // one short line: "SCORE", "BEST 12" on the menu
+inline constexpr float LABEL_HEIGHT = 56.0f;
+inline constexpr float LABEL_SIZE = 44.0f;
+inline constexpr float MENU_BEST_SIZE = 50.0f;
+inline constexpr float SCORE_WIDTH = 400.0f;
+inline constexpr float SCORE_HEIGHT = 130.0f;
+inline constexpr float BEST_WIDTH = 700.0f;
+inline constexpr float BEST_WIDE_WIDTH = 560.0f;
+inline constexpr float BEST_HEIGHT = 100.0f;
+inline constexpr float BEST_CORNER_SIZE = 64.0f;  // in a square screen's corner
+inline constexpr float CORNER_WIDTH = 340.0f;
+inline constexpr float BADGE_WIDTH = 300.0f;
+inline constexpr float BADGE_HEIGHT = 64.0f;
+inline constexpr float BADGE_TEXT_SIZE = 38.0f;
+inline constexpr Color BADGE_COLOR = Color::Hex(0xFFD43B);  // sunflower, as the leaderboard's best
+inline constexpr float HINT_HEIGHT = 56.0f;
+inline constexpr float CONTINUE_TITLE_SIZE = 100.0f;
+inline constexpr float COUNTDOWN_RING_SIZE = 400.0f;
+inline constexpr float NO_BUTTON_WIDTH = 360.0f;
+inline constexpr float NO_BUTTON_HEIGHT = 90.0f;
+inline constexpr float NO_BUTTON_TEXT_SIZE = 42.0f;
+inline constexpr float HELP_TEXT_HEIGHT = 420.0f;
+inline constexpr float HELP_TEXT_NARROW_SIZE = 42.0f;
+inline constexpr float HELP_TEXT_SHORT_SIZE = 46.0f;
 
 // The leaderboard screen.
 inline constexpr Color LEADERBOARD_BACKDROP = Color(0.02f, 0.03f, 0.07f, 0.78f);
@@ -121,13 +153,35 @@ inline constexpr std::string_view TITLE_TEXT = "OVALITH";
 inline constexpr std::string_view RESTART_TEXT = "Tap anywhere to play again";
 inline constexpr std::string_view HELP_TITLE_TEXT = "HOW TO PLAY";
 inline constexpr std::string_view HELP_TEXT =
-    "Tap to drop the white arc into the gap.\n"
-    "What hangs over the edge is cut off,\n"
-    "and the next gap is only as wide\n"
-    "as what is left. Three clean drops\n"
+    "Tap to drop the white arc\n"
+    "into the gap. What hangs over\n"
+    "the edge is cut off, and the\n"
+    "next gap is only as wide as\n"
+    "what is left. Three clean drops\n"
     "in a row let the arc grow back.\n"
     "Tap anywhere to start.";
+// The same in narrow lines, for the band beside the board on a wide screen.
+inline constexpr std::string_view HELP_TEXT_NARROW =
+    "Tap to drop the white\n"
+    "arc into the gap.\n"
+    "What hangs over the\n"
+    "edge is cut off, and\n"
+    "the next gap is only\n"
+    "as wide as what is left.\n"
+    "Three clean drops in a\n"
+    "row let the arc grow back.\n"
+    "Tap anywhere to start.";
+// And in four lines, for the band under the board on a square screen.
+inline constexpr std::string_view HELP_TEXT_SHORT =
+    "Tap to drop the white arc into the gap.\n"
+    "What hangs over the edge is cut off.\n"
+    "Three clean drops let the arc grow back.\n"
+    "Tap anywhere to start.";
 inline constexpr std::string_view CONTINUE_TEXT = "CONTINUE";
+inline constexpr std::string_view CONTINUE_QUESTION_TEXT = "CONTINUE?";
+inline constexpr std::string_view CONTINUE_NO_TEXT = "NO THANKS";
+inline constexpr std::string_view SCORE_LABEL_TEXT = "SCORE";
+inline constexpr std::string_view NEW_BEST_TEXT = "NEW BEST!";
 inline constexpr std::string_view LEADERBOARD_TITLE_TEXT = "LEADERBOARD";
 inline constexpr std::string_view LEADERBOARD_SUBTITLE_TEXT = "Best scores on this device";
 inline constexpr std::string_view LEADERBOARD_EMPTY_TEXT = "No scores yet.\nFinish a round to get on the board.";

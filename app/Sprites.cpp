@@ -1,5 +1,6 @@
 #include "app/Sprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -65,7 +66,7 @@ class ShapeBuilder {
   void RoundedRect(float rx, float ry, Color color) {
     const int centre = Add(CENTRE_POINT, color);
     const int first = static_cast<int>(points.size());
-    const int segments = 16;
+    const int segments = 32;  // smooth at the size of a full-width button
     const glm::vec2 corners[] = {{1.0f - rx, ry}, {1.0f - rx, 1.0f - ry}, {rx, 1.0f - ry}, {rx, ry}};
     for (int c = 0; c < 4; ++c) {
       for (int i = 0; i <= segments; ++i) {
@@ -190,12 +191,37 @@ std::shared_ptr<const Sprite> Pill(float aspect) {
 std::shared_ptr<const Sprite> PressHint() {
   static const auto sprite = [] {
     ShapeBuilder s;
-    s.Ring(CENTRE, 0.5f, 0.46f, Color(1, 1, 1, 0.45f));
-    s.Ring(CENTRE, 0.36f, 0.32f, Color(1, 1, 1, 0.75f));
-    s.Disc(CENTRE, 0.19f, SOLID);
+    // The point the finger presses, with two ripples opening above it; they stop short of the
+    // finger so it reads in front of them.
+    const glm::vec2 touch{0.40f, 0.25f};
+    s.Ring(touch, 0.145f, 0.115f, Color(1, 1, 1, 0.8f), -120.0f, 120.0f, 48);
+    s.Ring(touch, 0.235f, 0.210f, Color(1, 1, 1, 0.4f), -110.0f, 110.0f, 64);
+    // The hand: the index finger up to the point, the folded fingers, the thumb and the palm.
+    auto capsule = [&s](glm::vec2 a, glm::vec2 b, float width) {
+      s.Bar(a, b, width, SOLID);
+      s.Disc(a, width * 0.5f, SOLID, 32);
+      s.Disc(b, width * 0.5f, SOLID, 32);
+    };
+    capsule({0.40f, 0.31f}, {0.40f, 0.64f}, 0.125f);          // index finger
+    capsule({0.52f, 0.57f}, {0.52f, 0.70f}, 0.115f);          // middle
+    capsule({0.625f, 0.60f}, {0.625f, 0.72f}, 0.11f);         // ring finger
+    capsule({0.725f, 0.64f}, {0.725f, 0.74f}, 0.10f);         // little finger
+    capsule({0.345f, 0.72f}, {0.255f, 0.63f}, 0.105f);        // thumb
+    s.Quad({0.34f, 0.64f}, {0.775f, 0.68f}, {0.72f, 0.90f}, {0.40f, 0.90f}, SOLID);  // palm
+    capsule({0.40f, 0.88f}, {0.72f, 0.88f}, 0.06f);           // its rounded heel
     return s.Build("PressHint");
   }();
   return sprite;
+}
+
+std::shared_ptr<const Sprite> CountdownRing(float fraction) {
+  ShapeBuilder s;
+  // A faint track and, over it, what is left of the time, draining anticlockwise from 12 o'clock.
+  s.Disc(CENTRE, 0.45f, Color(0, 0, 0, 0.35f));
+  s.Ring(CENTRE, 0.5f, 0.455f, Color(1, 1, 1, 0.16f));
+  const float f = std::clamp(fraction, 0.0f, 1.0f);
+  if (f > 0.0f) s.Ring(CENTRE, 0.5f, 0.455f, SOLID, 0.0f, 360.0f * f, 96);
+  return s.Build("CountdownRing");
 }
 
 namespace {

@@ -13,7 +13,9 @@ std::shared_ptr<const Sprite> RoundOutline();  // the ring of a round button
 std::shared_ptr<const Sprite> SoundOn();       // a speaker with two waves, in a ring
 std::shared_ptr<const Sprite> SoundOff();      // a speaker with a cross, in a ring
 std::shared_ptr<const Sprite> Pill(float aspect);  // a capsule for a button aspect times wider than high
-std::shared_ptr<const Sprite> PressHint();     // a fingertip with its ripple
+std::shared_ptr<const Sprite> PressHint();     // a hand whose fingertip taps, with two ripples
+// The continue countdown's ring: a full track with the part still to run, fraction 0..1 of it.
+std::shared_ptr<const Sprite> CountdownRing(float fraction);
 std::shared_ptr<const Sprite> Leaderboard();   // a three-step podium with a star, in a ring
 std::shared_ptr<const Sprite> Share();         // three linked dots, in a ring
 std::shared_ptr<const Sprite> Like();          // a heart, in a ring

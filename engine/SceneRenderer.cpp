@@ -39,17 +39,33 @@ void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& ba
     const float pixelsPerUnit = static_cast<float>(height) / (2.0f * camera->orthographicSize);
     const float cx = width * 0.5f;
     const float cy = height * 0.5f;
-    for (const Item& item : items) {
-      const Mesh& mesh = *item.object->GetComponent<MeshFilter>()->mesh;
-      const Color color = item.object->GetComponent<MeshRenderer>()->DrawColor();
-      if (color.a <= 0.0f) continue;
+    auto project = [&](const Item& item, const Mesh& mesh, const Color& color) {
       const glm::mat4 m = item.object->LocalToWorld();
       vertices.clear();
-      indices.clear();
       for (const glm::vec3& v : mesh.Vertices()) {
         const glm::vec4 w = m * glm::vec4(v, 1.0f);
         vertices.push_back({cx + (w.x - eye.x) * pixelsPerUnit, cy - (w.y - eye.y) * pixelsPerUnit, color});
       }
+    };
+    // Every outline first, so each mesh leaves out its fringe where an opaque one drawn after it
+    // feathers the same edge (the arc on its ring), and an opaque mesh lying along the edge of
+    // one drawn before it covers that edge whole: else the mesh behind shows as a thin line of
+    // its colour along the edge of the one in front.
+    sharedEdges.Clear(width, height);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Mesh& mesh = *items[i].object->GetComponent<MeshFilter>()->mesh;
+      const Color color = items[i].object->GetComponent<MeshRenderer>()->DrawColor();
+      if (color.a <= 0.0f) continue;
+      project(items[i], mesh, color);
+      sharedEdges.Add(mesh, vertices, static_cast<int>(i), color.a >= 1.0f);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      const Mesh& mesh = *item.object->GetComponent<MeshFilter>()->mesh;
+      const Color color = item.object->GetComponent<MeshRenderer>()->DrawColor();
+      if (color.a <= 0.0f) continue;
+      project(item, mesh, color);
+      indices.clear();
       const auto& tris = mesh.Triangles();
       const int vertexCount = static_cast<int>(vertices.size());
       for (int index : tris) {
@@ -58,7 +74,8 @@ void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& ba
       }
       indices.resize(indices.size() - indices.size() % 3);
       lastTriangles += static_cast<int>(indices.size() / 3);
-      AppendFeather(mesh, std::span<const DrawVertex>(vertices.data(), vertices.size()), 0, vertices, indices);
+      AppendFeather(mesh, std::span<const DrawVertex>(vertices.data(), vertices.size()), 0, vertices, indices, &sharedEdges,
+                    static_cast<int>(i));
       backend.DrawTriangles(vertices, indices);
     }
   }

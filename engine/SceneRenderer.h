@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/RenderBackend.h"
+#include "engine/SharedEdges.h"
 
 namespace ovl {
 
@@ -28,6 +29,7 @@ class SceneRenderer {
   std::vector<DrawVertex> vertices;
   std::vector<int> indices;
   int lastTriangles = 0;
+  SharedEdges sharedEdges;  // the opaque meshes' outlines of this frame
 };
 
 }  // namespace ovl

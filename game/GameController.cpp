@@ -182,13 +182,18 @@ void GameController::Update() {
     if (uiGame->ShowsMainMenu() || uiGame->ShowsGameOver()) {
       uiGame->BackFromMenus();
     } else if (uiGame->ShowsContinue()) {
-      Audio()->StopTimer();
-      uiGame->HideTimer();
-      Audio()->PlayMenuMusic();
-      ContinueAction(false);
+      DeclineContinue();
     }
   }
   if (Input::GetPointerDown()) OnFingerTap();
+}
+
+void GameController::DeclineContinue() {
+  if (!uiGame->ShowsContinue()) return;
+  Audio()->StopTimer();
+  uiGame->HideTimer();
+  Audio()->PlayMenuMusic();
+  ContinueAction(false);
 }
 
 void GameController::OnFingerTap() {
@@ -416,6 +421,8 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
       // The fill covers the whole gap and 4 degrees of the solid part on each side.
       const float g = 360.0f - ring.CircleMesh().endAngle;
       AddCutArc(ring.Owner(), g + 8.0f, maxRadius, g + 4.0f, fillColor, false);
+      const auto listeners = cleanDropListeners;
+      for (const auto& l : listeners) l(ring);
     } else {
       noCorrectTaps = 0;
       Audio()->ResetPitch();

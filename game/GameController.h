@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,8 @@ class GameController : public Behaviour {
   const Prefab* movingCircleTemplate = nullptr;
   GameObject* centerCircle = nullptr;
   ColorTheme colorTheme;
+  // Told of every drop that lost nothing (within the 4 degrees forgiven), with the ring it filled.
+  std::vector<std::function<void(const RotatingCircle&)>> cleanDropListeners;
 
   static constexpr int NO_ARCS = 10;
 
@@ -70,6 +73,8 @@ class GameController : public Behaviour {
   // Game over and the continue.
   void GameOver();
   void ContinueAction(bool canContinue);
+  // Says no to the continue offer: the back key's path, and the offer's decline button.
+  void DeclineContinue();
   void CheckRate();
 
   // Menu entry and the tutorial.

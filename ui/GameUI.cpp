@@ -40,7 +40,10 @@ void GameUI::Awake() {
   Application::SetFullScreen(false);
 }
 
-void GameUI::Start() { CheckSounds(); }
+void GameUI::Start() {
+  bestBeforeRound = DataManager::Instance().TopScore();
+  CheckSounds();
+}
 
 namespace {
 
@@ -143,6 +146,9 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
   MainMenuElements& m = mainMenuElements;
   if (show == m.isShowing) return;
   m.isShowing = show;
+  // The best score shows under the title once there is one.
+  const int best = DataManager::Instance().TopScore();
+  if (m.mainMenuBest != nullptr) m.mainMenuBest->SetText("BEST " + std::to_string(best));
   if (animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, m.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
     if (gameOverElements.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*gameOverElements.menuButtons, show));
@@ -150,6 +156,8 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
     if (m.likeButton != nullptr) StartRoutine(AnimateGUIAlpha(m.likeButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show, 0.0f, nullptr));
     if (m.exitButton != nullptr) StartRoutine(AnimateGUIAlpha(m.exitButton, nullptr, show, 0.0f, 0.0f, nullptr));
+    if (m.mainMenuBest != nullptr && (!show || best > 0))
+      StartRoutine(AnimateGUIAlpha(nullptr, m.mainMenuBest, show, 0.0f, 0.0f, nullptr));
   } else {
     SetActive(m.mainMenuTitle, show);
     SetActive(gameOverElements.menuButtons, show);
@@ -157,6 +165,7 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
     SetActive(m.likeButton, show);
     SetActive(m.playButton, show);
     SetActive(m.exitButton, show);
+    SetActive(m.mainMenuBest, show && best > 0);
   }
   SetActive(m.startGameButton, show);
   if (show && ratePopUp != nullptr) ratePopUp->TryShow();
@@ -170,8 +179,11 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     // Built when the panel opens, not while it shows.
     if (g.gameOverTopScore != nullptr) g.gameOverTopScore->SetText("BEST " + std::to_string(DataManager::Instance().TopScore()));
     if (AudioManager* audio = AudioManager::Instance()) audio->PlayGameOver();
+    const DataManager& data = DataManager::Instance();
+    roundSetNewBest = data.CurrentScore() > bestBeforeRound && data.CurrentScore() >= data.TopScore();
   }
   g.isShowing = show;
+  const bool badge = show ? roundSetNewBest : true;  // hiding takes it away whether or not it showed
   if (animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, mainMenuElements.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
     StartRoutine(AnimateGUIAlpha(mainMenuElements.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
@@ -179,6 +191,15 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, g.gameOverTopScore, show, 0.0f, 0.0f, nullptr));
     if (g.shareButton != nullptr) StartRoutine(AnimateGUIAlpha(g.shareButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (g.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*g.menuButtons, show));
+    if (g.scoreLabel != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, g.scoreLabel, show, 0.0f, 0.0f, nullptr));
+    if (g.newBestBadge != nullptr && badge) {
+      if (show) {
+        g.newBestBadge->color.a = 1.0f;  // a fade that hid it last time left it clear
+        StartRoutine(AnimateGUIScale(g.newBestBadge->Owner(), true, 0.35f, nullptr));
+      } else if (g.newBestBadge->Owner().ActiveSelf()) {
+        StartRoutine(AnimateGUIAlpha(g.newBestBadge, nullptr, false, 0.0f, 0.0f, nullptr));
+      }
+    }
     SetActive(g.restartButton, show);
   } else {
     SetActive(g.restartButton, show);
@@ -187,6 +208,9 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     SetActive(g.gameOverTopScore, show);
     SetActive(g.menuButtons, show);
     SetActive(g.shareButton, show);
+    SetActive(g.scoreLabel, show);
+    if (g.newBestBadge != nullptr) g.newBestBadge->color.a = 1.0f;
+    SetActive(g.newBestBadge, show && badge);
   }
 }
 
@@ -210,10 +234,22 @@ void GameUI::ToggleContinue(bool show, bool animated, float delay) {
   if (animated) {
     if (c.continueButton != nullptr) StartRoutine(AnimateGUIScale(c.continueButton->Owner(), show, delay, nullptr));
     StartRoutine(AnimateGUIAlpha(nullptr, c.timerText, show, 0.0f, 0.0f, nullptr));
+    for (UiText* text : {c.continueTitle, c.continueScore}) {
+      if (text != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, text, show, 0.0f, 0.0f, nullptr));
+    }
+    if (c.continueRing != nullptr) StartRoutine(AnimateGUIAlpha(c.continueRing, nullptr, show, 0.0f, 0.0f, nullptr));
+    if (c.continueNoButton != nullptr)
+      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, 0.0f, 0.0f, nullptr));
   } else {
     SetActive(c.timerText, show);
     SetActive(c.continueButton, show);
+    SetActive(c.continueTitle, show);
+    SetActive(c.continueScore, show);
+    SetActive(c.continueRing, show);
+    SetActive(c.continueNoButton, show);
   }
+  if (show && c.continueScore != nullptr)
+    c.continueScore->SetText("SCORE " + std::to_string(DataManager::Instance().CurrentScore()));
   SetActive(c.continueLargeButton, show);
 }
 
@@ -284,6 +320,8 @@ void GameUI::ContinueClicked() {
 }
 
 void GameUI::UpdateCurrentScoreText() {
+  // The best score cannot change while a round plays: it is raised only as a round ends.
+  bestBeforeRound = DataManager::Instance().TopScore();
   if (hudElements.scoreText != nullptr) hudElements.scoreText->SetText(std::to_string(DataManager::Instance().CurrentScore()));
 }
 

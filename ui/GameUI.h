@@ -37,6 +37,7 @@ struct MainMenuElements {
   GameObject* startGameButton = nullptr;
   UiImage* likeButton = nullptr;  // the social page; on the menu only
   UiImage* exitButton = nullptr;  // asks to leave; on the main menu only
+  UiText* mainMenuBest = nullptr;  // "BEST 12" under the title, once there is a best score
 };
 
 struct HudElements {
@@ -51,6 +52,8 @@ struct GameOverElements {
   CanvasGroup* menuButtons = nullptr;
   UiImage* shareButton = nullptr;
   GameObject* restartButton = nullptr;
+  UiText* scoreLabel = nullptr;        // "SCORE" over the round's number
+  UiImage* newBestBadge = nullptr;     // shown when the round has just set the best score
 };
 
 struct ContinueElements {
@@ -58,6 +61,10 @@ struct ContinueElements {
   UiImage* continueButton = nullptr;
   GameObject* continueLargeButton = nullptr;
   UiText* timerText = nullptr;
+  UiText* continueTitle = nullptr;     // "CONTINUE?"
+  UiText* continueScore = nullptr;     // the round's score, while the HUD is away
+  UiImage* continueRing = nullptr;     // drains around the digits
+  UiImage* continueNoButton = nullptr; // declines, as the back key does
 };
 
 struct TutorialElements {
@@ -103,6 +110,8 @@ class GameUI : public Behaviour {
   bool ShowsMainMenu() const { return mainMenuElements.isShowing; }
   bool ShowsGameOver() const { return gameOverElements.isShowing; }
   bool ShowsContinue() const { return continueElements.isShowing; }
+  // Whether the round that ended last raised the best score (the game-over badge).
+  bool RoundSetNewBest() const { return roundSetNewBest; }
 
   void CheckSounds();
   void ToggleSound();
@@ -124,6 +133,8 @@ class GameUI : public Behaviour {
   Routine ContinueTimer();
 
   RoutineHandle timerRoutine;
+  int bestBeforeRound = 0;  // the best score as the round in play began
+  bool roundSetNewBest = false;
 };
 
 }  // namespace ovl

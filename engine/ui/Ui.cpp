@@ -1,6 +1,7 @@
 #include "engine/ui/Ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ovl {
 
@@ -17,8 +18,20 @@ UiRect RectTransform::Layout(const UiRect& parentRect) const {
 }
 
 float Canvas::ScaleFactor(int screenWidth, int screenHeight) const {
-  if (referenceWidth <= 0 || referenceHeight <= 0) return 1.0f;
-  return std::min(static_cast<float>(screenWidth) / referenceWidth, static_cast<float>(screenHeight) / referenceHeight);
+  if (referenceWidth <= 0 || referenceHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1.0f;
+  // The screen's short side against the layout's short side, and its long side against the
+  // layout's long one. Fitting both (the smaller ratio) shrinks everything to a third on a
+  // landscape window; the short side alone makes texts too large for a square one. The
+  // geometric mean of the two keeps texts and controls at a comfortable size on every shape,
+  // and never more than the short side allows, so a row laid out across the layout's width
+  // always fits across the screen's narrow side.
+  const float shortSide = static_cast<float>(std::min(screenWidth, screenHeight));
+  const float longSide = static_cast<float>(std::max(screenWidth, screenHeight));
+  const float shortRef = std::min(referenceWidth, referenceHeight);
+  const float longRef = std::max(referenceWidth, referenceHeight);
+  const float byShort = shortSide / shortRef;
+  const float byLong = longSide / longRef;
+  return std::min(byShort, std::sqrt(byShort * byLong));
 }
 
 UiText::~UiText() { Release(); }

@@ -47,7 +47,9 @@ class Canvas : public Component {
  public:
   float referenceWidth = 1080.0f;
   float referenceHeight = 1920.0f;
-  // Reference units to pixels: the reference size fits the screen.
+  // Reference units to pixels: the geometric mean of the short sides' and the long sides'
+  // ratios, at most the short sides' ratio (1 on a 1080 x 1920 or 1080 x 2400 portrait screen
+  // and on a 1920 x 1080 landscape one, 0.5 on a 720 x 720 square).
   float ScaleFactor(int screenWidth, int screenHeight) const;
 };
 

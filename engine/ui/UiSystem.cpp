@@ -1,5 +1,6 @@
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -231,7 +232,8 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
 }
 
 void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
-                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices) {
+                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices, const SharedEdges* shared,
+                   int order) {
   const auto& outline = shape.Outline();
   if (outline.empty()) return;
   // The fringe is one pixel wide; each outline vertex moves out along the mean of its edges'
@@ -279,7 +281,112 @@ void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int ba
     if (fa < 0 || fb < 0) continue;
     const int a = baseIndex + e.a;
     const int b = baseIndex + e.b;
-    outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+    if (shared == nullptr || shared->Empty() || e.opposite >= static_cast<int>(points.size())) {
+      outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+      continue;
+    }
+    // Sample the edge every few pixels; the fringe goes only along the stretches no nearer
+    // mesh feathers.
+    const glm::vec2 pa = pos(e.a);
+    const glm::vec2 pb = pos(e.b);
+    const glm::vec2 normal = OutwardNormal(pa, pb, pos(e.opposite));
+    const bool opaque = points[e.a].color.a >= 1.0f;
+    const float len = glm::length(pb - pa);
+    const int samples = std::clamp(static_cast<int>(len / 3.0f), 1, 48);
+    // Each sample's fringe: 0 the usual one; 1 none, a mesh drawn later feathers this edge; 2
+    // a mesh drawn earlier lies along it, so the solid reaches a pixel further out before the
+    // fringe, over the earlier mesh's own edge (two tessellations of one circle differ by a
+    // fraction of a pixel, which would show its colour).
+    auto kind = [&](int k) {
+      const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(samples);
+      const glm::vec2 p = pa + (pb - pa) * t;
+      if (shared->CoveredAfter(p, normal, order)) return 1;
+      return opaque && shared->SharedBefore(p, normal, order) ? 2 : 0;
+    };
+    auto lerp = [](const DrawVertex& u, const DrawVertex& v, float t) {
+      DrawVertex w = u;
+      w.x = u.x + (v.x - u.x) * t;
+      w.y = u.y + (v.y - u.y) * t;
+      return w;
+    };
+    auto quad = [&](const DrawVertex& v0, const DrawVertex& v1, const DrawVertex& f1, const DrawVertex& f0) {
+      const int i = static_cast<int>(outVertices.size());
+      outVertices.insert(outVertices.end(), {v0, v1, f1, f0});
+      outIndices.insert(outIndices.end(), {i, i + 1, i + 2, i, i + 2, i + 3});
+    };
+    auto emit = [&](int from, int to, int what) {  // samples [from, to)
+      if (what == 1) return;
+      if (what == 0 && from == 0 && to == samples) {
+        outIndices.insert(outIndices.end(), {a, b, fb, a, fb, fa});
+        return;
+      }
+      const float t0 = static_cast<float>(from) / static_cast<float>(samples);
+      const float t1 = static_cast<float>(to) / static_cast<float>(samples);
+      const DrawVertex fva = outVertices[static_cast<std::size_t>(fa)];
+      const DrawVertex fvb = outVertices[static_cast<std::size_t>(fb)];
+      // A point of the edge between two of the shape's corners meets the shape's triangles in a
+      // T; a strip from a pixel inwards, over the solid, leaves the rasteriser no hole along it.
+      auto inner = [&](float u) {
+        DrawVertex w = lerp(points[e.a], points[e.b], u);
+        const DrawVertex h = lerp(fva, fvb, u);
+        w.x -= h.x - w.x;
+        w.y -= h.y - w.y;
+        return w;
+      };
+      const DrawVertex v0 = inner(t0);
+      const DrawVertex v1 = inner(t1);
+      const DrawVertex f0 = lerp(fva, fvb, t0);
+      const DrawVertex f1 = lerp(fva, fvb, t1);
+      if (what == 0) {
+        quad(v0, v1, lerp(points[e.a], points[e.b], t1), lerp(points[e.a], points[e.b], t0));
+        quad(lerp(points[e.a], points[e.b], t0), lerp(points[e.a], points[e.b], t1), f1, f0);
+        return;
+      }
+      // The extra pixel of solid tapers in over the run's first sample and out over its last,
+      // so the fringe has no step where it meets the usual one.
+      auto grown = [&](float u0, float u1, float g0, float g1) {
+        const DrawVertex w0 = lerp(points[e.a], points[e.b], u0);
+        const DrawVertex w1 = lerp(points[e.a], points[e.b], u1);
+        const DrawVertex h0 = lerp(fva, fvb, u0);
+        const DrawVertex h1 = lerp(fva, fvb, u1);
+        const DrawVertex i0 = inner(u0);
+        const DrawVertex i1 = inner(u1);
+        auto out = [](const DrawVertex& solid, const DrawVertex& fringe, float k, bool opaqueEnd) {
+          DrawVertex r = fringe;
+          r.x = fringe.x + (fringe.x - solid.x) * k;
+          r.y = fringe.y + (fringe.y - solid.y) * k;
+          if (opaqueEnd) r.color = solid.color;
+          return r;
+        };
+        const DrawVertex s0 = lerp(w0, out(w0, h0, 0.0f, true), g0);
+        const DrawVertex s1 = lerp(w1, out(w1, h1, 0.0f, true), g1);
+        DrawVertex c0 = s0;
+        DrawVertex c1 = s1;
+        c0.color = w0.color;
+        c1.color = w1.color;
+        quad(i0, i1, c1, c0);  // the solid, from a pixel inside
+        quad(c0, c1, out(w1, h1, g1, false), out(w0, h0, g0, false));  // then the fringe
+      };
+      const float step = 1.0f / static_cast<float>(samples);
+      if (to - from == 1) {
+        grown(t0, (t0 + t1) * 0.5f, 0.0f, 1.0f);
+        grown((t0 + t1) * 0.5f, t1, 1.0f, 0.0f);
+        return;
+      }
+      grown(t0, t0 + step, from == 0 ? 1.0f : 0.0f, 1.0f);
+      if (to - from > 2) grown(t0 + step, t1 - step, 1.0f, 1.0f);
+      grown(t1 - step, t1, 1.0f, to == samples ? 1.0f : 0.0f);
+    };
+    int runStart = 0;
+    int runKind = kind(0);
+    for (int k = 1; k < samples; ++k) {
+      const int next = kind(k);
+      if (next == runKind) continue;
+      emit(runStart, k, runKind);
+      runStart = k;
+      runKind = next;
+    }
+    emit(runStart, samples, runKind);
   }
 }
 

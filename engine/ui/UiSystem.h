@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/SharedEdges.h"
 #include "engine/ui/Ui.h"
 
 namespace ovl {
@@ -65,8 +66,10 @@ class UiSystem {
 };
 
 // Feathers the outline of a flat shape: appends a one-pixel ring that fades to transparent
-// outside each outline edge. points are the shape's vertices already in pixels.
+// outside each outline edge. points are the shape's vertices already in pixels. With shared, the
+// stretches of outline that a mesh drawn after order feathers the same way get no fringe.
 void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
-                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices);
+                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices,
+                   const SharedEdges* shared = nullptr, int order = 0);
 
 }  // namespace ovl

@@ -1,0 +1,77 @@
+#pragma once
+// Small touches of feedback on the screens, none of which changes what the screens say: the
+// score's pop at each point, the countdown's draining ring, the menu giving way to the tutorial
+// as it fades in, and the pulse of a clean drop.
+
+#include <memory>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Mesh.h"
+#include "engine/ui/Ui.h"
+
+namespace ovl {
+
+class RotatingCircle;
+
+// Pops its object (scale up to 1.25 and back in 0.18 s) whenever the watched score text shows
+// a higher number than before; a lower one (a new round) just sets the count.
+class ScorePop : public Behaviour {
+ public:
+  static constexpr float PEAK = 1.25f;
+  static constexpr float SECONDS = 0.18f;
+  const UiText* score = nullptr;
+  void Update() override;
+  bool Popping() const { return popping; }
+
+ private:
+  std::string lastText;
+  int lastValue = 0;
+  bool popping = false;
+  double startTime = 0.0;
+};
+
+// Draws the time left of the continue offer as a ring around its digit, in step with them:
+// a digit d that has just appeared stands for (d + 1) / 6 of the ring, and the ring runs down
+// to d / 6 over the digit's time.
+class CountdownRingFill : public Behaviour {
+ public:
+  const UiText* digits = nullptr;
+  UiImage* ring = nullptr;
+  double stepSeconds = 0.696;
+  void OnEnable() override { lastText.clear(); }
+  void Update() override;
+  float Fraction() const { return fraction; }
+
+ private:
+  std::string lastText;
+  int digit = 5;
+  double stamp = 0.0;
+  float fraction = 1.0f;
+  int shownStep = -1;
+};
+
+// The group of the menu's elements fades out three times as fast as the tutorial's texts fade
+// in, so the two never show through each other where they cross.
+class GiveWay : public Behaviour {
+ public:
+  CanvasGroup* group = nullptr;
+  const UiText* incoming = nullptr;  // the tutorial's title
+  void Update() override;
+};
+
+// A white ring that opens out of a ring that has just been filled cleanly, and fades.
+class CleanDropPulse : public Behaviour {
+ public:
+  static constexpr float SECONDS = 0.32f;
+  void Play(const RotatingCircle& ring);
+  void Update() override;
+  bool Playing() const { return playing; }
+
+ private:
+  bool playing = false;
+  double startTime = 0.0;
+  float baseScale = 1.0f;
+};
+
+}  // namespace ovl

@@ -1,0 +1,70 @@
+#include "engine/SharedEdges.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ovl {
+
+glm::vec2 OutwardNormal(glm::vec2 a, glm::vec2 b, glm::vec2 opposite) {
+  const glm::vec2 d = b - a;
+  const float len = std::sqrt(d.x * d.x + d.y * d.y);
+  if (len <= 1e-6f) return {0.0f, 0.0f};
+  glm::vec2 n{-d.y / len, d.x / len};
+  if (glm::dot(n, opposite - a) > 0.0f) n = -n;
+  return n;
+}
+
+void SharedEdges::Clear(int width, int height) {
+  edges.clear();
+  const int c = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) / CELL)) + 1);
+  const int r = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) / CELL)) + 1);
+  if (c != columns || r != rows) {
+    columns = c;
+    rows = r;
+    cells.assign(static_cast<std::size_t>(columns * rows), {});
+  } else {
+    for (auto& cell : cells) cell.clear();
+  }
+}
+
+void SharedEdges::Add(const Mesh& mesh, std::span<const DrawVertex> points, int order, bool opaque) {
+  const int n = static_cast<int>(points.size());
+  auto pos = [&](int i) { return glm::vec2(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y); };
+  for (const auto& e : mesh.Outline()) {
+    if (e.a >= n || e.b >= n || e.opposite >= n) continue;
+    const glm::vec2 a = pos(e.a);
+    const glm::vec2 b = pos(e.b);
+    const glm::vec2 normal = OutwardNormal(a, b, pos(e.opposite));
+    if (normal == glm::vec2(0.0f)) continue;
+    const int index = static_cast<int>(edges.size());
+    edges.push_back({a, b, normal, order, opaque});
+    // Every cell the edge's box (grown by a pixel) touches, clipped to the screen.
+    const int x0 = std::clamp(static_cast<int>(std::floor((std::min(a.x, b.x) - 1.0f) / CELL)), 0, columns - 1);
+    const int x1 = std::clamp(static_cast<int>(std::floor((std::max(a.x, b.x) + 1.0f) / CELL)), 0, columns - 1);
+    const int y0 = std::clamp(static_cast<int>(std::floor((std::min(a.y, b.y) - 1.0f) / CELL)), 0, rows - 1);
+    const int y1 = std::clamp(static_cast<int>(std::floor((std::max(a.y, b.y) + 1.0f) / CELL)), 0, rows - 1);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) cells[static_cast<std::size_t>(y * columns + x)].push_back(index);
+    }
+  }
+}
+
+bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after) const {
+  if (edges.empty()) return false;
+  const int x = static_cast<int>(std::floor(p.x / CELL));
+  const int y = static_cast<int>(std::floor(p.y / CELL));
+  if (x < 0 || y < 0 || x >= columns || y >= rows) return false;
+  for (int index : cells[static_cast<std::size_t>(y * columns + x)]) {
+    const Edge& e = edges[static_cast<std::size_t>(index)];
+    if ((after ? e.order <= order || !e.opaque : e.order >= order) || glm::dot(e.normal, normal) < 0.8f) continue;
+    // Distance from p to the segment.
+    const glm::vec2 d = e.b - e.a;
+    const float len2 = glm::dot(d, d);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - e.a, d) / len2, 0.0f, 1.0f) : 0.0f;
+    const glm::vec2 q = e.a + d * t;
+    if (glm::dot(p - q, p - q) <= 0.75f * 0.75f) return true;
+  }
+  return false;
+}
+
+}  // namespace ovl
