@@ -14,7 +14,7 @@
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
-#include "geometry/BoardTweens.h"
+#include "game/BoardTweens.h"
 #include "geometry/BuildFilledCircleMesh.h"
 #include "geometry/ColorTheme.h"
 

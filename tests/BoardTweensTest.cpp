@@ -16,7 +16,7 @@
 #include "engine/Mesh.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
-#include "geometry/BoardTweens.h"
+#include "game/BoardTweens.h"
 #include "geometry/BuildCircleMesh.h"
 
 namespace ovl::test {
