@@ -6,6 +6,7 @@
 
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
+#include "data/SettingsKeys.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
@@ -39,12 +40,12 @@ void GameController::Start() {
   }
   if (centerCircle != nullptr) centerFilledCircleMesh = centerCircle->GetComponent<BuildFilledCircleMesh>();
   centerRadius = centerFilledCircleMesh != nullptr ? centerFilledCircleMesh->radius : 0.0f;
-  arcsSpacing = 2.2f;
+  arcsSpacing = board::ARCS_SPACING;
   ShowMainMenu(false);
 }
 
 float GameController::MaxRadiusIndex() const {
-  return arcsSpacing + centerRadius + 4.0f * (startArcWidth + arcsSpacing);
+  return board::OuterRingRadius(centerRadius, startArcWidth);
 }
 
 void GameController::SetupCircles() {
@@ -104,9 +105,9 @@ void GameController::AddFirstArc() {
   currentCircleSpeed = startCircleSpeed;
   lastCircleAngle = -1.0f;
   SetupCircles();
-  EnableCircle(9, MaxRadiusIndex(), lastCircleAngle, 1.0f);
-  currentParentIndex = 9;
-  m_Circles[9]->SetPosIndex(9);
+  EnableCircle(board::OUTER_SLOT, MaxRadiusIndex(), lastCircleAngle, 1.0f);
+  currentParentIndex = board::OUTER_SLOT;
+  m_Circles[board::OUTER_SLOT]->SetPosIndex(board::OUTER_SLOT);
 }
 
 void GameController::ClearBoard() {
@@ -164,7 +165,7 @@ void GameController::RestartGame(bool startTutorial) {
   }
   ReturnPiecesOn(*m_Circles[static_cast<std::size_t>(currentParentIndex)]);
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(9);
+  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
   currentMovingCircleArc->Owner().SetLocalScale({1, 1, 1});
   AnimateCurrentCircle();
   // The arc, emptied by the miss that ended the last round, grows back to its full size.
@@ -267,7 +268,7 @@ void GameController::MoveToNextDisk() {
     for (MovingCircle* piece : PiecesOn(*ring)) StartRoutine(AnimateArcColor(*piece, 3.0f, pieceColor));
   }
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(9);
+  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
   AnimateCurrentCircle();
 }
 
@@ -371,13 +372,13 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
   float cut = 0.0f;
   // An overhang of up to 4 degrees is forgiven; in the tutorial nothing is ever cut.
   if (!isTutorial) {
-    if (o1 > 4.0f) {
+    if (o1 > board::FORGIVEN_OVERHANG) {
       arcMesh.endAngle -= o1;
       arc.Owner().RotateZ(-o1);  // the ccw end moves back onto the edge, the clockwise end stays
       remaining -= o1;
       cut = o1;
     }
-    if (o2 > 4.0f) {
+    if (o2 > board::FORGIVEN_OVERHANG) {
       arcMesh.endAngle -= o2;
       remaining = arcMesh.endAngle;
       cut = o2;
@@ -388,10 +389,10 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
   const float maxRadius = MaxRadiusIndex();
   const Color fillColor = colorTheme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(),
                                                        ring.ColorInterpIndex(), ring.PosIndex() - 1);
-  if (remaining >= 2.0f) {
+  if (remaining >= board::MIN_ARC_LEFT) {
     // The next ring's gap is what is left of the arc.
     lastCircleAngle = 360.0f - remaining;
-    if (cut < 4.0f) {
+    if (cut < board::FORGIVEN_OVERHANG) {
       const int n = noCorrectTaps;
       noCorrectTaps = n + 1;
       if (n < 2) {
@@ -413,9 +414,10 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
           StartRoutine(AnimateArcAngle(arcMesh, target, 5.0f, false));
         }
       }
-      // The fill covers the whole gap and 4 degrees of the solid part on each side.
+      // The fill covers the whole gap and a little of the solid part on each side.
       const float g = 360.0f - ring.CircleMesh().endAngle;
-      AddCutArc(ring.Owner(), g + 8.0f, maxRadius, g + 4.0f, fillColor, false);
+      AddCutArc(ring.Owner(), g + 2.0f * board::CLEAN_FILL_OVERLAP, maxRadius, g + board::CLEAN_FILL_OVERLAP, fillColor,
+                false);
     } else {
       noCorrectTaps = 0;
       Audio()->ResetPitch();
@@ -427,10 +429,12 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
       };
       if (o2 > 0.0f) {
         fly(o2, 0.0f);
-        AddCutArc(ring.Owner(), remaining + 2.0f, maxRadius, remaining - 2.0f, fillColor, false);
+        AddCutArc(ring.Owner(), remaining + board::CUT_FILL_OVERLAP, maxRadius, remaining - board::CUT_FILL_OVERLAP,
+                  fillColor, false);
       } else if (o1 > 0.0f) {
         fly(o1, a0 + o1);
-        AddCutArc(ring.Owner(), remaining + 2.0f, maxRadius, a0 + 2.0f, fillColor, false);
+        AddCutArc(ring.Owner(), remaining + board::CUT_FILL_OVERLAP, maxRadius, a0 + board::CUT_FILL_OVERLAP, fillColor,
+                  false);
       }
     }
     return;
@@ -563,7 +567,7 @@ void GameController::ShowMainMenu(bool animated) {
 }
 
 void GameController::MainMenuPlay() {
-  if (PlayerPrefs::GetInt("first_play", 0) != 0) {
+  if (PlayerPrefs::GetInt(settings::FIRST_PLAY, 0) != 0) {
     uiGame->ToggleMainMenu(false, true);
     uiGame->ToggleGameOver(false, true);
     uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
@@ -577,7 +581,7 @@ void GameController::MainMenuPlay() {
     return;
   }
   PlayTutorialClicked();
-  PlayerPrefs::SetInt("first_play", 1);
+  PlayerPrefs::SetInt(settings::FIRST_PLAY, 1);
   PlayerPrefs::Save();
 }
 
@@ -610,8 +614,8 @@ void GameController::StartTutorial() {
 Routine GameController::TutorialRoutine() {
   for (;;) {
     if (!isTutorial) co_return;
-    // What 160 degrees per second covers in one frame.
-    const float maxDiff = 160.0f * Time::DeltaTime();
+    // What the tutorial's aiming speed covers in one frame.
+    const float maxDiff = board::TUTORIAL_AIM_SPEED * Time::DeltaTime();
     RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
     const float leftAngle = ring.Owner().WorldRotationZ() + (360.0f - ring.CircleMesh().endAngle);
     const float leftMovingAngle = currentMovingCircleArc->Owner().WorldRotationZ();

@@ -14,6 +14,7 @@
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
+#include "game/BoardRules.h"
 #include "game/BoardTweens.h"
 #include "geometry/BuildFilledCircleMesh.h"
 #include "geometry/ColorTheme.h"
@@ -37,7 +38,7 @@ class GameController : public Behaviour {
   GameObject* centerCircle = nullptr;
   ColorTheme colorTheme;
 
-  static constexpr int NO_ARCS = 10;
+  static constexpr int NO_ARCS = board::NO_ARCS;
 
   void Start() override;   // the set-up at start
   void Update() override;  // the per-frame input poll
@@ -143,7 +144,7 @@ class GameController : public Behaviour {
   float startArcWidth = 0.0f;
   float centerRadius = 0.0f;
   BuildFilledCircleMesh* centerFilledCircleMesh = nullptr;
-  float arcsSpacing = 2.2f;
+  float arcsSpacing = board::ARCS_SPACING;
 
   // Board state.
   std::array<RotatingCircle*, NO_ARCS> m_Circles{};
@@ -183,7 +184,7 @@ class GameController : public Behaviour {
   const float maxArcAccel = 0.5f;
   float currentCircleSpeed = 0.0f;
   float currentArcSpeed = 0.0f;
-  const float startArcAngle = 280.0f;
+  const float startArcAngle = board::START_ARC_ANGLE;
   const float growAmount = 12.0f;
 };
 
