@@ -128,7 +128,6 @@ void GameController::ClearBoard() {
 void GameController::RestartGame(bool startTutorial) {
   // Every tween and the tutorial routine stop here; their completion actions never run.
   StopAllRoutines();
-  flightRoutines.clear();
   isGameOver = false;
   isAnimationRunning = true;
   currentMovingCircleArc->Owner().SetParent(circlesContainer, true);
@@ -156,12 +155,12 @@ void GameController::RestartGame(bool startTutorial) {
     RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)];
     if (i == currentParentIndex || ring == nullptr || !ring->Owner().ActiveInHierarchy()) continue;
     ring->SetPosIndex(ring->PosIndex() - 1);
-    StartRoutine(AnimateCircleScale(*ring, 0.0f, 3.0f, [this, ring] {
+    Animate(*ring, AnimateCircleScale(*ring, 0.0f, 3.0f, [this, ring] {
       ring->Owner().SetActive(false);
       ReturnPiecesOn(*ring);
     }));
-    StartRoutine(AnimateCircleColor(*ring, 3.0f, Color::Black()));
-    for (MovingCircle* piece : PiecesOn(*ring)) StartRoutine(AnimateArcColor(*piece, 3.0f, Color::Black()));
+    Animate(*ring, AnimateCircleColor(*ring, 3.0f, Color::Black()));
+    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, Color::Black()));
   }
   ReturnPiecesOn(*m_Circles[static_cast<std::size_t>(currentParentIndex)]);
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
@@ -169,7 +168,8 @@ void GameController::RestartGame(bool startTutorial) {
   currentMovingCircleArc->Owner().SetLocalScale({1, 1, 1});
   AnimateCurrentCircle();
   // The arc, emptied by the miss that ended the last round, grows back to its full size.
-  StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
+  Animate(*currentMovingCircleArc,
+          AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   if (startTutorial) StartTutorial();
@@ -259,13 +259,13 @@ void GameController::MoveToNextDisk() {
     const float r = ring->CircleMesh().innerRadius;
     ring->SetPosIndex(ring->PosIndex() - 1);
     // Its outer edge comes to about where its inner edge was.
-    StartRoutine(AnimateCircleScale(*ring, (s + 0.008f) * r / (w + r), 3.0f, nullptr));
-    StartRoutine(AnimateCircleColor(*ring, 3.0f,
+    Animate(*ring, AnimateCircleScale(*ring, (s + 0.008f) * r / (w + r), 3.0f, nullptr));
+    Animate(*ring, AnimateCircleColor(*ring, 3.0f,
                                     colorTheme.GetColorFromIndex(ring->PrevColorIndex(), ring->ColorIndex(),
                                                                  ring->ColorInterpIndex(), ring->PosIndex())));
     const Color pieceColor = colorTheme.GetColorFromIndex(ring->PrevColorIndex(), ring->ColorIndex(),
                                                           ring->ColorInterpIndex(), ring->PosIndex() - 1);
-    for (MovingCircle* piece : PiecesOn(*ring)) StartRoutine(AnimateArcColor(*piece, 3.0f, pieceColor));
+    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, pieceColor));
   }
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
   m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
@@ -274,13 +274,14 @@ void GameController::MoveToNextDisk() {
 
 void GameController::AnimateCurrentCircle() {
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  // Its arrival lowers isAnimationRunning, so it is not tied to the ring (see Animate).
   StartRoutine(AnimateCircleScale(ring, 1.0f, 3.0f, [this] {
     // Arrival: the arc keeps its screen angle from the tap and rides the new ring.
     currentMovingCircleArc->Owner().SetParent(&m_Circles[static_cast<std::size_t>(currentParentIndex)]->Owner(), true);
     ResumeCurrentMovingArc();
     isAnimationRunning = false;
   }));
-  StartRoutine(AnimateCircleAlpha(ring, 2.5f));
+  Animate(ring, AnimateCircleAlpha(ring, 2.5f));
 }
 
 void GameController::PauseCircles() {
@@ -411,7 +412,7 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
             lastCircleAngle -= growAmount;
             target = arcMesh.endAngle + growAmount;
           }
-          StartRoutine(AnimateArcAngle(arcMesh, target, 5.0f, false));
+          Animate(arc, AnimateArcAngle(arcMesh, target, 5.0f, false));
         }
       }
       // The fill covers the whole gap and a little of the solid part on each side.
@@ -472,12 +473,16 @@ MovingCircle& GameController::AddCutArc(GameObject& parent, float endAngle, floa
 void GameController::StartFlight(MovingCircle& piece) {
   MovingCircle* flying = &piece;
   const float target = piece.CircleMesh().innerRadius + (startArcWidth + arcsSpacing);
-  const RoutineHandle handle = StartRoutine(AnimateArcRadius(piece, colorTheme.MovingArcColor(), target, 4.0f, [this, flying] {
-    flightRoutines.erase(flying);
+  // A piece sent back to the pool before it lands takes its flight with it, so this end never
+  // returns whatever piece the pool has handed that object to meanwhile.
+  Animate(piece, AnimateArcRadius(piece, colorTheme.MovingArcColor(), target, 4.0f, [this, flying] {
     std::erase(cutFlyEffects, flying);
     Pool().Despawn(flying);
   }));
-  if (handle) flightRoutines[flying] = handle;
+}
+
+RoutineHandle GameController::Animate(const Component& on, Routine tween) {
+  return StartRoutine(std::move(tween), on.Owner());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,15 +522,8 @@ void GameController::ContinueAction(bool canContinue) {
     return;
   }
   isAnimationRunning = true;
-  // The flying copy of the missed arc disappears at once. Its flight stops with it, or its end
-  // would later return whatever piece the pool has handed that object to meanwhile.
-  for (MovingCircle* piece : cutFlyEffects) {
-    if (auto it = flightRoutines.find(piece); it != flightRoutines.end()) {
-      StopRoutine(it->second);
-      flightRoutines.erase(it);
-    }
-    Pool().Despawn(piece);
-  }
+  // The flying copy of the missed arc disappears at once, and its flight with it.
+  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   isGameOver = false;
   uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
@@ -537,7 +535,7 @@ void GameController::ContinueAction(bool canContinue) {
     StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), gap, 4.0f, true));
   } else {
     // A continued round never starts with an arc narrower than 40 degrees.
-    StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, false));
+    Animate(*currentMovingCircleArc, AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, false));
     StartRoutine(AnimateArcAngle(ring.CircleMesh(), 360.0f - half, 2.0f, true));
   }
   currentMovingCircleArc->Owner().SetParent(&ring.Owner(), true);

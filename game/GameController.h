@@ -6,7 +6,6 @@
 #include <glm/glm.hpp>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -137,6 +136,10 @@ class GameController : public Behaviour {
  private:
   Routine TutorialRoutine();
   void StartFlight(MovingCircle& piece);
+  // Starts a tween of a pooled ring, arc or piece: it stops when that object goes back to the
+  // pool. The tweens whose end lowers isAnimationRunning are started without a target, so the
+  // flag comes down whatever happens to their object meanwhile.
+  RoutineHandle Animate(const Component& on, Routine tween);
   void ReturnToPool(MovingCircle& piece);
   void ReturnPiecesOn(const RotatingCircle& ring);
 
@@ -169,7 +172,6 @@ class GameController : public Behaviour {
   int noRetries = 0;
   int noCorrectTaps = 0;
   RoutineHandle tutorialRoutine;
-  std::map<MovingCircle*, RoutineHandle> flightRoutines;  // each flying piece's flight
 
   // Speed and size constants.
   const float startCircleSpeed = 80.0f;
