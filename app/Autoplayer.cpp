@@ -1,6 +1,7 @@
 #include "app/Autoplayer.h"
 
 #include "app/GameScene.h"
+#include "game/BoardRules.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
@@ -83,7 +84,7 @@ std::optional<AutoplayAction> Autoplayer::Decide(const GameScene& scene, double 
   float o1 = 0.0f;
   float o2 = 0.0f;
   Overhangs(scene, o1, o2);
-  if (o1 <= 4.0f && o2 <= 4.0f) return AutoplayAction{AutoplayAction::Kind::Tap, {}};
+  if (o1 <= board::FORGIVEN_OVERHANG && o2 <= board::FORGIVEN_OVERHANG) return AutoplayAction{AutoplayAction::Kind::Tap, {}};
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include "app/Sprites.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
+#include "game/BoardRules.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
@@ -42,7 +43,7 @@ void GameScene::BuildTemplates() {
 
   ringTemplate.name = "Circle";
   ringTemplate.build = [this](GameObject& o) {
-    AddRingSector(o, circleMaterial, 280.0f, scene::RING_WIDTH);
+    AddRingSector(o, circleMaterial, board::START_ARC_ANGLE, scene::RING_WIDTH);
     o.AddComponent<RotatingCircle>();
   };
   // A fresh arc or piece starts empty, so nothing shows before gameplay has shaped it.

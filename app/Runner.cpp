@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <thread>
@@ -72,50 +73,55 @@ void PressAt(FrameInput& input, PointerPlan& plan, glm::vec2 position) {
 
 }  // namespace
 
-std::filesystem::path FindAssetsDir() {
-  // Relative to the program, never a path of the machine it was built on: assets/ beside it
-  // (the build tree), one folder up (the tests and benchmarks of the build tree), and
-  // ../share/ovalith once installed under a prefix.
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path dir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
-  for (const std::filesystem::path& candidate :
-       {dir / "assets", dir.parent_path() / "assets", dir.parent_path() / "share" / "ovalith"}) {
-    if (std::filesystem::exists(candidate / "Fonts", ec)) return candidate;
-  }
-  return dir / "assets";
-}
+namespace {
 
-int Run(const RunOptions& options) {
-  if (!options.headless && !SdlWindow::DisplayAvailable()) {
-    std::fputs("ovalith: no display to open a window on; run it with --headless\n", stderr);
-    return 1;
-  }
-
-  InputScript script;
-  if (!options.inputScript.empty()) {
-    std::string error;
-    auto loaded = InputScript::Load(options.inputScript, error);
-    if (!loaded) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      return 2;
-    }
-    script = std::move(*loaded);
-  }
-
-  const std::filesystem::path assets = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
-  const std::filesystem::path fonts = assets / "Fonts";
-  // The accounts this build talks to; without them there is no telling where a score goes.
-  std::string deploymentError;
-  if (!Deployment::Load(assets / "deployment.json", &deploymentError)) {
-    std::fprintf(stderr, "ovalith: %s\n", deploymentError.c_str());
-    return 1;
-  }
-
-  // The drawing targets outlive the engine: its texts give their textures back on the way out.
+// What a run holds from start to end. The drawing targets outlive the engine: its texts give
+// their textures back on the way out.
+struct Session {
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<OffscreenTarget> offscreen;
   Engine engine;
+  RenderBackend* backend = nullptr;
+};
+
+// One of the two: the game, or the mesh preview.
+struct SceneChoice {
+  std::unique_ptr<GameScene> game;
+  std::unique_ptr<PreviewScene> preview;
+
+  const std::map<std::string, GameObject*>& Controls() const { return game ? game->Controls() : preview->Controls(); }
+  Camera& MainCamera() { return game ? game->MainCamera() : preview->MainCamera(); }
+  bool Dump(Engine& engine, std::uint64_t frame, const std::filesystem::path& file) const {
+    return game ? WriteDump(engine, *game, frame, file) : WritePreviewDump(*preview, frame, file);
+  }
+};
+
+// Where the frame loop is between frames.
+struct LoopState {
+  PointerPlan pointer;
+  Autoplayer autoplayer;
+  std::size_t nextEvent = 0;
+  bool quit = false;
+  bool wroteAll = true;  // every dump and screenshot asked for reached its file
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  FrameInput windowInput;
+};
+
+// Reads the input script, if any; 0, or the exit status of a bad one.
+int LoadScript(const RunOptions& options, InputScript& script) {
+  if (options.inputScript.empty()) return 0;
+  std::string error;
+  auto loaded = InputScript::Load(options.inputScript, error);
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  script = std::move(*loaded);
+  return 0;
+}
+
+// The folders, the random source, the settings and the UI of the engine.
+void SetUpEngine(const RunOptions& options, Engine& engine) {
   engine.app.persistentDataPath = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   engine.app.temporaryCachePath = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
   std::error_code ec;
@@ -127,25 +133,30 @@ int Run(const RunOptions& options) {
   engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
   engine.prefs->Load();
   engine.ui = std::make_unique<UiSystem>(engine.scene);
+}
 
-  RenderBackend* backend = nullptr;
+// The drawing target and the audio device: offscreen and silent headless, else a window and the
+// mixer (silent when there is no sound device). 0, or the exit status when nothing can draw.
+int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, Session& session) {
+  const std::filesystem::path fonts = assets / "Fonts";
+  Engine& engine = session.engine;
   std::string error;
   if (options.headless) {
-    offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
-    if (!offscreen) {
+    session.offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
+    if (!session.offscreen) {
       std::fprintf(stderr, "ovalith: cannot draw offscreen: %s\n", error.c_str());
       return 1;
     }
-    backend = &offscreen->Renderer();
+    session.backend = &session.offscreen->Renderer();
     engine.audio = std::make_unique<SilentAudioDevice>(assets);
   } else {
-    window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith", fonts,
-                               &error);
-    if (!window) {
+    session.window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith",
+                                       fonts, &error);
+    if (!session.window) {
       std::fprintf(stderr, "ovalith: cannot open a window: %s\n", error.c_str());
       return 1;
     }
-    backend = &window->Renderer();
+    session.backend = &session.window->Renderer();
     if (auto mixer = SdlMixerAudioDevice::Create(assets, &error)) {
       engine.audio = std::move(mixer);
     } else {
@@ -153,142 +164,201 @@ int Run(const RunOptions& options) {
       engine.audio = std::make_unique<SilentAudioDevice>(assets);
     }
   }
-  engine.SetScreenSize(backend->Width(), backend->Height());
-  engine.screenTarget = backend;
+  engine.SetScreenSize(session.backend->Width(), session.backend->Height());
+  engine.screenTarget = session.backend;
   Platform::Install(Platform::Local(options.headless ? PlatformKind::Headless : PlatformKind::Desktop));
+  return 0;
+}
 
-  // One of the two: the game, or the mesh preview.
-  std::unique_ptr<GameScene> game;
-  std::unique_ptr<PreviewScene> preview;
+SceneChoice ChooseScene(const RunOptions& options, Engine& engine) {
+  SceneChoice choice;
   if (options.preview) {
-    preview = std::make_unique<PreviewScene>(engine);
+    choice.preview = std::make_unique<PreviewScene>(engine);
   } else {
-    game = std::make_unique<GameScene>(engine);
+    choice.game = std::make_unique<GameScene>(engine);
   }
-  const std::map<std::string, GameObject*>& controls = game ? game->Controls() : preview->Controls();
-  Camera& camera = game ? game->MainCamera() : preview->MainCamera();
-  auto controlCentre = [&](const std::string& name) {
-    const auto it = controls.find(name);
-    return it != controls.end() ? engine.ui->ScreenRect(*it->second).Center() : glm::vec2(0.0f);
-  };
-  auto dump = [&](std::uint64_t frame, const std::filesystem::path& file) {
-    return game ? WriteDump(engine, *game, frame, file) : WritePreviewDump(*preview, frame, file);
-  };
-  if (!script.CheckControls(controls, error) || !script.CheckTaps(backend->Width(), backend->Height(), error)) {
+  return choice;
+}
+
+glm::vec2 ControlCentre(Engine& engine, const SceneChoice& scene, const std::string& name) {
+  const auto& controls = scene.Controls();
+  const auto it = controls.find(name);
+  return it != controls.end() ? engine.ui->ScreenRect(*it->second).Center() : glm::vec2(0.0f);
+}
+
+// The input of one frame: the window's, the release of last frame's press, the script's events
+// of this frame and the autoplayer's tap. Returns the script events that run once it is drawn.
+std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& session, const SceneChoice& scene,
+                                            const InputScript& script, std::uint64_t frame, LoopState& loop,
+                                            FrameInput& input) {
+  if (session.window) {
+    session.window->PollInput(loop.windowInput);
+    if (session.window->Paused() && !loop.windowInput.quitRequested) {
+      // Minimised or in the background: the game waits, and game time stands still.
+      session.window->WaitWhilePaused(loop.windowInput);
+      loop.last = std::chrono::steady_clock::now();
+    }
+    input = loop.windowInput;
+  }
+  PointerPlan& pointer = loop.pointer;
+  input.pointerPosition = pointer.upPending ? pointer.position : input.pointerPosition;
+  if (pointer.upPending) {
+    input.pointerUp = true;
+    input.pointerHeld = false;
+    pointer.upPending = false;
+  }
+
+  std::vector<const ScriptEvent*> endOfFrame;
+  const glm::vec2 centre{session.backend->Width() * 0.5f, session.backend->Height() * 0.5f};
+  for (; loop.nextEvent < script.events.size() && script.events[loop.nextEvent].frame <= frame; ++loop.nextEvent) {
+    const ScriptEvent& e = script.events[loop.nextEvent];
+    if (e.frame < frame) continue;
+    switch (e.kind) {
+      case ScriptEvent::Kind::Tap:
+        PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
+        break;
+      case ScriptEvent::Kind::Press:
+        PressAt(input, pointer, ControlCentre(session.engine, scene, e.argument));
+        break;
+      case ScriptEvent::Kind::Back:
+        input.backDown = true;
+        break;
+      case ScriptEvent::Kind::Screenshot:
+        session.engine.WantFrameDrawn();
+        [[fallthrough]];
+      case ScriptEvent::Kind::Dump:
+      case ScriptEvent::Kind::Quit:
+        endOfFrame.push_back(&e);
+        break;
+    }
+  }
+  if (options.autoplay && scene.game && !input.pointerDown) {
+    if (auto action = loop.autoplayer.Decide(*scene.game, session.engine.time.time)) {
+      const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
+                               ? ControlCentre(session.engine, scene, action->control)
+                               : centre;
+      PressAt(input, pointer, at);
+    }
+  }
+  return endOfFrame;
+}
+
+// The script's dumps, screenshots and quit of this frame, and the final screenshot; read before
+// the frame is presented.
+void WriteEndOfFrame(const RunOptions& options, Session& session, const SceneChoice& scene,
+                     const std::vector<const ScriptEvent*>& endOfFrame, std::uint64_t frame, bool finalFrame,
+                     LoopState& loop) {
+  for (const ScriptEvent* e : endOfFrame) {
+    if (e->kind == ScriptEvent::Kind::Dump) loop.wroteAll &= scene.Dump(session.engine, frame, e->argument);
+    if (e->kind == ScriptEvent::Kind::Screenshot) loop.wroteAll &= WriteScreenshot(*session.backend, e->argument);
+    if (e->kind == ScriptEvent::Kind::Quit) loop.quit = true;
+  }
+  // The screenshot must be read before presenting; the dump is written once the loop is done.
+  if (!options.screenshot.empty() && finalFrame) loop.wroteAll &= WriteScreenshot(*session.backend, options.screenshot);
+}
+
+// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
+// for --screenshot, a routine waiting for the end of the frame (a share capture). A window
+// draws every frame. Drawing is a pure function of the scene, so either way a picture of a
+// frame is the same. Returns whether the frame was drawn.
+bool DrawFrame(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene,
+               bool lastOfRun) {
+  Engine& engine = session.engine;
+  if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
+  const bool drawn = session.window || options.drawEveryFrame || engine.FrameDrawWanted();
+  if (drawn) renderer.Draw(engine, &scene.MainCamera(), *session.backend);
+  engine.EndFrame();
+  // A quit asked for at the end of the frame: the last picture is drawn now.
+  if (!drawn && engine.app.quitRequested && !options.screenshot.empty()) {
+    renderer.Draw(engine, &scene.MainCamera(), *session.backend);
+    return true;
+  }
+  return drawn;
+}
+
+// Pace to the target frame rate when vsync does not.
+void PaceFrame(const Engine& engine, std::chrono::steady_clock::time_point frameStart) {
+  const int fps = std::max(1, engine.app.targetFrameRate);
+  const auto budget = std::chrono::duration<double>(1.0 / fps);
+  const auto spent = std::chrono::steady_clock::now() - frameStart;
+  if (spent < budget) std::this_thread::sleep_for(budget - spent);
+}
+
+// The last dump, the settings to disk, and the exit status.
+int Finish(const RunOptions& options, Session& session, const SceneChoice& scene, std::uint64_t lastFrame,
+           LoopState& loop) {
+  if (!options.dumpState.empty()) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
+  session.engine.prefs->Flush();
+  return loop.wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
+}
+
+}  // namespace
+
+int Run(const RunOptions& options) {
+  if (!options.headless && !SdlWindow::DisplayAvailable()) {
+    std::fputs("ovalith: no display to open a window on; run it with --headless\n", stderr);
+    return 1;
+  }
+  InputScript script;
+  if (const int status = LoadScript(options, script)) return status;
+
+  const std::filesystem::path assets = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
+  // The accounts this build talks to; without them there is no telling where a score goes.
+  std::string error;
+  if (!Deployment::Load(assets / "deployment.json", &error)) {
+    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
+    return 1;
+  }
+
+  Session session;
+  SetUpEngine(options, session.engine);
+  if (const int status = OpenBackends(options, assets, session)) return status;
+  Engine& engine = session.engine;
+  RenderBackend& backend = *session.backend;
+
+  SceneChoice scene = ChooseScene(options, engine);
+  if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend.Width(), backend.Height(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
 
   const double fixedDt = options.fixedDt.value_or(options.headless ? 1.0 / 60.0 : 0.0);
-  const std::optional<std::uint64_t> frameLimit =
-      options.frames ? options.frames : (options.headless ? std::optional<std::uint64_t>(600) : std::nullopt);
+  // A window runs until it is closed; headless runs stop after 600 frames unless told otherwise.
+  const std::uint64_t frameLimit =
+      options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
-  Autoplayer autoplayer;
-  PointerPlan pointer;
-  std::size_t nextEvent = 0;
-  bool quit = false;
-  auto last = std::chrono::steady_clock::now();
-  FrameInput windowInput;
-
+  LoopState loop;
   std::uint64_t lastFrame = 0;
-  bool wroteAll = true;  // every dump and screenshot asked for reached its file
-  for (std::uint64_t frame = 0; !quit && (!frameLimit || frame < *frameLimit); ++frame) {
+  for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
     lastFrame = frame;
     FrameInput input;
-    if (window) {
-      window->PollInput(windowInput);
-      if (window->Paused() && !windowInput.quitRequested) {
-        // Minimised or in the background: the game waits, and game time stands still.
-        window->WaitWhilePaused(windowInput);
-        last = std::chrono::steady_clock::now();
-      }
-      input = windowInput;
-    }
-    input.pointerPosition = pointer.upPending ? pointer.position : input.pointerPosition;
-    if (pointer.upPending) {
-      input.pointerUp = true;
-      input.pointerHeld = false;
-      pointer.upPending = false;
-    }
-
-    std::vector<const ScriptEvent*> endOfFrame;
-    const glm::vec2 centre{backend->Width() * 0.5f, backend->Height() * 0.5f};
-    for (; nextEvent < script.events.size() && script.events[nextEvent].frame <= frame; ++nextEvent) {
-      const ScriptEvent& e = script.events[nextEvent];
-      if (e.frame < frame) continue;
-      switch (e.kind) {
-        case ScriptEvent::Kind::Tap:
-          PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
-          break;
-        case ScriptEvent::Kind::Press:
-          PressAt(input, pointer, controlCentre(e.argument));
-          break;
-        case ScriptEvent::Kind::Back:
-          input.backDown = true;
-          break;
-        case ScriptEvent::Kind::Screenshot:
-          engine.WantFrameDrawn();
-          [[fallthrough]];
-        case ScriptEvent::Kind::Dump:
-        case ScriptEvent::Kind::Quit:
-          endOfFrame.push_back(&e);
-          break;
-      }
-    }
-    if (options.autoplay && game && !input.pointerDown) {
-      if (auto action = autoplayer.Decide(*game, engine.time.time)) {
-        const glm::vec2 at = action->kind == AutoplayAction::Kind::Press ? controlCentre(action->control) : centre;
-        PressAt(input, pointer, at);
-      }
-    }
+    const std::vector<const ScriptEvent*> endOfFrame =
+        GatherInput(options, session, scene, script, frame, loop, input);
 
     float dt = static_cast<float>(fixedDt);
     const auto frameStart = std::chrono::steady_clock::now();
     if (fixedDt <= 0.0) {
       // A long stall (a debugger, a dragged window) counts as one ordinary frame.
-      dt = std::min(0.1f, std::chrono::duration<float>(frameStart - last).count());
+      dt = std::min(0.1f, std::chrono::duration<float>(frameStart - loop.last).count());
     }
-    last = frameStart;
-    if (window && window->FullScreen() != engine.app.fullScreen) window->SetFullScreen(engine.app.fullScreen);
-    engine.SetScreenSize(backend->Width(), backend->Height());
+    loop.last = frameStart;
+    if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
+      session.window->SetFullScreen(engine.app.fullScreen);
+    }
+    engine.SetScreenSize(backend.Width(), backend.Height());
     engine.BeginFrame(input, dt);
     engine.Update();
-    const bool lastOfRun = (frameLimit && frame + 1 >= *frameLimit) ||
+    const bool lastOfRun = frame + 1 >= frameLimit ||
                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
-    if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
-    bool drawn = window || options.drawEveryFrame || engine.FrameDrawWanted();
-    if (drawn) renderer.Draw(engine, &camera, *backend);
-    engine.EndFrame();
-    const bool finalFrame = lastOfRun || engine.app.quitRequested;
-    // A quit asked for at the end of the frame: the last picture is drawn now.
-    if (finalFrame && !drawn && !options.screenshot.empty()) {
-      renderer.Draw(engine, &camera, *backend);
-      drawn = true;
-    }
+    const bool drawn = DrawFrame(options, session, renderer, scene, lastOfRun);
 
-    for (const ScriptEvent* e : endOfFrame) {
-      if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= dump(frame, e->argument);
-      if (e->kind == ScriptEvent::Kind::Screenshot) wroteAll &= WriteScreenshot(*backend, e->argument);
-      if (e->kind == ScriptEvent::Kind::Quit) quit = true;
-    }
-    // The screenshot must be read before presenting; the dump is written once the loop is done.
-    if (!options.screenshot.empty() && finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
-    if (drawn) backend->EndFrame();
-    if (engine.app.quitRequested) quit = true;
-
-    if (window) {
-      // Pace to the target frame rate when vsync does not.
-      const int fps = std::max(1, engine.app.targetFrameRate);
-      const auto budget = std::chrono::duration<double>(1.0 / fps);
-      const auto spent = std::chrono::steady_clock::now() - frameStart;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
-    }
+    WriteEndOfFrame(options, session, scene, endOfFrame, frame, lastOfRun || engine.app.quitRequested, loop);
+    if (drawn) backend.EndFrame();
+    if (engine.app.quitRequested) loop.quit = true;
+    if (session.window) PaceFrame(engine, frameStart);
   }
-
-  if (!options.dumpState.empty()) wroteAll &= dump(lastFrame, options.dumpState);
-  engine.prefs->Flush();
-  return wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
+  return Finish(options, session, scene, lastFrame, loop);
 }
 
 }  // namespace ovl

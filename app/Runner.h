@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/AssetsDir.h"  // FindAssetsDir, for the runner's callers
+
 namespace ovl {
 
 struct RunOptions {
@@ -36,8 +38,5 @@ inline constexpr int EXIT_OUTPUT_NOT_WRITTEN = 3;
 
 // Runs the game; returns the process exit status.
 int Run(const RunOptions& options);
-
-// Where the sounds and fonts are: assets/ beside the program, else the build's assets folder.
-std::filesystem::path FindAssetsDir();
 
 }  // namespace ovl

@@ -1,6 +1,7 @@
 #include "app/SceneParts.h"
 
 #include "app/SceneValues.h"
+#include "game/BoardRules.h"
 #include "engine/GameObject.h"
 #include "geometry/BuildCircleMesh.h"
 #include "ui/ButtonListeners.h"
@@ -64,7 +65,7 @@ void AddRingSector(GameObject& o, std::shared_ptr<Material> material, float endA
     m.elements = scene::RING_STATIONS;
     m.startAngle = 0.0f;
     m.endAngle = endAngle;
-    m.innerRadius = scene::CENTER_RADIUS + 4.0f * scene::RING_WIDTH + 11.0f;
+    m.innerRadius = board::OuterRingRadius(scene::CENTER_RADIUS, scene::RING_WIDTH);
     m.circleWidth = width;
     m.addCaps = false;
   });

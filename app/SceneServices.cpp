@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/GameScene.h"
-#include "app/Runner.h"
+#include "app/AssetsDir.h"
 #include "app/SceneParts.h"
 #include "app/SceneValues.h"
 #include "app/Sprites.h"

@@ -12,7 +12,7 @@ namespace ovl::scene {
 // --- The board (world units) ---
 inline constexpr float RING_WIDTH = 4.0f;       // every ring's circleWidth
 inline constexpr float ARC_WIDTH = 4.0f;        // the moving arc's and the pieces' own width
-inline constexpr float CENTER_RADIUS = 5.0f;    // the centre disc; rings sit at 5 + 4*4 + 11 = 32
+inline constexpr float CENTER_RADIUS = 5.0f;    // the centre disc; the outer ring sits at 32 (board::OuterRingRadius)
 inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degree steps
 inline constexpr int CENTER_DISC_ELEMENTS = 48;
 // Half the visible height on the layout's own 19:32 shape: 2 * 66.3 * 19/32 = 78.7 units across,

@@ -4,6 +4,7 @@
 #include "audio/AudioManager.h"
 #include "core/ObjectPool.h"
 #include "data/DataManager.h"
+#include "data/SettingsKeys.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/UiSystem.h"
@@ -185,12 +186,12 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
   out["texts"] = {{"scoreText", TextOf(ui.hudElements.scoreText)},
                   {"gameOverTopScore", TextOf(ui.gameOverElements.gameOverTopScore)},
                   {"timerText", TextOf(ui.continueElements.timerText)}};
-  out["prefs"] = {{"sound", PlayerPrefs::GetInt("sound", 1)},
-                  {"music", PlayerPrefs::GetInt("music", 1)},
-                  {"first_play", PlayerPrefs::GetInt("first_play", 0)},
-                  {"has_rated", PlayerPrefs::GetInt("has_rated", 0)},
-                  {"hasRated", PlayerPrefs::GetInt("hasRated", 0)},
-                  {"wants_leaderboards", PlayerPrefs::GetInt("wants_leaderboards", 0)}};
+  out["prefs"] = {{"sound", PlayerPrefs::GetInt(settings::SOUND, 1)},
+                  {"music", PlayerPrefs::GetInt(settings::MUSIC, 1)},
+                  {"first_play", PlayerPrefs::GetInt(settings::FIRST_PLAY, 0)},
+                  {"has_rated", PlayerPrefs::GetInt(settings::HAS_RATED, 0)},
+                  {"hasRated", PlayerPrefs::GetInt(settings::RATE_FLAG, 0)},
+                  {"wants_leaderboards", PlayerPrefs::GetInt(settings::WANTS_LEADERBOARDS, 0)}};
 
   json playing = json::array();
   json log = json::array();

@@ -1,14 +1,24 @@
 #include "audio/AudioManager.h"
 
+#include "audio/SoundNames.h"
+#include "data/SettingsKeys.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
 
 namespace ovl {
 
+namespace {
+// "Sound/<name>": where a clip is, as the audio device loads it.
+template <std::size_t N>
+std::vector<std::string> Locations(const std::array<std::string_view, N>& names) {
+  std::vector<std::string> locations;
+  for (std::string_view name : names) locations.push_back(std::string(sounds::FOLDER) + "/" + std::string(name));
+  return locations;
+}
+}  // namespace
+
 AudioManager::AudioManager()
-    : soundLocations{"Sound/Vorla_ingame_music", "Sound/Default_click", "Sound/Tap_ingame", "Sound/Vorla_menu_music",
-                     "Sound/Timer",          "Sound/Game_over",     "Sound/Growing"},
-      perfectHitSoundLocations{"Sound/Perfect_hit_01", "Sound/Perfect_hit_02", "Sound/Perfect_hit_03"} {}
+    : soundLocations(Locations(sounds::PLAYERS)), perfectHitSoundLocations(Locations(sounds::PERFECT_HITS)) {}
 
 void AudioManager::Record(std::string_view operation) {
   requestLog.emplace_back(Time::FrameCount(), std::string(operation));
@@ -47,10 +57,10 @@ AudioSource* AudioManager::Source(int index) const {
   return index >= 0 && index < static_cast<int>(audioSources.size()) ? audioSources[index] : nullptr;
 }
 
-bool AudioManager::HasSound() { return PlayerPrefs::GetInt("sound", 1) == 1; }
+bool AudioManager::HasSound() { return PlayerPrefs::GetInt(settings::SOUND, 1) == 1; }
 
 void AudioManager::SetSound(bool hasSound) {
-  PlayerPrefs::SetInt("sound", hasSound ? 1 : 0);
+  PlayerPrefs::SetInt(settings::SOUND, hasSound ? 1 : 0);
   if (AudioManager* audio = Instance()) {
     if (hasSound) {
       audio->PlayMenuMusic();
@@ -61,10 +71,10 @@ void AudioManager::SetSound(bool hasSound) {
   PlayerPrefs::Save();
 }
 
-bool AudioManager::HasMusic() { return PlayerPrefs::GetInt("music", 1) == 1; }
+bool AudioManager::HasMusic() { return PlayerPrefs::GetInt(settings::MUSIC, 1) == 1; }
 
 void AudioManager::SetMusic(bool hasMusic) {
-  PlayerPrefs::SetInt("music", hasMusic ? 1 : 0);
+  PlayerPrefs::SetInt(settings::MUSIC, hasMusic ? 1 : 0);
   PlayerPrefs::Save();
 }
 

@@ -27,12 +27,13 @@ GameObject& ObjectPool::Spawn(const Prefab& prefab) {
   for (Entry& e : entries) {
     if (e.inUse || e.prefab != &prefab) continue;
     e.inUse = true;
+    ++e.generation;
     copy = e.object;
     break;
   }
   if (copy == nullptr) {
     copy = &Instantiate(prefab);
-    entries.push_back({&prefab, copy, true});
+    entries.push_back({&prefab, copy, true, 1});
   }
   // New or reused, every copy comes out the same way: active, at the origin, unrotated, alone.
   copy->SetParent(nullptr, false);
@@ -47,12 +48,33 @@ void ObjectPool::Despawn(GameObject& copy) {
     if (e.object != &copy) continue;
     e.inUse = false;
     copy.SetActive(false);
+    Engine::Current().scene.Routines().StopTargeting(&copy);
     return;
   }
 }
 
 bool ObjectPool::IsSpawned(const GameObject& copy) const {
   return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.object == &copy && e.inUse; });
+}
+
+PooledHandle ObjectPool::HandleOf(GameObject& copy) const {
+  for (const Entry& e : entries) {
+    if (e.object == &copy && e.inUse) return {&copy, e.generation};
+  }
+  return {};
+}
+
+bool ObjectPool::IsCurrent(const PooledHandle& handle) const {
+  if (handle.object == nullptr) return false;
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+    return e.object == handle.object && e.inUse && e.generation == handle.generation;
+  });
+}
+
+GameObject* PooledHandle::Get() const {
+  if (object == nullptr || Engine::CurrentOrNull() == nullptr) return nullptr;
+  const ObjectPool* pool = ObjectPool::Instance();
+  return pool != nullptr && pool->IsCurrent(*this) ? object : nullptr;
 }
 
 std::vector<ObjectPool::Stats> ObjectPool::GetStats() const {

@@ -2,8 +2,10 @@
 // Templates and the object pool that spawns and despawns their copies.
 // A template (Prefab) is the recipe of an object: a name and a function that builds a fresh copy
 // with its components and their settings. Rings, the arc and cut pieces are copies taken from
-// the pool and returned to it, never created or destroyed in play.
+// the pool and returned to it, never created or destroyed in play. A copy going back to the
+// pool takes the routines that animate it with it, so no old animation touches the next user.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,17 @@ struct Prefab {
   std::function<void(GameObject&)> build;  // adds the components to a new, empty object
 };
 
+// Names one spawned copy for as long as it stays out of the pool. The same object handed out again
+// is another copy: a handle kept from before reads null.
+struct PooledHandle {
+  GameObject* object = nullptr;
+  std::uint64_t generation = 0;
+
+  // The copy, or null once it has gone back to the pool (or the pool is gone).
+  GameObject* Get() const;
+  explicit operator bool() const { return Get() != nullptr; }
+};
+
 class ObjectPool : public Singleton<ObjectPool> {
  public:
   static std::string_view TypeName() { return "ObjectPool"; }
@@ -25,12 +38,16 @@ class ObjectPool : public Singleton<ObjectPool> {
   // An active copy at the world origin with no rotation (about any axis) and no parent; a free copy of the same
   // template is reused when there is one.
   GameObject& Spawn(const Prefab& prefab);
-  // Deactivates the copy at once and frees it for reuse. A copy the pool did not make is ignored.
+  // Deactivates the copy at once, stops every routine that targets it, and frees it for reuse. A
+  // copy the pool did not make is ignored.
   void Despawn(GameObject& copy);
   void Despawn(const Component* component) {
     if (component != nullptr) Despawn(component->Owner());
   }
   bool IsSpawned(const GameObject& copy) const;
+  // A handle to the copy as it is now; an empty one for anything not out of the pool.
+  PooledHandle HandleOf(GameObject& copy) const;
+  bool IsCurrent(const PooledHandle& handle) const;
 
   struct Stats {
     std::string prefab;
@@ -44,6 +61,7 @@ class ObjectPool : public Singleton<ObjectPool> {
     const Prefab* prefab;
     GameObject* object;
     bool inUse;
+    std::uint64_t generation;  // counts the times the object was handed out
   };
   std::vector<Entry> entries;
   std::vector<std::string> prefabOrder;  // first-seen order, for stable reports

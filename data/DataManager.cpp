@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/PlayerDataCodec.h"
+#include "data/SettingsKeys.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
@@ -142,10 +143,10 @@ int DataManager::GetCurrentTime() {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-bool DataManager::HasRateFlag() { return PlayerPrefs::GetInt("hasRated", 0) == 1; }
+bool DataManager::HasRateFlag() { return PlayerPrefs::GetInt(settings::RATE_FLAG, 0) == 1; }
 
 void DataManager::SetRateFlag(bool hasrated) {
-  PlayerPrefs::SetInt("hasRated", hasrated ? 1 : 0);
+  PlayerPrefs::SetInt(settings::RATE_FLAG, hasrated ? 1 : 0);
   PlayerPrefs::Save();
 }
 

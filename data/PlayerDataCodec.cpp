@@ -93,8 +93,12 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string Quote(std::string_view text) {
-  if (text.size() <= MAX_QUOTED_LENGTH) return "'" + std::string(text) + "'";
-  return "'" + std::string(text.substr(0, MAX_QUOTED_LENGTH)) + "...'";
+  // Appended piece by piece: g++ 12 misreads "'" + std::string(...) as an overlapping copy.
+  const bool whole = text.size() <= MAX_QUOTED_LENGTH;
+  std::string quoted = "'";
+  quoted.append(whole ? text : text.substr(0, MAX_QUOTED_LENGTH));
+  quoted.append(whole ? "'" : "...'");
+  return quoted;
 }
 
 // Reads front to back. The first problem decides the outcome: running out of bytes is

@@ -26,6 +26,12 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
                                        engine.InFrame());
 }
 
+RoutineHandle Behaviour::StartRoutine(Routine routine, const GameObject& target) {
+  Engine& engine = Engine::Current();
+  return engine.scene.Routines().Start(this, std::move(routine), engine.time.time, engine.time.frameCount,
+                                       engine.InFrame(), &target);
+}
+
 void Behaviour::StopRoutine(RoutineHandle handle) { Engine::Current().scene.Routines().Stop(handle); }
 
 void Behaviour::StopAllRoutines() { Engine::Current().scene.Routines().StopAll(this); }

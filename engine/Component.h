@@ -46,6 +46,8 @@ class Behaviour : public Component {
   virtual void OnScreenResized() {}
 
   RoutineHandle StartRoutine(Routine routine);
+  // A routine that animates `target`: it stops when the target goes back to its pool.
+  RoutineHandle StartRoutine(Routine routine, const GameObject& target);
   void StopRoutine(RoutineHandle handle);
   void StopAllRoutines();
 

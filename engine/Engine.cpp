@@ -1,10 +1,10 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/Audio.h"
+#include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/ui/UiSystem.h"
 
@@ -31,7 +31,7 @@ Engine::CurrentGuard::~CurrentGuard() {
 
 Engine& Engine::Current() {
   if (current == nullptr) {
-    std::fputs("[error] no engine is running\n", stderr);
+    Log::Error("no engine is running");
     std::abort();
   }
   return *current;

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <utility>
 
+#include "engine/GameObject.h"
+
 namespace ovl {
 
 namespace {
@@ -46,8 +48,10 @@ void Log::Write(LogLevel level, std::string_view message, const GameObject* cont
     sink(level, message, context);
     return;
   }
-  // The context object's name joins the line once GameObject can be named from here.
-  std::cerr << Prefix(level) << message << '\n';
+  // One format for every line: "[level] message", and the object it concerns when there is one.
+  std::cerr << Prefix(level) << message;
+  if (context != nullptr) std::cerr << " (object '" << context->Name() << "')";
+  std::cerr << '\n';
 }
 
 }  // namespace ovl

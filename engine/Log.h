@@ -1,6 +1,7 @@
 #pragma once
-// Log: info, warning and error lines on stderr, each with an optional context object.
-// Tests can capture the lines instead of printing them.
+// Log: the one way the game and the engine report what went wrong (and a little of what went
+// right): "[info] ", "[warning] " or "[error] " and the message on stderr, followed by the name of
+// the context object when one is given. Tests can capture the lines instead of printing them.
 
 #include <functional>
 #include <string>

@@ -1,13 +1,14 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
+
+#include "engine/Log.h"
 
 namespace ovl {
 
 void Routine::promise_type::unhandled_exception() noexcept {
-  std::fputs("[error] an exception escaped a routine\n", stderr);
+  Log::Error("an exception escaped a routine");
   std::terminate();
 }
 
@@ -18,11 +19,12 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 RoutineHandle RoutineScheduler::Start(const void* owner, Routine routine, double now, std::uint64_t frame,
-                                      bool insideFrame) {
+                                      bool insideFrame, const GameObject* target) {
   if (!routine.Valid()) return {};
   Entry entry;
   entry.id = nextId++;
   entry.owner = owner;
+  entry.target = target;
   entry.handle = routine.Release();
   entries.push_back(entry);
   const std::uint64_t id = entry.id;
@@ -74,6 +76,21 @@ void RoutineScheduler::StopAll(const void* owner) {
     e.stopped = true;
     if (!e.running) Finish(e);
   }
+}
+
+void RoutineScheduler::StopTargeting(const GameObject* target) {
+  if (target == nullptr) return;
+  for (Entry& e : entries) {
+    if (e.target != target || !e.handle) continue;
+    e.stopped = true;
+    if (!e.running) Finish(e);
+  }
+}
+
+int RoutineScheduler::CountTargeting(const GameObject* target) const {
+  return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const Entry& e) {
+    return target != nullptr && e.target == target && e.handle && !e.stopped;
+  }));
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {

@@ -5,8 +5,10 @@
 //   StartRoutine(Blink(...));
 //
 // Starting a routine runs it at once, inside the starting call, up to its first wait. A routine
-// can be stopped alone or with all of its owner's routines; one stopped while it is itself running
-// finishes its current stretch and is never resumed, so its completion code never runs.
+// can be stopped alone, with all of its owner's routines, or with every routine that animates a
+// given object (its target: an object going back to its pool takes its animations with it). One
+// stopped while it is itself running finishes its current stretch and is never resumed, so its
+// completion code never runs.
 
 #include <cstdint>
 #include <utility>
@@ -15,6 +17,8 @@
 #include "engine/Portability.h"
 
 namespace ovl {
+
+class GameObject;
 
 enum class WaitKind { None, NextFrame, Seconds, EndOfFrame };
 
@@ -100,10 +104,14 @@ class RoutineScheduler {
 
   // Runs the first stretch now; returns a handle (0 if the routine finished in that stretch).
   // frame is the frame being run, or, between two frames, the frame that comes next: a routine
-  // started there waits for that frame.
-  RoutineHandle Start(const void* owner, Routine routine, double now, std::uint64_t frame, bool insideFrame = true);
+  // started there waits for that frame. target, when given, is the object the routine animates.
+  RoutineHandle Start(const void* owner, Routine routine, double now, std::uint64_t frame, bool insideFrame = true,
+                      const GameObject* target = nullptr);
   void Stop(RoutineHandle handle);
   void StopAll(const void* owner);
+  // Stops every routine started with this target, whoever owns it.
+  void StopTargeting(const GameObject* target);
+  int CountTargeting(const GameObject* target) const;
   bool IsRunning(RoutineHandle handle) const;
   int CountFor(const void* owner) const;
   int Count() const;
@@ -120,6 +128,7 @@ class RoutineScheduler {
   struct Entry {
     std::uint64_t id = 0;
     const void* owner = nullptr;
+    const GameObject* target = nullptr;
     Routine::Handle handle;
     WaitKind kind = WaitKind::None;
     double resumeAt = 0.0;

@@ -6,6 +6,7 @@
 
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
+#include "data/SettingsKeys.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
@@ -39,12 +40,12 @@ void GameController::Start() {
   }
   if (centerCircle != nullptr) centerFilledCircleMesh = centerCircle->GetComponent<BuildFilledCircleMesh>();
   centerRadius = centerFilledCircleMesh != nullptr ? centerFilledCircleMesh->radius : 0.0f;
-  arcsSpacing = 2.2f;
+  arcsSpacing = board::ARCS_SPACING;
   ShowMainMenu(false);
 }
 
 float GameController::MaxRadiusIndex() const {
-  return arcsSpacing + centerRadius + 4.0f * (startArcWidth + arcsSpacing);
+  return board::OuterRingRadius(centerRadius, startArcWidth);
 }
 
 void GameController::SetupCircles() {
@@ -104,9 +105,9 @@ void GameController::AddFirstArc() {
   currentCircleSpeed = startCircleSpeed;
   lastCircleAngle = -1.0f;
   SetupCircles();
-  EnableCircle(9, MaxRadiusIndex(), lastCircleAngle, 1.0f);
-  currentParentIndex = 9;
-  m_Circles[9]->SetPosIndex(9);
+  EnableCircle(board::OUTER_SLOT, MaxRadiusIndex(), lastCircleAngle, 1.0f);
+  currentParentIndex = board::OUTER_SLOT;
+  m_Circles[board::OUTER_SLOT]->SetPosIndex(board::OUTER_SLOT);
 }
 
 void GameController::ClearBoard() {
@@ -127,7 +128,6 @@ void GameController::ClearBoard() {
 void GameController::RestartGame(bool startTutorial) {
   // Every tween and the tutorial routine stop here; their completion actions never run.
   StopAllRoutines();
-  flightRoutines.clear();
   isGameOver = false;
   isAnimationRunning = true;
   currentMovingCircleArc->Owner().SetParent(circlesContainer, true);
@@ -155,20 +155,21 @@ void GameController::RestartGame(bool startTutorial) {
     RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)];
     if (i == currentParentIndex || ring == nullptr || !ring->Owner().ActiveInHierarchy()) continue;
     ring->SetPosIndex(ring->PosIndex() - 1);
-    StartRoutine(AnimateCircleScale(*ring, 0.0f, 3.0f, [this, ring] {
+    Animate(*ring, AnimateCircleScale(*ring, 0.0f, 3.0f, [this, ring] {
       ring->Owner().SetActive(false);
       ReturnPiecesOn(*ring);
     }));
-    StartRoutine(AnimateCircleColor(*ring, 3.0f, Color::Black()));
-    for (MovingCircle* piece : PiecesOn(*ring)) StartRoutine(AnimateArcColor(*piece, 3.0f, Color::Black()));
+    Animate(*ring, AnimateCircleColor(*ring, 3.0f, Color::Black()));
+    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, Color::Black()));
   }
   ReturnPiecesOn(*m_Circles[static_cast<std::size_t>(currentParentIndex)]);
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(9);
+  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
   currentMovingCircleArc->Owner().SetLocalScale({1, 1, 1});
   AnimateCurrentCircle();
   // The arc, emptied by the miss that ended the last round, grows back to its full size.
-  StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
+  Animate(*currentMovingCircleArc,
+          AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   if (startTutorial) StartTutorial();
@@ -263,28 +264,29 @@ void GameController::MoveToNextDisk() {
     const float r = ring->CircleMesh().innerRadius;
     ring->SetPosIndex(ring->PosIndex() - 1);
     // Its outer edge comes to about where its inner edge was.
-    StartRoutine(AnimateCircleScale(*ring, (s + 0.008f) * r / (w + r), 3.0f, nullptr));
-    StartRoutine(AnimateCircleColor(*ring, 3.0f,
+    Animate(*ring, AnimateCircleScale(*ring, (s + 0.008f) * r / (w + r), 3.0f, nullptr));
+    Animate(*ring, AnimateCircleColor(*ring, 3.0f,
                                     colorTheme.GetColorFromIndex(ring->PrevColorIndex(), ring->ColorIndex(),
                                                                  ring->ColorInterpIndex(), ring->PosIndex())));
     const Color pieceColor = colorTheme.GetColorFromIndex(ring->PrevColorIndex(), ring->ColorIndex(),
                                                           ring->ColorInterpIndex(), ring->PosIndex() - 1);
-    for (MovingCircle* piece : PiecesOn(*ring)) StartRoutine(AnimateArcColor(*piece, 3.0f, pieceColor));
+    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, pieceColor));
   }
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(9);
+  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
   AnimateCurrentCircle();
 }
 
 void GameController::AnimateCurrentCircle() {
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  // Its arrival lowers isAnimationRunning, so it is not tied to the ring (see Animate).
   StartRoutine(AnimateCircleScale(ring, 1.0f, 3.0f, [this] {
     // Arrival: the arc keeps its screen angle from the tap and rides the new ring.
     currentMovingCircleArc->Owner().SetParent(&m_Circles[static_cast<std::size_t>(currentParentIndex)]->Owner(), true);
     ResumeCurrentMovingArc();
     isAnimationRunning = false;
   }));
-  StartRoutine(AnimateCircleAlpha(ring, 2.5f));
+  Animate(ring, AnimateCircleAlpha(ring, 2.5f));
 }
 
 void GameController::PauseCircles() {
@@ -376,13 +378,13 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
   float cut = 0.0f;
   // An overhang of up to 4 degrees is forgiven; in the tutorial nothing is ever cut.
   if (!isTutorial) {
-    if (o1 > 4.0f) {
+    if (o1 > board::FORGIVEN_OVERHANG) {
       arcMesh.endAngle -= o1;
       arc.Owner().RotateZ(-o1);  // the ccw end moves back onto the edge, the clockwise end stays
       remaining -= o1;
       cut = o1;
     }
-    if (o2 > 4.0f) {
+    if (o2 > board::FORGIVEN_OVERHANG) {
       arcMesh.endAngle -= o2;
       remaining = arcMesh.endAngle;
       cut = o2;
@@ -393,10 +395,10 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
   const float maxRadius = MaxRadiusIndex();
   const Color fillColor = colorTheme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(),
                                                        ring.ColorInterpIndex(), ring.PosIndex() - 1);
-  if (remaining >= 2.0f) {
+  if (remaining >= board::MIN_ARC_LEFT) {
     // The next ring's gap is what is left of the arc.
     lastCircleAngle = 360.0f - remaining;
-    if (cut < 4.0f) {
+    if (cut < board::FORGIVEN_OVERHANG) {
       const int n = noCorrectTaps;
       noCorrectTaps = n + 1;
       if (n < 2) {
@@ -415,12 +417,13 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
             lastCircleAngle -= growAmount;
             target = arcMesh.endAngle + growAmount;
           }
-          StartRoutine(AnimateArcAngle(arcMesh, target, 5.0f, false));
+          Animate(arc, AnimateArcAngle(arcMesh, target, 5.0f, false));
         }
       }
-      // The fill covers the whole gap and 4 degrees of the solid part on each side.
+      // The fill covers the whole gap and a little of the solid part on each side.
       const float g = 360.0f - ring.CircleMesh().endAngle;
-      AddCutArc(ring.Owner(), g + 8.0f, maxRadius, g + 4.0f, fillColor, false);
+      AddCutArc(ring.Owner(), g + 2.0f * board::CLEAN_FILL_OVERLAP, maxRadius, g + board::CLEAN_FILL_OVERLAP, fillColor,
+                false);
       const auto listeners = cleanDropListeners;
       for (const auto& l : listeners) l(ring);
     } else {
@@ -434,10 +437,12 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
       };
       if (o2 > 0.0f) {
         fly(o2, 0.0f);
-        AddCutArc(ring.Owner(), remaining + 2.0f, maxRadius, remaining - 2.0f, fillColor, false);
+        AddCutArc(ring.Owner(), remaining + board::CUT_FILL_OVERLAP, maxRadius, remaining - board::CUT_FILL_OVERLAP,
+                  fillColor, false);
       } else if (o1 > 0.0f) {
         fly(o1, a0 + o1);
-        AddCutArc(ring.Owner(), remaining + 2.0f, maxRadius, a0 + 2.0f, fillColor, false);
+        AddCutArc(ring.Owner(), remaining + board::CUT_FILL_OVERLAP, maxRadius, a0 + board::CUT_FILL_OVERLAP, fillColor,
+                  false);
       }
     }
     return;
@@ -475,12 +480,16 @@ MovingCircle& GameController::AddCutArc(GameObject& parent, float endAngle, floa
 void GameController::StartFlight(MovingCircle& piece) {
   MovingCircle* flying = &piece;
   const float target = piece.CircleMesh().innerRadius + (startArcWidth + arcsSpacing);
-  const RoutineHandle handle = StartRoutine(AnimateArcRadius(piece, colorTheme.MovingArcColor(), target, 4.0f, [this, flying] {
-    flightRoutines.erase(flying);
+  // A piece sent back to the pool before it lands takes its flight with it, so this end never
+  // returns whatever piece the pool has handed that object to meanwhile.
+  Animate(piece, AnimateArcRadius(piece, colorTheme.MovingArcColor(), target, 4.0f, [this, flying] {
     std::erase(cutFlyEffects, flying);
     Pool().Despawn(flying);
   }));
-  if (handle) flightRoutines[flying] = handle;
+}
+
+RoutineHandle GameController::Animate(const Component& on, Routine tween) {
+  return StartRoutine(std::move(tween), on.Owner());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,15 +529,8 @@ void GameController::ContinueAction(bool canContinue) {
     return;
   }
   isAnimationRunning = true;
-  // The flying copy of the missed arc disappears at once. Its flight stops with it, or its end
-  // would later return whatever piece the pool has handed that object to meanwhile.
-  for (MovingCircle* piece : cutFlyEffects) {
-    if (auto it = flightRoutines.find(piece); it != flightRoutines.end()) {
-      StopRoutine(it->second);
-      flightRoutines.erase(it);
-    }
-    Pool().Despawn(piece);
-  }
+  // The flying copy of the missed arc disappears at once, and its flight with it.
+  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   isGameOver = false;
   uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
@@ -540,7 +542,7 @@ void GameController::ContinueAction(bool canContinue) {
     StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), gap, 4.0f, true));
   } else {
     // A continued round never starts with an arc narrower than 40 degrees.
-    StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, false));
+    Animate(*currentMovingCircleArc, AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, false));
     StartRoutine(AnimateArcAngle(ring.CircleMesh(), 360.0f - half, 2.0f, true));
   }
   currentMovingCircleArc->Owner().SetParent(&ring.Owner(), true);
@@ -570,7 +572,7 @@ void GameController::ShowMainMenu(bool animated) {
 }
 
 void GameController::MainMenuPlay() {
-  if (PlayerPrefs::GetInt("first_play", 0) != 0) {
+  if (PlayerPrefs::GetInt(settings::FIRST_PLAY, 0) != 0) {
     uiGame->ToggleMainMenu(false, true);
     uiGame->ToggleGameOver(false, true);
     uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
@@ -584,7 +586,7 @@ void GameController::MainMenuPlay() {
     return;
   }
   PlayTutorialClicked();
-  PlayerPrefs::SetInt("first_play", 1);
+  PlayerPrefs::SetInt(settings::FIRST_PLAY, 1);
   PlayerPrefs::Save();
 }
 
@@ -617,8 +619,8 @@ void GameController::StartTutorial() {
 Routine GameController::TutorialRoutine() {
   for (;;) {
     if (!isTutorial) co_return;
-    // What 160 degrees per second covers in one frame.
-    const float maxDiff = 160.0f * Time::DeltaTime();
+    // What the tutorial's aiming speed covers in one frame.
+    const float maxDiff = board::TUTORIAL_AIM_SPEED * Time::DeltaTime();
     RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
     const float leftAngle = ring.Owner().WorldRotationZ() + (360.0f - ring.CircleMesh().endAngle);
     const float leftMovingAngle = currentMovingCircleArc->Owner().WorldRotationZ();

@@ -2,12 +2,34 @@
 // The one gameplay behaviour: it owns the board (ten ring slots reused in a cycle, the single
 // moving arc, the fill pieces and the flying pieces), reads the finger, resolves each tap with
 // the overlap test, steps the board inwards, and runs game over, the continue and the tutorial.
+//
+// Its terse names:
+//   m_Circles               the ten ring slots; a new ring comes in at the outer slot, 9
+//   currentParentIndex      the slot of the ring the arc is dropped into next (it rides that ring)
+//   M_Angle, M_Direction    a ring's or the arc's turning speed in degrees a second, and whether
+//                           it turns counter-clockwise
+//   lastCircleAngle         the solid angle the next ring gets: 360 minus what is left of the
+//                           arc, so its gap fits the arc; -1 until the first drop (a 280 ring)
+//   prevCircleRotAngleSpeed the newest ring's speed; the arc turns at it plus currentArcSpeed
+//   prevCircleDirection     the newest ring's direction; the arc always turns the other way
+//   currentNoCircles        rings enabled this round
+//   hasCenter               the slots have gone round once: each step returns the innermost
+//                           ring's fill pieces to the pool
+//   cutEffects              the fill pieces that rest on rings, in the gaps they closed
+//   cutFlyEffects           the pieces flying off: cut overhangs and the copy of a missed arc
+//   noCorrectTaps           clean drops in a row towards the next growth of the arc (every third)
+//   noTries                 continues offered this round (one at most)
+//   noRetries               rounds ended since launch; the rate prompt may follow the fifth
+//   isAnimationRunning      the board is stepping inwards or the arc is resizing: taps wait
+//   isContinue              the continue countdown shows and waits for its one decision
+//   hadGameOver             a round has ended since launch
+//   startArcWidth           a ring's width, read from the ring template
+//   arcsSpacing             the space between two rings
 
 #include <glm/glm.hpp>
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,7 +37,8 @@
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
-#include "geometry/BoardTweens.h"
+#include "game/BoardRules.h"
+#include "game/BoardTweens.h"
 #include "geometry/BuildFilledCircleMesh.h"
 #include "geometry/ColorTheme.h"
 
@@ -25,6 +48,9 @@ class GameUI;
 class RotatingCircle;
 class MovingCircle;
 class BuildCircleMesh;
+namespace test {
+class GameControllerTestAccess;
+}
 
 class GameController : public Behaviour {
  public:
@@ -40,67 +66,25 @@ class GameController : public Behaviour {
   // Told of every drop that lost nothing (within the 4 degrees forgiven), with the ring it filled.
   std::vector<std::function<void(const RotatingCircle&)>> cleanDropListeners;
 
-  static constexpr int NO_ARCS = 10;
+  static constexpr int NO_ARCS = board::NO_ARCS;
 
   void Start() override;   // the set-up at start
   void Update() override;  // the per-frame input poll
 
-  // Board and round set-up.
-  float MaxRadiusIndex() const;
-  void SetupCircles();
-  void CreateCircle(int index);
-  void EnableCircle(int index, float radius, float endAngle, float scale);
-  void AddFirstArc();
-  void ClearBoard();
-  void RestartGame(bool startTutorial);
+  // What the screens' controls call.
   void RestartGamePressed() { RestartGame(false); }
-
-  // Taps and the ring advance.
-  void OnFingerTap();
-  void AddMovingArc();
-  void MoveToNextDisk();
-  void AnimateCurrentCircle();
-  void PauseCircles();
-  void ResumeCircles();
-  void PauseCurrentMovingArc();
-  void ResumeCurrentMovingArc();
-
-  // The overlap test and the pieces it makes.
-  void CheckMovingCollision(RotatingCircle& toArc, bool& changeCircle);
-  MovingCircle& AddCutArc(GameObject& parent, float endAngle, float radius, float rotation, const Color& color,
-                          bool isFly);
-
-  // Game over and the continue.
-  void GameOver();
   void ContinueAction(bool canContinue);
   // Says no to the continue offer: the back key's path, and the offer's decline button.
   void DeclineContinue();
-  void CheckRate();
-
-  // Menu entry and the tutorial.
-  void ShowMainMenu(bool animated);
   void MainMenuPlay();
   void PlayTutorialClicked();
-  void StartTutorial();
-  void StopTutorial();
-  void UpdateUiFromColorTheme();
-  void UpdateCurrentScoreText();
 
-  // The board's tweens, started on this controller.
-  Routine AnimateCircleScale(RotatingCircle& rotCircle, float targetScale, float speed, TweenAction endAction);
-  Routine AnimateCircleAlpha(RotatingCircle& rotCircle, float speed);
-  Routine AnimateCircleColor(RotatingCircle& rotCircle, float speed, const Color& endColor);
-  Routine AnimateArcColor(MovingCircle& rotCircle, float speed, const Color& endColor);
-  Routine AnimateArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
-  Routine AnimateArcRadius(MovingCircle& rotCircle, const Color& startColor, float targetRadius, float speed,
-                           TweenAction endAction);
-  void AnimateMovingArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
-
-  // Angle helpers of the overlap test.
+  // Angle helpers of the overlap test (the autoplayer measures with them too).
   static float NormalizeTestAngle(float x);
   static float ShortestDifference(float a, float b);
 
   // Read access for the screens, the runner's state dump, the autoplayer and tests.
+  float MaxRadiusIndex() const;  // the outer ring's radius
   const std::array<RotatingCircle*, NO_ARCS>& Circles() const { return m_Circles; }
   bool HasCircles() const { return circlesCreated; }
   RotatingCircle* CurrentCircle() const;
@@ -129,18 +113,57 @@ class GameController : public Behaviour {
   float ArcsSpacing() const { return arcsSpacing; }
   float StartArcAngle() const { return startArcAngle; }
 
-  // For tests that set up a board position directly.
-  void SetCurrentParentIndex(int value) { currentParentIndex = value; }
-  void SetCurrentCircleSpeed(float value) { currentCircleSpeed = value; }
-  void SetCurrentArcSpeed(float value) { currentArcSpeed = value; }
-  void SetLastCircleAngle(float value) { lastCircleAngle = value; }
-  void SetNoCorrectTaps(int value) { noCorrectTaps = value; }
-  void SetIsTutorial(bool value) { isTutorial = value; }
-  void SetNoRetries(int value) { noRetries = value; }
-
  private:
+  friend class test::GameControllerTestAccess;
+
+  // Board and round set-up.
+  void SetupCircles();
+  void CreateCircle(int index);
+  void EnableCircle(int index, float radius, float endAngle, float scale);
+  void AddFirstArc();
+  void ClearBoard();
+  void RestartGame(bool startTutorial);
+
+  // Taps and the ring advance.
+  void OnFingerTap();
+  void AddMovingArc();
+  void MoveToNextDisk();
+  void AnimateCurrentCircle();
+  void PauseCircles();
+  void ResumeCircles();
+  void PauseCurrentMovingArc();
+  void ResumeCurrentMovingArc();
+
+  // The overlap test and the pieces it makes.
+  void CheckMovingCollision(RotatingCircle& toArc, bool& changeCircle);
+  MovingCircle& AddCutArc(GameObject& parent, float endAngle, float radius, float rotation, const Color& color,
+                          bool isFly);
+
+  // Game over, the rate prompt's count, the menu and the tutorial.
+  void GameOver();
+  void CheckRate();
+  void ShowMainMenu(bool animated);
+  void StartTutorial();
+  void StopTutorial();
+  void UpdateUiFromColorTheme();
+  void UpdateCurrentScoreText();
+
+  // The board's tweens, started on this controller.
+  Routine AnimateCircleScale(RotatingCircle& rotCircle, float targetScale, float speed, TweenAction endAction);
+  Routine AnimateCircleAlpha(RotatingCircle& rotCircle, float speed);
+  Routine AnimateCircleColor(RotatingCircle& rotCircle, float speed, const Color& endColor);
+  Routine AnimateArcColor(MovingCircle& rotCircle, float speed, const Color& endColor);
+  Routine AnimateArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
+  Routine AnimateArcRadius(MovingCircle& rotCircle, const Color& startColor, float targetRadius, float speed,
+                           TweenAction endAction);
+  void AnimateMovingArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
+
   Routine TutorialRoutine();
   void StartFlight(MovingCircle& piece);
+  // Starts a tween of a pooled ring, arc or piece: it stops when that object goes back to the
+  // pool. The tweens whose end lowers isAnimationRunning are started without a target, so the
+  // flag comes down whatever happens to their object meanwhile.
+  RoutineHandle Animate(const Component& on, Routine tween);
   void ReturnToPool(MovingCircle& piece);
   void ReturnPiecesOn(const RotatingCircle& ring);
 
@@ -148,7 +171,7 @@ class GameController : public Behaviour {
   float startArcWidth = 0.0f;
   float centerRadius = 0.0f;
   BuildFilledCircleMesh* centerFilledCircleMesh = nullptr;
-  float arcsSpacing = 2.2f;
+  float arcsSpacing = board::ARCS_SPACING;
 
   // Board state.
   std::array<RotatingCircle*, NO_ARCS> m_Circles{};
@@ -173,7 +196,6 @@ class GameController : public Behaviour {
   int noRetries = 0;
   int noCorrectTaps = 0;
   RoutineHandle tutorialRoutine;
-  std::map<MovingCircle*, RoutineHandle> flightRoutines;  // each flying piece's flight
 
   // Speed and size constants.
   const float startCircleSpeed = 80.0f;
@@ -188,7 +210,7 @@ class GameController : public Behaviour {
   const float maxArcAccel = 0.5f;
   float currentCircleSpeed = 0.0f;
   float currentArcSpeed = 0.0f;
-  const float startArcAngle = 280.0f;
+  const float startArcAngle = board::START_ARC_ANGLE;
   const float growAmount = 12.0f;
 };
 

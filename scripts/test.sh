@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Ovalith with its tests and benchmarks, and runs every test.
+# Installs what is missing, builds Ovalith with its tests and benchmarks (Release), and runs every
+# test. A build/ folder configured otherwise (a developer's Debug build) is left alone: the
+# Release build then goes to build-release/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-echo "test: building (Release) in build/"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
+
+dir=build
+if [ -f build/CMakeCache.txt ]; then
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)
+  if [ "$type" != "Release" ]; then
+    dir=build-release
+    echo "test: build/ is a ${type:-default} build; building Release in $dir/ instead"
+  fi
+fi
+
+echo "test: configuring (Release) in $dir/"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1; then
+  cat "$log"
+  echo "test: configuring failed" >&2
+  exit 1
+fi
+echo "test: building in $dir/"
+cmake --build "$dir" -j "$(nproc)"
 echo "test: running the tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

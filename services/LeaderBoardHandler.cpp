@@ -1,6 +1,7 @@
 #include "services/LeaderBoardHandler.h"
 
 #include "data/DataManager.h"
+#include "data/SettingsKeys.h"
 #include "engine/PlayerPrefs.h"
 #include "platform/Platform.h"
 #include "services/GPGSIds.h"
@@ -8,7 +9,6 @@
 namespace ovl {
 
 namespace {
-constexpr const char* WANTS_LEADERBOARDS = "wants_leaderboards";
 GameServicesClient& Client() { return Platform::GameServices(); }
 }  // namespace
 
@@ -22,7 +22,7 @@ void LeaderBoardHandler::Awake() {
 bool LeaderBoardHandler::IsLoggedIn() const { return Client().IsSignedIn(); }
 
 void LeaderBoardHandler::CheckSignIn() {
-  if (PlayerPrefs::GetInt(WANTS_LEADERBOARDS, 0) == 1 && !IsLoggedIn()) Client().SignIn(nullptr);
+  if (PlayerPrefs::GetInt(settings::WANTS_LEADERBOARDS, 0) == 1 && !IsLoggedIn()) Client().SignIn(nullptr);
 }
 
 void LeaderBoardHandler::SignIn() {
@@ -46,8 +46,8 @@ void LeaderBoardHandler::TryShowLeaderboard() {
     if (!success) return;  // refused or cancelled: no board, and the wish is not remembered
     LeaderBoardHandler* self = LeaderBoardHandler::Instance();
     if (self == nullptr) return;
-    if (PlayerPrefs::GetInt(WANTS_LEADERBOARDS, 0) == 0) {
-      PlayerPrefs::SetInt(WANTS_LEADERBOARDS, 1);
+    if (PlayerPrefs::GetInt(settings::WANTS_LEADERBOARDS, 0) == 0) {
+      PlayerPrefs::SetInt(settings::WANTS_LEADERBOARDS, 1);
       PlayerPrefs::Save();
     }
     // Rounds played while signed out catch up here: the best score goes in before the board opens.

@@ -81,7 +81,7 @@ TEST_F(BoardSetupTest, ClearingTheBoardHidesTheCentreDisc) {
   ASSERT_NE(C().centerCircle, nullptr);
   ASSERT_TRUE(C().centerCircle->ActiveSelf());
   // Before the set-up there are neither rings nor an arc: only the disc goes.
-  C().ClearBoard();
+  Inside().ClearBoard();
   EXPECT_FALSE(C().centerCircle->ActiveSelf());
   EXPECT_FALSE(C().HasCircles());
   EXPECT_EQ(C().CurrentMovingCircleArc(), nullptr);
@@ -123,7 +123,7 @@ TEST_F(BoardSetupTest, EnableCircleGivesTheDefaultGapUnlessAnEndAngleIsGiven) {
   };
   for (const Case c : {Case{-1.0f, 280.0f}, Case{0.0f, 280.0f}, Case{300.0f, 300.0f}, Case{330.0f, 330.0f}}) {
     SCOPED_TRACE(c.endAngle);
-    C().EnableCircle(3, C().MaxRadiusIndex(), c.endAngle, 1.0f);
+    Inside().EnableCircle(3, C().MaxRadiusIndex(), c.endAngle, 1.0f);
     EXPECT_EQ(Ring(3).CircleMesh().endAngle, c.solidEnd);
   }
 }
@@ -134,7 +134,7 @@ TEST_F(BoardSetupTest, EnableCirclePlacesTurnsAndColoursTheSlot) {
   std::set<float> startAngles;
   std::set<bool> directions;
   for (int round = 0; round < 12; ++round) {
-    C().EnableCircle(4, C().MaxRadiusIndex(), 300.0f, 1.2f);
+    Inside().EnableCircle(4, C().MaxRadiusIndex(), 300.0f, 1.2f);
     const RotatingCircle& ring = Ring(4);
     const GameObject& object = ring.Owner();
     ASSERT_TRUE(object.ActiveSelf());
@@ -163,7 +163,7 @@ TEST_F(BoardSetupTest, EnableCirclePlacesTurnsAndColoursTheSlot) {
 
 TEST_F(BoardSetupTest, RingsAndArcsTurnByTheirSpeedPerSecondOfGameTime) {
   Launch();
-  C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  Inside().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
   RotatingCircle& ring = Ring(3);
   MovingCircle& arc = Arc();
   ring.SetM_Angle(80.0f);
@@ -205,8 +205,8 @@ TEST_F(BoardSetupTest, RingsAndArcsTurnByTheirSpeedPerSecondOfGameTime) {
 
 TEST_F(BoardSetupTest, EachRingAndArcHasItsOwnColour) {
   Launch();
-  C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
-  C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  Inside().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  Inside().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
   ASSERT_NE(Ring(3).CircleMeshRenderer(), nullptr);
   ASSERT_NE(Ring(4).CircleMeshRenderer(), nullptr);
   const Color other = Ring(4).CircleMeshRenderer()->DrawColor();
@@ -225,7 +225,7 @@ TEST_F(BoardSetupTest, EachRingAndArcHasItsOwnColour) {
 
 TEST_F(BoardSetupTest, TheGapSwingsBetweenItsSizesUntilStopped) {
   Launch();
-  C().EnableCircle(3, C().MaxRadiusIndex(), 280.0f, 1.0f);
+  Inside().EnableCircle(3, C().MaxRadiusIndex(), 280.0f, 1.0f);
   RotatingCircle& ring = Ring(3);
   ring.SetSpaceOscilationSpeed(2.0f);  // half a second a swing
   ring.OscilateSpace(300.0f);
@@ -264,23 +264,23 @@ TEST_F(BoardSetupTest, TheRunningRingSpeedCreepsUpToNinetyThenIsDrawnFromTheBand
   for (const Case c : {Case{80.0f, 80.1f, 80.5f}, Case{89.9f, 90.0f, 90.4f}, Case{90.0f, 90.0f, 100.0f},
                        Case{99.5f, 90.0f, 100.0f}}) {
     SCOPED_TRACE(c.running);
-    C().SetCurrentCircleSpeed(c.running);
-    C().EnableCircle(2, C().MaxRadiusIndex(), -1.0f, 1.0f);
+    Inside().SetCurrentCircleSpeed(c.running);
+    Inside().EnableCircle(2, C().MaxRadiusIndex(), -1.0f, 1.0f);
     EXPECT_EQ(Ring(2).M_Angle(), c.running);
     EXPECT_GE(C().CurrentCircleSpeed(), c.nextLow - 1e-4f);
     EXPECT_LE(C().CurrentCircleSpeed(), c.nextHigh + 1e-4f);
   }
 
   // From 89.9: that ring, then one in [90, 90.4], then every ring in [90, 100].
-  C().SetCurrentCircleSpeed(89.9f);
-  C().EnableCircle(2, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  Inside().SetCurrentCircleSpeed(89.9f);
+  Inside().EnableCircle(2, C().MaxRadiusIndex(), -1.0f, 1.0f);
   EXPECT_EQ(Ring(2).M_Angle(), 89.9f);
-  C().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
+  Inside().EnableCircle(3, C().MaxRadiusIndex(), -1.0f, 1.0f);
   EXPECT_GE(Ring(3).M_Angle(), 90.0f - 1e-4f);
   EXPECT_LE(Ring(3).M_Angle(), 90.4f + 1e-4f);
   std::set<float> speeds;
   for (int i = 0; i < 20; ++i) {
-    C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+    Inside().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
     EXPECT_GE(Ring(4).M_Angle(), 90.0f);
     EXPECT_LE(Ring(4).M_Angle(), 100.0f);
     speeds.insert(Ring(4).M_Angle());
@@ -290,8 +290,8 @@ TEST_F(BoardSetupTest, TheRunningRingSpeedCreepsUpToNinetyThenIsDrawnFromTheBand
   // At exactly 90 the next running speed is a fresh draw from the whole band, not a creep.
   float highest = 0.0f;
   for (int i = 0; i < 20; ++i) {
-    C().SetCurrentCircleSpeed(90.0f);
-    C().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
+    Inside().SetCurrentCircleSpeed(90.0f);
+    Inside().EnableCircle(4, C().MaxRadiusIndex(), -1.0f, 1.0f);
     highest = std::max(highest, C().CurrentCircleSpeed());
   }
   EXPECT_GT(highest, 90.5f);
@@ -327,7 +327,7 @@ TEST_F(BoardSetupTest, TheArcTurnsAgainstItsRingAndSpeedsUpRingByRing) {
   for (const Case c : {Case{0.0f, 0.1f, 0.5f}, Case{79.9f, 80.0f, 80.4f}, Case{80.0f, 80.0f, 90.0f},
                        Case{88.0f, 80.0f, 90.0f}}) {
     SCOPED_TRACE(c.running);
-    if (c.running > 0.0f) C().SetCurrentArcSpeed(c.running);
+    if (c.running > 0.0f) Inside().SetCurrentArcSpeed(c.running);
     const float running = C().CurrentArcSpeed();
     Step();
     const RotatingCircle& ring = CurrentRing();
@@ -342,11 +342,11 @@ TEST_F(BoardSetupTest, TheArcTurnsAgainstItsRingAndSpeedsUpRingByRing) {
 
 TEST_F(BoardSetupTest, TutorialRingsTurnAtEightyOnlyWhenTheTutorialTurnsThem) {
   Launch();
-  C().SetCurrentCircleSpeed(88.0f);
+  Inside().SetCurrentCircleSpeed(88.0f);
   Press("helpButton");
   ASSERT_TRUE(C().IsTutorial());
   for (int slot = 5; slot <= 7; ++slot) {
-    C().EnableCircle(slot, C().MaxRadiusIndex(), -1.0f, 1.0f);
+    Inside().EnableCircle(slot, C().MaxRadiusIndex(), -1.0f, 1.0f);
     EXPECT_EQ(Ring(slot).M_Angle(), 80.0f);
     EXPECT_FALSE(Ring(slot).CanRotate());
   }
@@ -485,7 +485,7 @@ TEST_F(BoardSetupTest, ARestartIntoTheTutorialLeavesTheHudAlone) {
   Frames(30);
   ASSERT_TRUE(Ui().ShowsGameOver());
   ASSERT_TRUE(Ui().hudElements.isShowing);
-  C().RestartGame(true);
+  Inside().RestartGame(true);
   EXPECT_TRUE(C().IsTutorial());
   EXPECT_EQ(C().CurrentParentIndex(), 6);
   Frames(90);

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/ObjectPool.h"
 #include "engine/Color.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Mesh.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
-#include "geometry/BoardTweens.h"
+#include "game/BoardTweens.h"
 #include "geometry/BuildCircleMesh.h"
 
 namespace ovl::test {
@@ -327,6 +328,52 @@ TEST_F(BoardTweensTest, InactiveObjectsAreLeftAloneByTheFadingTweens) {
       EXPECT_TRUE(SameColor(colour(), frozen));
     }
     object.SetActive(true);
+  }
+}
+
+// A tween started with its piece as target ends when the piece goes back to the pool: the same
+// object handed out again as a new piece is never tinted, moved or returned by the old tween.
+TEST_F(BoardTweensTest, TweensOfAPieceSentBackToThePoolNeverTouchItsNextUse) {
+  ObjectPool& pool = *ObjectPool::Instance();
+  const Prefab pieceTemplate{"Piece", [](GameObject& o) {
+                               o.AddComponent<MeshFilter>();
+                               o.AddComponent<MeshRenderer>();
+                               o.AddComponentWith<BuildCircleMesh>([](BuildCircleMesh& m) { m.endAngle = 40.0f; });
+                               o.AddComponent<MovingCircle>();
+                             }};
+  struct Case {
+    const char* name;
+    std::function<Routine(MovingCircle&, TweenAction)> make;
+  };
+  const std::vector<Case> cases = {
+      {"arc colour", [](MovingCircle& p, TweenAction) { return AnimateArcColor(p, 3.0f, Color{0, 0, 1, 1}); }},
+      {"flight",
+       [](MovingCircle& p, TweenAction end) { return AnimateArcRadius(p, Color{1, 1, 1, 1}, 40.0f, 4.0f, end); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* first = pool.Spawn(pieceTemplate).GetComponent<MovingCircle>();
+    ASSERT_NE(first, nullptr);
+    first->SetStdColor({1, 0, 0, 1});
+    first->CircleMesh().innerRadius = 32.0f;
+    int ends = 0;
+    Frame([&] { owner->StartRoutine(c.make(*first, [&] { ++ends; }), first->Owner()); });
+    Frame();
+    Frame();
+    ASSERT_EQ(engine.scene.Routines().CountTargeting(&first->Owner()), 1);
+
+    pool.Despawn(first);
+    EXPECT_EQ(engine.scene.Routines().CountTargeting(&first->Owner()), 0) << "the tween went with its piece";
+    auto* next = pool.Spawn(pieceTemplate).GetComponent<MovingCircle>();
+    ASSERT_EQ(next, first) << "the pool hands the same object out again";
+    next->SetStdColor({0, 1, 0, 1});
+    next->CircleMesh().innerRadius = 20.0f;
+    for (int k = 0; k < 60; ++k) Frame();
+    EXPECT_TRUE(SameColor(next->StdColor(), {0, 1, 0, 1}));
+    EXPECT_EQ(next->CircleMesh().innerRadius, 20.0f);
+    EXPECT_EQ(ends, 0) << "a stopped tween never runs its end";
+    EXPECT_TRUE(pool.IsSpawned(next->Owner()));
+    pool.Despawn(next);
   }
 }
 

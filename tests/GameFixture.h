@@ -15,6 +15,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Prefs.h"
+#include "tests/GameControllerTestAccess.h"
 #include "tests/TestSupport.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
@@ -59,6 +60,8 @@ class GameFixture : public ::testing::Test {
   void SettleBoard(int limit = 120);
 
   GameController& C() const { return scene->Controller(); }
+  // The controller's inner steps and state, for setting up a position directly.
+  GameControllerTestAccess Inside() const { return GameControllerTestAccess(scene->Controller()); }
   GameUI& Ui() const { return scene->Ui(); }
   RotatingCircle& Ring(int slot) const { return *C().Circles()[static_cast<std::size_t>(slot)]; }
   RotatingCircle& CurrentRing() const { return *C().CurrentCircle(); }

@@ -101,7 +101,7 @@ TEST_F(GameFlowTest, TapsDuringTheCountdownAndOnTheGameOverScreenChangeNothing) 
   ASSERT_TRUE(Ui().ShowsGameOver());
   theme = Theme();
   frame = FrameCount();
-  C().OnFingerTap();
+  Inside().OnFingerTap();
   EXPECT_EQ(Theme(), theme);
   EXPECT_TRUE(C().IsGameOver());
   EXPECT_EQ(C().CurrentParentIndex(), 8);
@@ -530,7 +530,7 @@ TEST_F(GameFlowTest, EveryEndOfARoundCountsTowardsTheRatePrompt) {
   Miss();
   EXPECT_TRUE(Ui().ShowsGameOver());
   EXPECT_EQ(C().NoRetries(), 2);
-  C().SetNoRetries(7);
+  Inside().SetNoRetries(7);
   Press("restartButton");
   SettleBoard();
   Miss();

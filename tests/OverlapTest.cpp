@@ -144,7 +144,7 @@ TEST_P(OverlapCaseTest, TheTestReportsWhetherTheArcMovesOn) {
   ring.Owner().SetLocalRotationZ(c.ringRotation);
   Arc().Owner().SetWorldRotationZ(c.arcRotation);
   bool changeCircle = !c.success;
-  C().CheckMovingCollision(ring, changeCircle);
+  Inside().CheckMovingCollision(ring, changeCircle);
   EXPECT_EQ(changeCircle, c.success);
   EXPECT_NEAR(Arc().CircleMesh().endAngle, c.arcSize, 1e-3f);
   EXPECT_NEAR(C().LastCircleAngle(), c.lastCircleAngle, 1e-3f);
@@ -168,7 +168,7 @@ TEST_F(OverlapTest, InTheTutorialNothingIsEverCut) {
     SCOPED_TRACE(arcRotation);
     Arc().Owner().SetWorldRotationZ(arcRotation);
     bool changeCircle = false;
-    C().CheckMovingCollision(ring, changeCircle);
+    Inside().CheckMovingCollision(ring, changeCircle);
     EXPECT_TRUE(changeCircle);
     EXPECT_EQ(Arc().CircleMesh().endAngle, 80.0f);
     EXPECT_TRUE(SameAngle(Arc().Owner().WorldRotationZ(), arcRotation));

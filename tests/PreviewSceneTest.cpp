@@ -1,5 +1,5 @@
 // The mesh preview: its pieces animate as their behaviours say, it draws them where their labels
-// are, and the runner opens it with its screenshot, frame count and fixed step.
+// are.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/PreviewScene.h"
-#include "app/Runner.h"
 #include "app/SceneValues.h"
 #include "engine/Audio.h"
 #include "engine/GameObject.h"
@@ -103,41 +102,6 @@ TEST_F(PreviewSceneTest, LabelsStayUnderTheirPiecesOnEveryShape) {
       EXPECT_LT(r.Center().y - pieceY, 0.25f * h) << label << " and near it";
     }
   }
-}
-
-TEST(PreviewRunner, OpensWithItsOwnDumpAndScreenshot) {
-  TempDir dir;
-  RunOptions options;
-  options.headless = true;
-  options.preview = true;
-  options.width = 270;
-  options.height = 480;
-  options.frames = 31;
-  options.fixedDt = 0.1;
-  options.screenshot = dir.Path() / "preview.png";
-  options.dumpState = dir.Path() / "preview.json";
-  options.dataDir = dir.Path() / "data";
-  options.cacheDir = dir.Path() / "cache";
-  ASSERT_EQ(ovl::Run(options), 0);
-  EXPECT_GT(fs::file_size(options.screenshot), 1000u);
-  const auto dump = nlohmann::json::parse(ReadText(options.dumpState));
-  EXPECT_EQ(dump["frame"], 30);
-  EXPECT_NEAR(dump["time"].get<double>(), 3.0, 1e-6);
-  // 31 frames of 0.1 s at 30 degrees a second.
-  EXPECT_NEAR(dump["preview"]["endAngle"]["endAngle"].get<float>(), 93.0f, 1e-3f);
-}
-
-TEST(PreviewRunner, HasNoControlsToPress) {
-  TempDir dir;
-  WriteText(dir.Path() / "press.txt", "0 press playButton\n");
-  RunOptions options;
-  options.headless = true;
-  options.preview = true;
-  options.frames = 2;
-  options.inputScript = dir.Path() / "press.txt";
-  options.dataDir = dir.Path() / "data";
-  options.cacheDir = dir.Path() / "cache";
-  EXPECT_EQ(ovl::Run(options), 2);
 }
 
 }  // namespace

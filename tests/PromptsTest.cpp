@@ -109,10 +109,10 @@ TEST_F(PromptsTest, TheMenuIsTheFirstOpportunityAndTheFifthEndedRoundTheSecond) 
   EXPECT_EQ(InMemory("has_rated"), 1) << "the main menu of the first launch";
   EXPECT_FALSE(BackgroundOn());
   for (int round = 1; round <= 4; ++round) {
-    C().CheckRate();
+    Inside().CheckRate();
     EXPECT_FALSE(BackgroundOn()) << "round " << round;
   }
-  C().CheckRate();
+  Inside().CheckRate();
   EXPECT_TRUE(BackgroundOn());
   EXPECT_TRUE(RateOn());
   EXPECT_TRUE(Ui().HasRated());

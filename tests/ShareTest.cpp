@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "app/Runner.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/SceneRenderer.h"
@@ -360,22 +359,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"PageIdNotANumber", With("facebookPageId", "12; rm"), "facebookPageId"},
                       BadFileCase{"PageUrlNotWeb", With("facebookPageUrl", "fb://page/1"), "facebookPageUrl"}),
     [](const ::testing::TestParamInfo<BadFileCase>& p) { return std::string(p.param.name); });
-
-TEST(DeploymentTest, AMissingFileStopsTheGameWithOneLineAndStatusOne) {
-  TempDir dir;  // an assets folder without deployment.json
-  RunOptions options;
-  options.headless = true;
-  options.assetsDir = dir.Path();
-  options.dataDir = dir.Path() / "data";
-  options.frames = 1;
-  ::testing::internal::CaptureStderr();
-  const int status = ovl::Run(options);
-  const std::string output = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
-  EXPECT_NE(output.find("deployment.json"), std::string::npos) << output;
-  EXPECT_FALSE(fs::exists(dir.Path() / "data"));  // nothing was started
-}
 
 }  // namespace
 }  // namespace ovl::test

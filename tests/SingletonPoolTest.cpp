@@ -12,6 +12,8 @@
 #include "core/Singleton.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Routine.h"
 
 namespace ovl::test {
 namespace {
@@ -179,6 +181,67 @@ TEST_F(ObjectPoolTest, DespawnDeactivatesPoolCopiesAndIgnoresEverythingElse) {
   pool.Despawn(stranger);
   EXPECT_TRUE(stranger.ActiveSelf());
   EXPECT_TRUE(copy.ActiveSelf());
+}
+
+TEST_F(ObjectPoolTest, AHandleKeptFromBeforeTheCopyWentBackIsStale) {
+  ObjectPool& pool = *ObjectPool::Instance();
+  const Prefab piece = Template("Piece");
+  GameObject& copy = pool.Spawn(piece);
+  const PooledHandle handle = pool.HandleOf(copy);
+  EXPECT_EQ(handle.Get(), &copy);
+
+  pool.Despawn(copy);
+  EXPECT_EQ(handle.Get(), nullptr) << "back in the pool";
+  GameObject& reused = pool.Spawn(piece);
+  ASSERT_EQ(&reused, &copy) << "the same object is handed out again";
+  EXPECT_EQ(handle.Get(), nullptr) << "the reused object is another copy";
+  EXPECT_FALSE(handle);
+  const PooledHandle current = pool.HandleOf(reused);
+  EXPECT_EQ(current.Get(), &reused);
+
+  GameObject& stranger = engine.scene.CreateObject("Not pooled");
+  EXPECT_EQ(pool.HandleOf(stranger).Get(), nullptr);
+  EXPECT_EQ(PooledHandle{}.Get(), nullptr);
+}
+
+// Moves its object one unit along x each frame, for ever.
+Routine Push(GameObject& o) {
+  for (;;) {
+    o.SetLocalPosition(o.LocalPosition() + glm::vec3(1.0f, 0.0f, 0.0f));
+    co_await WaitNextFrame();
+  }
+}
+
+struct Animating : Behaviour {};
+
+TEST_F(ObjectPoolTest, DespawnStopsTheRoutinesThatTargetTheCopyAndNoOthers) {
+  ObjectPool& pool = *ObjectPool::Instance();
+  const Prefab piece = Template("Piece");
+  GameObject& copy = pool.Spawn(piece);
+  GameObject& other = pool.Spawn(piece);
+  GameObject& loose = engine.scene.CreateObject("Loose");
+  Animating& owner = engine.scene.CreateObject("Owner").AddComponent<Animating>();
+  owner.StartRoutine(Push(copy), copy);
+  owner.StartRoutine(Push(other), other);
+  owner.StartRoutine(Push(loose));  // untargeted: only its owner stops it
+  auto frame = [&] {
+    engine.BeginFrame(FrameInput{}, 1.0f / 60.0f);
+    engine.Update();
+    engine.EndFrame();
+  };
+  frame();
+  ASSERT_GT(copy.LocalPosition().x, 0.0f);
+
+  pool.Despawn(copy);
+  GameObject& reused = pool.Spawn(piece);
+  ASSERT_EQ(&reused, &copy);
+  const float otherBefore = other.LocalPosition().x;
+  const float looseBefore = loose.LocalPosition().x;
+  for (int k = 0; k < 3; ++k) frame();
+  EXPECT_EQ(reused.LocalPosition(), glm::vec3(0.0f)) << "the old animation never moves the reused copy";
+  EXPECT_EQ(other.LocalPosition().x, otherBefore + 3.0f);
+  EXPECT_EQ(loose.LocalPosition().x, looseBefore + 3.0f);
+  EXPECT_EQ(engine.scene.Routines().CountFor(&owner), 2);
 }
 
 TEST_F(ObjectPoolTest, StatsCountCopiesAndCopiesInUsePerTemplate) {

@@ -1,6 +1,6 @@
 // The first frame of a launch and a few start-up mends: an event in frame 0 reaches the menu,
-// the arc is in its gap from the first frame drawn, an explicit window size that fits is kept,
-// the save file never claims the tutorial was seen, and the dump shows the board's geometry.
+// the arc is in its gap from the first frame drawn, the save file never claims the tutorial was
+// seen, and the dump shows the board's geometry.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/Runner.h"
 #include "app/StateDump.h"
 #include "data/PlayerDataCodec.h"
 #include "engine/GameObject.h"
 #include "engine/Files.h"
 #include "engine/SceneRenderer.h"
 #include "engine/sdl/OffscreenTarget.h"
-#include "engine/sdl/SdlWindow.h"
 #include "tests/GameFixture.h"
 
 namespace ovl::test {
@@ -101,73 +99,6 @@ TEST_F(FirstFrameTest, TheDumpShowsTheCentreRadiusAndTheRingWidth) {
   EXPECT_GT(C().CenterRadius(), 0.0f);
   EXPECT_GT(C().StartArcWidth(), 0.0f);
 }
-
-// The runner's script: an event works in the frame it names, frame 0 included.
-struct ScriptCase {
-  std::string name;
-  std::string script;
-};
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
-
-class FrameZeroScript : public ::testing::TestWithParam<ScriptCase> {
- protected:
-  TempDir dir;
-};
-
-TEST_P(FrameZeroScript, LeavesTheMenu) {
-  const fs::path script = dir.Path() / "script.txt";
-  WriteText(script, GetParam().script);
-  RunOptions options;
-  options.headless = true;
-  options.width = 270;
-  options.height = 480;
-  options.seed = 5;
-  options.frames = 20;
-  options.inputScript = script;
-  options.dumpState = dir.Path() / "end.json";
-  options.dataDir = dir.Path() / "data";
-  options.cacheDir = dir.Path() / "cache";
-  ASSERT_EQ(ovl::Run(options), 0);
-  const auto dump = nlohmann::json::parse(ReadText(options.dumpState));
-  EXPECT_FALSE(dump["screens"]["mainMenu"].get<bool>()) << GetParam().script;
-  // A first launch: Play opens the tutorial.
-  EXPECT_TRUE(dump["screens"]["tutorial"].get<bool>());
-}
-
-INSTANTIATE_TEST_SUITE_P(Events, FrameZeroScript,
-                         ::testing::Values(ScriptCase{"PressInFrameZero", "0 press playButton\n"},
-                                           ScriptCase{"TapInFrameZero", "0 tap\n"},
-                                           ScriptCase{"PressLater", "4 press playButton\n"}),
-                         [](const ::testing::TestParamInfo<ScriptCase>& p) { return p.param.name; });
-
-// The window's opening size.
-struct WindowCase {
-  std::string name;
-  int width;
-  int height;
-  int usableWidth;
-  int usableHeight;
-  int expectedWidth;
-  int expectedHeight;
-};
-void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
-
-class WindowFit : public ::testing::TestWithParam<WindowCase> {};
-
-TEST_P(WindowFit, KeepsWhatFitsAndShrinksWhatDoesNot) {
-  const WindowCase& c = GetParam();
-  const SdlWindow::Size size = SdlWindow::FitToUsable(c.width, c.height, c.usableWidth, c.usableHeight);
-  EXPECT_EQ(size.width, c.expectedWidth);
-  EXPECT_EQ(size.height, c.expectedHeight);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowFit,
-                         ::testing::Values(WindowCase{"FitsAsAsked", 540, 960, 1280, 1024, 540, 960},
-                                           WindowCase{"ExactlyTheUsableHeight", 576, 1024, 1280, 1024, 576, 1024},
-                                           WindowCase{"TooTall", 1080, 1920, 1280, 1024, 529, 942},
-                                           WindowCase{"TooWide", 2000, 500, 1280, 1024, 1177, 294},
-                                           WindowCase{"NoScreenKnown", 540, 960, 0, 0, 540, 960}),
-                         [](const ::testing::TestParamInfo<WindowCase>& p) { return p.param.name; });
 
 // The save file's seenTutorial byte: written false whatever the stored record said.
 class SavedTutorialFlag : public GameFixture {

@@ -1,5 +1,6 @@
 #include "ui/RatePopUp.h"
 
+#include "data/SettingsKeys.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
@@ -11,8 +12,6 @@
 namespace ovl {
 
 namespace {
-constexpr const char* HAS_RATED = "has_rated";
-
 void Trigger(Animator* animator, const char* name) {
   if (animator != nullptr) animator->SetTrigger(name);
 }
@@ -47,19 +46,19 @@ void RatePopUp::Awake() {
   });
 }
 
-bool RatePopUp::HasRated() { return PlayerPrefs::GetInt(HAS_RATED, 0) == 2; }
+bool RatePopUp::HasRated() { return PlayerPrefs::GetInt(settings::HAS_RATED, 0) == 2; }
 
 bool RatePopUp::TryShow() {
-  const int hasRated = PlayerPrefs::GetInt(HAS_RATED, 0);
+  const int hasRated = PlayerPrefs::GetInt(settings::HAS_RATED, 0);
   if (hasRated == 1) {
-    PlayerPrefs::SetInt(HAS_RATED, 2);
+    PlayerPrefs::SetInt(settings::HAS_RATED, 2);
     PlayerPrefs::Save();
     Activate(bgAnim);
     Show();
     return true;
   }
   // The first opportunity only counts; it lasts through a later flush of the store.
-  if (hasRated == 0) PlayerPrefs::SetInt(HAS_RATED, 1);
+  if (hasRated == 0) PlayerPrefs::SetInt(settings::HAS_RATED, 1);
   return false;
 }
 

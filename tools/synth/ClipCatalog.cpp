@@ -4,6 +4,7 @@
 
 #include "Music.h"
 #include "SoundEffects.h"
+#include "audio/SoundNames.h"
 
 namespace ovl::synth {
 
@@ -18,16 +19,16 @@ std::span<const ClipRecipe> ClipCatalog() {
   static constexpr ClipLimits CALM_LOOP{ClipKind::MusicLoop, 0, 60.0};
   static constexpr ClipLimits BEAT_LOOP{ClipKind::MusicLoop, 0, 60.0, -24.0};
   static const std::array<ClipRecipe, 10> CLIPS = {{
-      {"Default_click", EFFECT, &RenderDefaultClick},
-      {"Tap_ingame", EFFECT, &RenderTapIngame},
-      {"Perfect_hit_01", EFFECT, [] { return RenderPerfectHit(0); }},
-      {"Perfect_hit_02", EFFECT, [] { return RenderPerfectHit(1); }},
-      {"Perfect_hit_03", EFFECT, [] { return RenderPerfectHit(2); }},
-      {"Growing", SWEEP, &RenderGrowing},
-      {"Game_over", EFFECT, &RenderGameOver},
-      {"Timer", TICK, &RenderTimer, ClipFormat::Wav},
-      {"Vorla_menu_music", CALM_LOOP, &RenderMenuMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
-      {"Vorla_ingame_music", BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
+      {sounds::DEFAULT_CLICK, EFFECT, &RenderDefaultClick},
+      {sounds::TAP_INGAME, EFFECT, &RenderTapIngame},
+      {sounds::PERFECT_HITS[0], EFFECT, [] { return RenderPerfectHit(0); }},
+      {sounds::PERFECT_HITS[1], EFFECT, [] { return RenderPerfectHit(1); }},
+      {sounds::PERFECT_HITS[2], EFFECT, [] { return RenderPerfectHit(2); }},
+      {sounds::GROWING, SWEEP, &RenderGrowing},
+      {sounds::GAME_OVER, EFFECT, &RenderGameOver},
+      {sounds::TIMER, TICK, &RenderTimer, ClipFormat::Wav},
+      {sounds::MENU_MUSIC, CALM_LOOP, &RenderMenuMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
+      {sounds::INGAME_MUSIC, BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
   }};
   return CLIPS;
 }

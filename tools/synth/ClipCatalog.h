@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "AudioBuffer.h"
+#include "audio/SoundNames.h"
 
 namespace ovl::synth {
 
-inline constexpr std::string_view SOUND_FOLDER = "Sound";
+inline constexpr std::string_view SOUND_FOLDER = sounds::FOLDER;
 
 enum class ClipKind {
   Effect,     // plays once: must start and end on silence

@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "ClipCatalog.h"
 #include "ClipCheck.h"
 #include "Instruments.h"
 #include "OggVorbis.h"
@@ -25,6 +27,17 @@ std::uint32_t ReadU32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 void WriteU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Every clip the game loads has a recipe, and nothing is rendered that the game never loads.
+TEST(ClipCatalogTest, RendersExactlyTheClipsTheGameLoads) {
+  std::vector<std::string_view> loaded(ovl::sounds::PLAYERS.begin(), ovl::sounds::PLAYERS.end());
+  loaded.insert(loaded.end(), ovl::sounds::PERFECT_HITS.begin(), ovl::sounds::PERFECT_HITS.end());
+  std::vector<std::string_view> rendered;
+  for (const ovl::synth::ClipRecipe& recipe : ovl::synth::ClipCatalog()) rendered.push_back(recipe.name);
+  std::sort(loaded.begin(), loaded.end());
+  std::sort(rendered.begin(), rendered.end());
+  EXPECT_EQ(rendered, loaded);
 }
 
 TEST(PcmClipTest, EncodeThenDecodeGivesBackTheSamplesAndFormat) {

@@ -1,4 +1,4 @@
-#include "geometry/BoardTweens.h"
+#include "game/BoardTweens.h"
 
 #include <cmath>
 
