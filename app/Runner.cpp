@@ -6,9 +6,13 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "app/Autoplayer.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
+#include "app/Invariants.h"
+#include "app/Monkey.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -56,6 +60,16 @@ void PressAt(FrameInput& input, PointerPlan& plan, glm::vec2 position) {
   input.pointerPosition = position;
   plan.upPending = true;
   plan.position = position;
+}
+
+// The summary a soak run reads: frames, rounds, the highest score and the peak memory.
+void PrintSoakSummary(std::uint64_t frames, const InvariantChecker& checker) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("invariants held: frames %llu, rounds %llu, highest score %d, pool copies %d, peak memory %ld KiB\n",
+              static_cast<unsigned long long>(frames), static_cast<unsigned long long>(checker.RoundsEnded()),
+              checker.HighestScore(), checker.PeakPoolCopies(), usage.ru_maxrss);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -141,8 +155,13 @@ int Run(const RunOptions& options) {
   const double fixedDt = options.fixedDt.value_or(options.headless ? 1.0 / 60.0 : 0.0);
   const std::optional<std::uint64_t> frameLimit =
       options.frames ? options.frames : (options.headless ? std::optional<std::uint64_t>(600) : std::nullopt);
+  // No limit (a window) is as good as endless.
+  const std::uint64_t frameCount = frameLimit.value_or(UINT64_MAX);
   SceneRenderer renderer;
   Autoplayer autoplayer;
+  std::optional<Monkey> monkey;
+  if (options.monkeyRate) monkey.emplace(*options.monkeyRate, seed);
+  InvariantChecker checker;
   PointerPlan pointer;
   std::size_t nextEvent = 0;
   bool quit = false;
@@ -151,7 +170,8 @@ int Run(const RunOptions& options) {
 
   std::uint64_t lastFrame = 0;
   bool wroteAll = true;  // every dump and screenshot asked for reached its file
-  for (std::uint64_t frame = 0; !quit && (!frameLimit || frame < *frameLimit); ++frame) {
+  bool invariantBroken = false;
+  for (std::uint64_t frame = 0; !quit && frame < frameCount; ++frame) {
     lastFrame = frame;
     FrameInput input;
     if (window) {
@@ -192,6 +212,15 @@ int Run(const RunOptions& options) {
           break;
       }
     }
+    if (monkey) {
+      const auto event = monkey->Next(fixedDt > 0.0 ? fixedDt : 1.0 / 60.0, backend->Width(), backend->Height(),
+                                      scene.Controls());
+      if (event && event->kind == MonkeyEvent::Kind::Back) input.backDown = true;
+      if (event && event->kind != MonkeyEvent::Kind::Back && !input.pointerDown) {
+        GameObject* control = event->kind == MonkeyEvent::Kind::Press ? scene.Control(event->control) : nullptr;
+        PressAt(input, pointer, control != nullptr ? engine.ui->ScreenRect(*control).Center() : event->position);
+      }
+    }
     if (options.autoplay && !input.pointerDown) {
       if (auto action = autoplayer.Decide(scene, engine.time.time)) {
         const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
@@ -214,6 +243,15 @@ int Run(const RunOptions& options) {
     engine.Update();
     renderer.Draw(engine, &scene.MainCamera(), *backend);
     engine.EndFrame();
+    if (options.checkInvariants) {
+      if (const auto broken = checker.Check(engine, scene)) {
+        std::fprintf(stderr, "ovalith: frame %llu broke an invariant: %s\n", static_cast<unsigned long long>(frame),
+                     broken->c_str());
+        invariantBroken = true;
+        quit = true;
+        continue;
+      }
+    }
 
     for (const ScriptEvent* e : endOfFrame) {
       if (e->kind == ScriptEvent::Kind::Dump) wroteAll &= WriteDump(engine, scene, frame, e->argument);
@@ -222,7 +260,7 @@ int Run(const RunOptions& options) {
     }
     // The screenshot must be read before presenting; the dump is written once the loop is done.
     if (!options.screenshot.empty()) {
-      const bool finalFrame = quit || engine.app.quitRequested || (frameLimit && frame + 1 >= *frameLimit);
+      const bool finalFrame = quit || engine.app.quitRequested || frame + 1 >= frameCount;
       if (finalFrame) wroteAll &= WriteScreenshot(*backend, options.screenshot);
     }
     backend->EndFrame();
@@ -237,8 +275,11 @@ int Run(const RunOptions& options) {
     }
   }
 
+  // A broken run is stopped where it broke; nothing is written after it.
+  if (invariantBroken) return EXIT_INVARIANT_BROKEN;
   if (!options.dumpState.empty()) wroteAll &= WriteDump(engine, scene, lastFrame, options.dumpState);
   engine.prefs->Flush();
+  if (options.checkInvariants) PrintSoakSummary(lastFrame + 1, checker);
   return wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }
 

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   std::string seed;
   std::string fixedDt;
   std::string frames;
+  std::string monkeyRate;
   app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
   app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (default: from the clock)")
@@ -33,6 +34,12 @@ int main(int argc, char** argv) {
       ->check(ovl::NonEmptyPath("a script file"))
       ->check(CLI::ExistingFile);
   app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
+  auto* monkeyOption =
+      app.add_option("--monkey", monkeyRate, "Random taps, presses and back keys, RATE a second (up to 100)")
+          ->type_name("RATE")
+          ->check(ovl::MonkeyRateValue());
+  app.add_flag("--check-invariants", options.checkInvariants,
+               "Check the game's invariants after every frame; stop at the first broken (exit 4)");
   app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG")
       ->check(ovl::NonEmptyPath("a file name"));
   app.add_option("--dump-state", options.dumpState, "Write the last frame's state as JSON")
@@ -69,5 +76,6 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = ovl::ParseSeed(seed);
   if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
   if (*framesOption) options.frames = ovl::ParseFrames(frames);
+  if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);
 }
