@@ -27,9 +27,11 @@ for t in "${targets[@]}"; do
 done
 
 echo "fuzz: building with clang and libFuzzer in build-fuzz/"
-flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
+# clang 14 cannot assemble a coroutine under the indirect-call check (-fsanitize=function), so
+# that one check of UndefinedBehaviorSanitizer is left out.
+flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
 nice -n 10 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DOVALITH_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="$flags -Wno-unknown-warning-option" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DOVALITH_FUZZ=ON \
   -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
 nice -n 10 cmake --build build-fuzz -j 2 --target "${targets[@]/#/fuzz_}" >/dev/null
 
