@@ -12,7 +12,6 @@
 # stops the soak with its line and exit status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 frames=1000000
 seed=1
@@ -42,10 +41,9 @@ if [ -z "$binary" ]; then
   nice -n 10 cmake --build build-asan --target ovalith -j 2 >/dev/null
   binary=build-asan/ovalith
 fi
-# SDL's offscreen video driver keeps a few kilobytes from its start-up to the end of the
-# process; that and nothing of ours is suppressed.
+# LeakSanitizer runs without suppressions: a headless run draws into a software surface and
+# starts no SDL video driver, so nothing of SDL's stays behind either.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:exitcode=99"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=98"
 export SDL_AUDIODRIVER=dummy
 
