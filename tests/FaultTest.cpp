@@ -120,7 +120,7 @@ void ExpectWholeSettings(const fs::path& file) {
   for (const auto& [key, value] : settings.items()) EXPECT_TRUE(value.is_number_integer()) << key;
 }
 
-TEST(FaultTest, AKillWhileSavingLeavesTheLastOrTheSaveBeforeAndWholeSettings) {
+TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWholeSettings) {
   TempDir dir;
   const fs::path data = dir.Path() / "data";
   const fs::path cache = dir.Path() / "cache";
