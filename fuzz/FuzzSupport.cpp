@@ -17,14 +17,27 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
-const fs::path& FreshFolder() {
-  static const fs::path folder = [] {
+namespace {
+// The scratch folder of this process, removed again when it exits.
+struct ScratchFolder {
+  fs::path path;
+  ScratchFolder() {
     std::error_code ec;
     const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
                               ? fs::path("/dev/shm")
                               : fs::temp_directory_path();
-    return base / ("ovalith-fuzz-" + std::to_string(::getpid()));
-  }();
+    path = base / ("ovalith-fuzz-" + std::to_string(::getpid()));
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+const fs::path& FreshFolder() {
+  static const ScratchFolder scratch;
+  const fs::path& folder = scratch.path;
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
