@@ -52,8 +52,11 @@ std::optional<std::string> InvariantChecker::CheckArcWidth(const GameScene& scen
   const GameController& c = scene.Controller();
   const MovingCircle* arc = c.CurrentMovingCircleArc();
   const RotatingCircle* ring = c.CurrentCircle();
-  // On the menu too: the arc rides the first ring behind it.
-  const bool rides = arc != nullptr && ring != nullptr && arc->Owner().Parent() == &ring->Owner();
+  // On the menu too: the arc rides the first ring behind it. While the board animates (a
+  // continue or a restart growing the arc back) tweens own both widths, and two of them on one
+  // arc can even leave it unchanged for a frame.
+  const bool rides = arc != nullptr && ring != nullptr && arc->Owner().Parent() == &ring->Owner() &&
+                     !c.IsAnimationRunning();
   if (!rides) {
     lastRing = nullptr;
     return std::nullopt;

@@ -2,8 +2,9 @@
 // The game's own invariants, checked after a frame. A soak run checks them after every frame
 // and stops at the first one broken:
 // - at most ten rings are active, and the ring copies in use are exactly the ten slots;
-// - while the arc rides a ring and no tween changed the width of either since the last frame,
-//   the arc is exactly as wide as that ring's gap (up to float rounding);
+// - while the arc rides a ring, the board is not animating and no tween changed the width of
+//   either since the last frame, the arc is exactly as wide as that ring's gap (up to float
+//   rounding);
 // - the pool never holds more than a fixed number of copies of a template;
 // - every arc copy in use is the moving arc or in exactly one of the two piece lists, and every
 //   piece in those lists is in use (so a piece is in one list or back in the pool, never both).

@@ -70,6 +70,8 @@ soak_run() {
     line=$(grep -m1 -E "broke an invariant|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error" "$err" ||
            tail -n1 "$err")
     echo "soak: run $runs (\"$binary --headless --size $size --check-invariants $*\") ended with status $status: $line" >&2
+    echo "soak: before it, frames $total_frames, rounds $total_rounds, highest score $best," \
+         "peak memory $((peak_kib / 1024)) MiB, $((runs - 1)) runs" >&2
     exit 1
   fi
   local summary
