@@ -39,6 +39,14 @@ std::optional<double> ParseFixedDt(std::string_view text) {
   return value;
 }
 
+std::optional<double> ParseMonkeyRate(std::string_view text) {
+  double value = 0.0;
+  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (code != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (!std::isfinite(value) || value <= 0.0 || value > MAX_MONKEY_RATE) return std::nullopt;
+  return value;
+}
+
 std::optional<std::uint64_t> ParseFrames(std::string_view text) {
   const std::optional<std::uint64_t> value = ParseDigits(text);
   if (!value || *value < 1 || *value > MAX_FRAMES) return std::nullopt;
@@ -68,6 +76,15 @@ CLI::Validator FramesValue() {
       [](std::string& text) -> std::string {
         if (ParseFrames(text)) return {};
         return "wants a whole number of frames from 1 to " + std::to_string(MAX_FRAMES) + Got(text);
+      },
+      "");
+}
+
+CLI::Validator MonkeyRateValue() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (ParseMonkeyRate(text)) return {};
+        return "wants events a second, more than 0 and up to 100" + Got(text);
       },
       "");
 }

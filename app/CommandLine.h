@@ -18,6 +18,9 @@ inline constexpr double MIN_FIXED_DT = 0.001;
 inline constexpr double MAX_FIXED_DT = 1.0;
 // A billion frames is over six months of play at 60 per second: plenty for any soak run.
 inline constexpr std::uint64_t MAX_FRAMES = 1'000'000'000;
+// The monkey's events a second: faster than any finger, and already more than one a frame at
+// the default step (it never acts more than once a frame).
+inline constexpr double MAX_MONKEY_RATE = 100.0;
 
 // Decimal digits only, 0 to 2^64 - 1.
 std::optional<std::uint64_t> ParseSeed(std::string_view text);
@@ -25,11 +28,14 @@ std::optional<std::uint64_t> ParseSeed(std::string_view text);
 std::optional<double> ParseFixedDt(std::string_view text);
 // Decimal digits only, 1 to MAX_FRAMES.
 std::optional<std::uint64_t> ParseFrames(std::string_view text);
+// A finite number of events a second, above 0 and up to MAX_MONKEY_RATE.
+std::optional<double> ParseMonkeyRate(std::string_view text);
 
 // Validators that reject what the parsers above reject, with the message the player sees.
 CLI::Validator SeedValue();
 CLI::Validator FixedDtValue();
 CLI::Validator FramesValue();
+CLI::Validator MonkeyRateValue();
 // what: "a folder", "a script file", ... for "wants a folder, got an empty path".
 CLI::Validator NonEmptyPath(std::string what);
 

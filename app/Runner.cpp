@@ -9,9 +9,13 @@
 #include <memory>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "app/Autoplayer.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
+#include "app/Invariants.h"
+#include "app/Monkey.h"
 #include "app/PreviewScene.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
@@ -100,6 +104,9 @@ struct SceneChoice {
 struct LoopState {
   PointerPlan pointer;
   Autoplayer autoplayer;
+  std::optional<Monkey> monkey;  // --monkey: random taps, presses and back keys from the seed
+  InvariantChecker checker;      // --check-invariants
+  bool invariantBroken = false;
   std::size_t nextEvent = 0;
   bool quit = false;
   bool wroteAll = true;  // every dump and screenshot asked for reached its file
@@ -120,8 +127,8 @@ int LoadScript(const RunOptions& options, InputScript& script) {
   return 0;
 }
 
-// The folders, the random source, the settings and the UI of the engine.
-void SetUpEngine(const RunOptions& options, Engine& engine) {
+// The folders, the random source, the settings and the UI of the engine; returns the seed.
+std::uint64_t SetUpEngine(const RunOptions& options, Engine& engine) {
   engine.app.persistentDataPath = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   engine.app.temporaryCachePath = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
   std::error_code ec;
@@ -133,6 +140,7 @@ void SetUpEngine(const RunOptions& options, Engine& engine) {
   engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
   engine.prefs->Load();
   engine.ui = std::make_unique<UiSystem>(engine.scene);
+  return seed;
 }
 
 // The drawing target and the audio device: offscreen and silent headless, else a window and the
@@ -232,6 +240,16 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
         break;
     }
   }
+  if (loop.monkey) {
+    const auto event = loop.monkey->Next(options.fixedDt.value_or(1.0 / 60.0), session.backend->Width(),
+                                         session.backend->Height(), scene.Controls());
+    if (event && event->kind == MonkeyEvent::Kind::Back) input.backDown = true;
+    if (event && event->kind != MonkeyEvent::Kind::Back && !input.pointerDown) {
+      PressAt(input, pointer,
+              event->kind == MonkeyEvent::Kind::Press ? ControlCentre(session.engine, scene, event->control)
+                                                      : event->position);
+    }
+  }
   if (options.autoplay && scene.game && !input.pointerDown) {
     if (auto action = loop.autoplayer.Decide(*scene.game, session.engine.time.time)) {
       const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
@@ -284,9 +302,22 @@ void PaceFrame(const Engine& engine, std::chrono::steady_clock::time_point frame
   if (spent < budget) std::this_thread::sleep_for(budget - spent);
 }
 
+// The summary a soak run reads: frames, rounds, the highest score and the peak memory.
+void PrintSoakSummary(std::uint64_t frames, const InvariantChecker& checker) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("invariants held: frames %llu, rounds %llu, highest score %d, pool copies %d, peak memory %ld KiB\n",
+              static_cast<unsigned long long>(frames), static_cast<unsigned long long>(checker.RoundsEnded()),
+              checker.HighestScore(), checker.PeakPoolCopies(), usage.ru_maxrss);
+  std::fflush(stdout);
+}
+
 // The last dump, the settings to disk, and the exit status.
 int Finish(const RunOptions& options, Session& session, const SceneChoice& scene, std::uint64_t lastFrame,
            LoopState& loop) {
+  // A broken run is stopped where it broke; nothing is written after it.
+  if (loop.invariantBroken) return EXIT_INVARIANT_BROKEN;
+  if (options.checkInvariants) PrintSoakSummary(lastFrame + 1, loop.checker);
   if (!options.dumpState.empty()) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
   session.engine.prefs->Flush();
   return loop.wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
@@ -311,7 +342,7 @@ int Run(const RunOptions& options) {
   }
 
   Session session;
-  SetUpEngine(options, session.engine);
+  const std::uint64_t seed = SetUpEngine(options, session.engine);
   if (const int status = OpenBackends(options, assets, session)) return status;
   Engine& engine = session.engine;
   RenderBackend& backend = *session.backend;
@@ -328,6 +359,7 @@ int Run(const RunOptions& options) {
       options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
   LoopState loop;
+  if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;
   for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
     lastFrame = frame;
@@ -352,6 +384,14 @@ int Run(const RunOptions& options) {
                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
     const bool drawn = DrawFrame(options, session, renderer, scene, lastOfRun);
+    if (options.checkInvariants && scene.game) {
+      if (const auto broken = loop.checker.Check(engine, *scene.game)) {
+        std::fprintf(stderr, "ovalith: frame %llu broke an invariant: %s\n", static_cast<unsigned long long>(frame),
+                     broken->c_str());
+        loop.invariantBroken = true;
+        break;
+      }
+    }
 
     WriteEndOfFrame(options, session, scene, endOfFrame, frame, lastOfRun || engine.app.quitRequested, loop);
     if (drawn) backend.EndFrame();

@@ -21,6 +21,8 @@ struct RunOptions {
   std::filesystem::path inputScript;
   bool autoplay = false;
   bool preview = false;  // the mesh preview instead of the game (autoplay has no effect there)
+  std::optional<double> monkeyRate;  // events a second of random taps, presses and back keys
+  bool checkInvariants = false;      // after every frame; a summary line on stdout at the end
   std::filesystem::path screenshot;
   // Headless, a frame is drawn only when something reads it (a screenshot, a share capture);
   // this draws every one, as a window does, to compare the two.
@@ -35,6 +37,8 @@ struct RunOptions {
 // bad command line or input script, and this one when the run went to its end but a dump or a
 // screenshot it was asked for could not be written (the log names the file).
 inline constexpr int EXIT_OUTPUT_NOT_WRITTEN = 3;
+// With --check-invariants: a frame broke one of the game's invariants (one line says which).
+inline constexpr int EXIT_INVARIANT_BROKEN = 4;
 
 // Runs the game; returns the process exit status.
 int Run(const RunOptions& options);

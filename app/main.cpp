@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   std::string seed;
   std::string fixedDt;
   std::string frames;
+  std::string monkeyRate;
   app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
   app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (default: from the clock)")
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
   app.add_flag("--autoplay", options.autoplay, "Play as a perfect player would");
   app.add_flag("--preview", options.preview,
                "Open the mesh preview instead of the game: discs and ring sectors animating, labelled");
+  auto* monkeyOption =
+      app.add_option("--monkey", monkeyRate, "Random taps, presses and back keys, RATE a second (up to 100)")
+          ->type_name("RATE")
+          ->check(ovl::MonkeyRateValue());
+  app.add_flag("--check-invariants", options.checkInvariants,
+               "Check the game's invariants after every frame; stop at the first broken (exit 4)");
   app.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG")
       ->check(ovl::NonEmptyPath("a file name"));
   app.add_flag("--draw-every-frame", options.drawEveryFrame,
@@ -73,5 +80,6 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = ovl::ParseSeed(seed);
   if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
   if (*framesOption) options.frames = ovl::ParseFrames(frames);
+  if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);
 }

@@ -19,6 +19,28 @@ using ValueMap = std::map<std::string, int, std::less<>>;
 // A handful of integers; anything much larger is not a settings file of ours.
 constexpr std::size_t MAX_SETTINGS_BYTES = 1 << 20;
 
+// A key from the file for a one-line message: at most 60 bytes, control bytes and anything past
+// ASCII as \xNN, a backslash as \\.
+std::string QuotedKey(std::string_view key) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  constexpr std::size_t MAX_SHOWN = 60;
+  std::string quoted = "'";
+  for (const char c : key.substr(0, MAX_SHOWN)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      quoted += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      quoted += c;
+    } else {
+      quoted += "\\x";
+      quoted += HEX[byte >> 4];
+      quoted += HEX[byte & 0x0F];
+    }
+  }
+  if (key.size() > MAX_SHOWN) quoted += "...";
+  return quoted + "'";
+}
+
 // The values in a settings file, or std::nullopt with *reason set when it is not one.
 std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std::string* reason) {
   const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -40,7 +62,7 @@ std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std:
       fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
     }
     if (!fits) {
-      *reason = "value of '" + key + "' is not a whole number in range";
+      *reason = "value of " + QuotedKey(key) + " is not a whole number in range";
       return std::nullopt;
     }
     values.emplace(key, value.get<int>());

@@ -69,15 +69,18 @@ void LocalGameServices::Load() {
   if (!std::filesystem::exists(file, ec)) return;
   std::string error;
   const auto bytes = ReadFileBytes(file, &error);
-  std::string problem;
-  nlohmann::json doc;
   if (!bytes) {
-    problem = error;
-  } else {
-    doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object())
-      problem = "not a leaderboard file";
+    // A file that cannot be read (a folder or pipe in its place, no permission) is not ours to
+    // judge: it is left exactly as it is, and this run keeps its scores in memory only.
+    writable = false;
+    Log::Error("leaderboard " + file.string() + " cannot be read (" + error +
+               "); it is left as it is and scores of this run are not kept");
+    return;
   }
+  std::string problem;
+  nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object())
+    problem = "not a leaderboard file";
   if (problem.empty()) {
     for (const auto& [id, entries] : doc["leaderboards"].items()) {
       if (!entries.is_array()) {
@@ -99,8 +102,9 @@ void LocalGameServices::Load() {
   boards.clear();
   // Keep the damaged file for whoever wants to look; never write over it.
   std::string aside;
-  if (MoveAside(file, ".bad", &aside)) {
-    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + "); kept as leaderboard.json.bad, starting empty");
+  if (const auto keptAs = MoveAside(file, ".bad", &aside)) {
+    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + "); kept as " + keptAs->filename().string() +
+               ", starting empty");
   } else {
     writable = false;
     Log::Error("leaderboard " + file.string() + " is damaged (" + problem + ") and cannot be moved aside (" + aside +

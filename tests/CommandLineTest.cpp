@@ -86,6 +86,31 @@ TEST(CommandLineTest, FrameCountsRunFromOneToABillion) {
   }
 }
 
+TEST(CommandLineTest, MonkeyRatesArePositiveFiniteAndAtMostAHundred) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  } cases[] = {
+      {"8", 8.0},
+      {"0.5", 0.5},
+      {"1e-3", 0.001},
+      {"100", 100.0},
+      {"100.0001", std::nullopt},
+      {"0", std::nullopt},
+      {"-3", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e400", std::nullopt},
+      {"5/s", std::nullopt},
+      {" 5", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseMonkeyRate(c.text), c.value);
+  }
+}
+
 TEST(CommandLineTest, AnExcerptIsShortAndShowsEveryByteItKeeps) {
   struct Case {
     std::string text;

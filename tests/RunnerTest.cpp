@@ -83,6 +83,9 @@ TEST_F(RunnerTest, NumericOptionsTakeExactlyTheValuesThatMakeSense) {
       {"--input ''", "--input: wants a script file, got an empty path"},
       {"--screenshot ''", "--screenshot: wants a file name, got an empty path"},
       {"--dump-state ''", "--dump-state: wants a file name, got an empty path"},
+      {"--monkey 0", "--monkey: wants events a second, more than 0 and up to 100, got '0'"},
+      {"--monkey 101", "--monkey: wants events a second, more than 0 and up to 100, got '101'"},
+      {"--monkey inf", "--monkey: wants events a second, more than 0 and up to 100, got 'inf'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -227,6 +230,26 @@ TEST_F(RunnerTest, SameSeedAndStepGiveTheSameRun) {
   EXPECT_FALSE(shots[0].empty());
   EXPECT_EQ(shots[0], shots[1]);
   EXPECT_TRUE(fs::exists(File("mid.json")));
+}
+
+TEST_F(RunnerTest, TheMonkeyRepeatsWithItsSeedAndTheChecksSumUpTheRun) {
+  std::string dumps[2];
+  std::string summaries[2];
+  for (int run = 0; run < 2; ++run) {
+    fs::remove_all(dir.Path() / "data");
+    const std::string dump = File("monkey" + std::to_string(run) + ".json").string();
+    const Result r = Run(Headless("--size 90x160 --seed 5 --fixed-dt 0.1 --frames 1500 --monkey 30 --check-invariants "
+                                  "--dump-state '" + dump + "'"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    dumps[run] = ReadText(dump);
+    // All but the memory, which the allocator decides.
+    summaries[run] = FirstLine(r.output).substr(0, FirstLine(r.output).find(", peak memory"));
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_EQ(summaries[0], summaries[1]);
+  // "invariants held: frames F, rounds R, highest score S, pool copies P, peak memory M KiB"
+  EXPECT_EQ(summaries[0].rfind("invariants held: frames ", 0), 0u) << summaries[0];
+  EXPECT_EQ(summaries[0].find("rounds 0,"), std::string::npos) << "the monkey ends rounds: " << summaries[0];
 }
 
 TEST_F(RunnerTest, TheDumpHoldsTheBoardAndQuitEndsTheRun) {

@@ -361,6 +361,41 @@ TEST_F(LocalGameServicesTest, ADamagedFileIsKeptAsideWithOneLineAndNotWrittenOve
   EXPECT_EQ(s.Ranked("board")[0].score, 3);
 }
 
+TEST_F(LocalGameServicesTest, ASecondDamagedFileIsNumberedAndTheMessageSaysWhere) {
+  WriteText(dir.Path() / "leaderboard.json.bad", "the first one");
+  WriteText(File(), "not json");
+  std::vector<std::string> lines;
+  const Log::Sink previous =
+      Log::SetSink([&](LogLevel, std::string_view m, const GameObject*) { lines.emplace_back(m); });
+  LocalGameServices s(File(), SignInOutcome::Succeed);
+  s.Activate();
+  s.SignIn(nullptr);
+  s.SubmitScore("board", 3, nullptr);
+  Log::SetSink(previous);
+  EXPECT_EQ(ReadText(dir.Path() / "leaderboard.json.bad"), "the first one");
+  EXPECT_EQ(ReadText(dir.Path() / "leaderboard.json.bad.1"), "not json");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("kept as leaderboard.json.bad.1"), std::string::npos) << lines[0];
+}
+
+TEST_F(LocalGameServicesTest, AFileThatCannotBeReadIsLeftAloneAndNeverWrittenOver) {
+  fs::create_directory(File());  // a folder where the board should be
+  std::vector<std::string> errors;
+  const Log::Sink previous = Log::SetSink([&](LogLevel level, std::string_view m, const GameObject*) {
+    if (level == LogLevel::Error) errors.emplace_back(m);
+  });
+  LocalGameServices s(File(), SignInOutcome::Succeed);
+  s.Activate();
+  s.SignIn(nullptr);
+  s.SubmitScore("board", 3, nullptr);
+  s.SubmitScore("board", 5, nullptr);
+  Log::SetSink(previous);
+  EXPECT_TRUE(fs::is_directory(File()));
+  EXPECT_FALSE(fs::exists(dir.Path() / "leaderboard.json.bad"));
+  ASSERT_EQ(errors.size(), 1u) << "said once";
+  EXPECT_NE(errors[0].find("left as it is"), std::string::npos) << errors[0];
+}
+
 TEST_F(LocalGameServicesTest, SignedOutASubmissionFailsAndWritesNothing) {
   LocalGameServices s(File(), SignInOutcome::Fail);
   s.Activate();
