@@ -591,6 +591,10 @@ void GameController::MainMenuPlay() {
 }
 
 void GameController::PlayTutorialClicked() {
+  // The help button belongs to the menu and the game-over screen. While it fades out with them
+  // it can still be pressed; a tutorial started then would run under the round (or the
+  // continue countdown) that has just begun.
+  if (!uiGame->ShowsMainMenu() && !uiGame->ShowsGameOver()) return;
   if (hadGameOver) {
     RestartGame(true);
     return;

@@ -261,6 +261,20 @@ TEST_F(TutorialTest, ATutorialStepScoresNothingAndTheBoardTurnsOnlyByTheTutorial
   EXPECT_NEAR(std::remainder(Arc().Owner().LocalRotationZ() - arcBefore - arcStep, 360.0f), 0.0f, 1e-3f);
 }
 
+TEST_F(TutorialTest, TheHelpButtonFadingOutWithTheMenuStartsNoTutorial) {
+  Launch();  // the tutorial was seen on an earlier launch: Play starts a round at once
+  MenuWait();
+  Press("playButton");
+  ASSERT_FALSE(Ui().ShowsMainMenu());
+  ASSERT_FALSE(C().IsTutorial());
+  ASSERT_NE(Ui().mainMenuElements.helpButton, nullptr);
+  ASSERT_TRUE(Ui().mainMenuElements.helpButton->Owner().ActiveInHierarchy()) << "still fading out";
+  Press("helpButton");
+  EXPECT_FALSE(C().IsTutorial());
+  EXPECT_FALSE(Ui().tutorialElements.isShowing);
+  EXPECT_TRUE(Ui().hudElements.isShowing);
+}
+
 TEST_F(TutorialTest, ATapOnAControlKeepsTheTutorialATapElsewhereStartsTheRound) {
   Launch();
   MenuWait();
