@@ -1,0 +1,45 @@
+// The deployment settings reader: whatever "deployment.json" holds, it either gives every
+// identifier, well formed, or one line saying what is wrong, and never touches the file.
+
+#include <string_view>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/Deployment.h"
+
+using namespace ovl;
+
+namespace {
+bool Digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  const auto& folder = fuzz::FreshFolder();
+  const auto file = folder / "deployment.json";
+  fuzz::WriteAll(file, bytes);
+  fuzz::LogCapture log;
+  std::string error;
+  const auto settings = Deployment::Read(file, &error);
+  const auto files = fuzz::Files(folder);
+  fuzz::Check(files.size() == 1 && files.count("deployment.json") == 1 && files.at("deployment.json") == bytes,
+              "the deployment file is only ever read");
+  fuzz::Check(log.Lines().empty(), "reading says nothing by itself; the caller reports the error");
+  if (settings) {
+    fuzz::Check(error.empty(), "an accepted file has no error");
+    for (const std::string* field : {&settings->packageId, &settings->leaderboardTopPlayers,
+                                     &settings->exitStorePackageId, &settings->rateStorePackageId,
+                                     &settings->facebookPageId, &settings->facebookPageUrl})
+      fuzz::Check(!field->empty(), "every identifier is there");
+    fuzz::Check(Digits(settings->facebookPageId), "the page id is digits");
+    const std::string_view url = settings->facebookPageUrl;
+    fuzz::Check(url.starts_with("http://") || url.starts_with("https://"), "the page address is http(s)");
+    return 0;
+  }
+  fuzz::Check(!error.empty() && error.find('\n') == std::string::npos, "a rejected file gets one line");
+  return 0;
+}
