@@ -74,6 +74,9 @@ class GameController : public Behaviour {
 
   // Menu entry and the tutorial.
   void ShowMainMenu(bool animated);
+  // From the game-over screen back to the main menu, for a program that cannot quit (a web
+  // page): the round's tweens and flights stop, and the menu comes up over a fresh board.
+  void BackToMainMenu();
   void MainMenuPlay();
   void PlayTutorialClicked();
   void StartTutorial();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
+# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb xauth
   dpkg-dev desktop-file-utils appstream fonttools
+  chromium
 )
 
 missing=()
