@@ -34,6 +34,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+NATIVE="$(realpath -m "$NATIVE")"
+WEB="$(realpath -m "$WEB")"
 start=$SECONDS
 PAGE="$(bash "$ROOT/scripts/web.sh" --build-only --native-build "$NATIVE" --web-build "$WEB" | tail -n 1)"
 [ -f "$PAGE/index.html" ] || die "scripts/web.sh made no page"
