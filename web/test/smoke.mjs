@@ -238,6 +238,8 @@ try {
   const errors = [];
   tab.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
+    // The game's own error lines; the damaged settings file below is the one it is given.
+    if (/^\[error\]/.test(m.text()) && !/^\[error\] Settings file .* is damaged/.test(m.text())) errors.push(m.text());
     if (!/ScriptProcessorNode/.test(m.text())) console.log(`  console.${m.type()}: ${m.text()}`);
   });
   tab.on('pageerror', (e) => errors.push(String(e)));
@@ -276,13 +278,29 @@ try {
   console.log(`  sound: ${audioBefore} before the first tap, ${audioAfter} after it`);
   check(audioBefore === 'suspended' && audioAfter === 'running', 'sound waits for the first tap, then runs');
 
-  // The board and the arc, on a screenshot, as wide as the game says they are.
-  s = await until(tab, (x) => !x.controller.isAnimationRunning && x.arc && x.arc.endAngle > 0, 5000);
-  await sleep(1500);
-  const before = await state(tab);
-  const png = await tab.screenshot({ path: shot('2-board.png') });
-  const after = await state(tab);
-  const outer = after.rings.find((r) => r.active && r.PosIndex === 9) || after.rings[9];
+  // The board and the arc, on a screenshot, as wide and long as the game says they are. The
+  // tutorial drops arcs by itself, so a screenshot counts only when the board stood still
+  // from the state before it to the state after it.
+  // What a screenshot shows of the board, but for how far everything has turned.
+  const shape = (x) =>
+    JSON.stringify([
+      x.arc && [x.arc.endAngle, x.arc.innerRadius, x.arc.parent],
+      x.rings.map((r) => [r.active, r.scale, r.innerRadius, r.endAngle, r.PosIndex]),
+    ]);
+  let before;
+  let after;
+  let png;
+  let stood = false;
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    await until(tab, (x) => !x.controller.isAnimationRunning && x.arc && x.arc.endAngle > 0, 5000);
+    await sleep(attempt === 0 ? 1500 : 300);
+    before = await state(tab);
+    png = await tab.screenshot({ path: shot('2-board.png') });
+    after = await state(tab);
+    stood = shape(before) === shape(after) && after.arc && after.rings.some((r) => r.name === after.arc.parent);
+    if (stood) break;
+  }
+  const outer = after.rings.find((r) => after.arc && r.name === after.arc.parent) || after.rings[9];
   const bg = after.camera.background.slice(0, 3).map((v) => Math.round(v * 255));
   // World units to pixels: the camera shows orthographicSize units above the centre.
   const perUnit = canvas.height / (2 * after.camera.orthographicSize);
@@ -295,7 +313,7 @@ try {
     `  on the screenshot: white in ${(seen.white * 100).toFixed(1)}% of directions (the arc is ${after.arc.endAngle.toFixed(1)}°), ` +
       `ring colour in ${(seen.coloured * 100).toFixed(1)}% (the outer ring is ${outer.endAngle.toFixed(1)}°)`,
   );
-  check(Math.abs(before.arc.endAngle - after.arc.endAngle) < 1, 'the arc keeps its width while the screenshot is taken');
+  check(stood, 'the board stands still while a screenshot is taken');
   check(Math.abs(seen.white - arcShare) < 0.06, 'the white arc is drawn, as wide as the game says');
   check(
     seen.coloured > ringShare - arcShare - 0.06 && seen.coloured < ringShare + 0.06,
@@ -447,7 +465,7 @@ try {
   await desk.screenshot({ path: shot('5-desktop.png') });
   await desk.close();
 
-  check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  check(errors.length === 0, `no errors in the console or the game's log${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } catch (e) {
   check(false, `the test ran to its end (${e && e.stack ? e.stack : e})`);
 } finally {
