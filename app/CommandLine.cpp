@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/Excerpt.h"
+#include "engine/Portability.h"
 
 namespace ovl {
 
@@ -33,7 +34,7 @@ std::optional<std::uint64_t> ParseSeed(std::string_view text) { return ParseDigi
 
 std::optional<double> ParseFixedDt(std::string_view text) {
   double value = 0.0;
-  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, code] = FromChars(text.data(), text.data() + text.size(), value);
   if (code != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   if (!std::isfinite(value) || value < MIN_FIXED_DT || value > MAX_FIXED_DT) return std::nullopt;
   return value;

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/Portability.h"
+
 namespace ovl {
 
 namespace {
@@ -103,7 +105,7 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
 
 // 0, or the error number. A name already taken is EEXIST, whatever holds it.
 int RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (portability::RenameNoReplace(from.c_str(), to.c_str()) == 0) return 0;
   const int errorNumber = errno;
   if (errorNumber != EINVAL && errorNumber != ENOSYS) return errorNumber;
   // A file system without the no-replace rename: look, then rename (a small race, but no worse).
@@ -167,6 +169,29 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
   return WriteFileAtomic(path, std::span<const std::uint8_t>(data, text.size()), error);
+}
+
+bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  if (file.Get() < 0) {
+    SetError(error, Describe("cannot open", path, errno));
+    return false;
+  }
+  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!WriteAll(file.Get(), std::span<const std::uint8_t>(data, text.size()))) {
+    SetError(error, Describe("cannot append to", path, errno));
+    return false;
+  }
+  if (::fsync(file.Get()) != 0) {
+    SetError(error, Describe("cannot flush", path, errno));
+    return false;
+  }
+  if (!file.Close()) {
+    SetError(error, Describe("cannot close", path, errno));
+    return false;
+  }
+  NotifyWritten(path);
+  return true;
 }
 
 FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -19,6 +19,10 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
 
+// Appends the text at the end of the file (created if missing) and flushes it to disk. A crash
+// can cut off only what this call appended; what was there stays.
+bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+
 enum class ReadStatus {
   Ok,
   Missing,         // nothing at that path (a dangling link counts as nothing)
@@ -52,7 +56,7 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
 // How many names MoveAside tries before it gives up (the first one and the numbered ones).
 inline constexpr int MAX_KEPT_ASIDE = 1000;
 
-// Called with the path of every file that was just written or moved aside, after the rename:
+// Called with the path of every file that was just written, appended to or moved aside:
 // a platform whose files live in memory until it copies them out (the browser) hooks in here.
 // Null, the default, calls nothing.
 using FileWrittenHook = void (*)(const std::filesystem::path& path);

@@ -571,6 +571,19 @@ void GameController::ShowMainMenu(bool animated) {
   uiGame->ToggleMainMenu(true, animated);
 }
 
+void GameController::BackToMainMenu() {
+  // As a restart does: no tween or flight of the old round may touch the pieces it hands back.
+  StopAllRoutines();
+  tutorialRoutine = {};
+  flightRoutines.clear();
+  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
+  cutFlyEffects.clear();
+  isAnimationRunning = false;
+  isContinue = false;
+  Audio()->StopGameMusic();
+  ShowMainMenu(true);
+}
+
 void GameController::MainMenuPlay() {
   if (PlayerPrefs::GetInt(settings::FIRST_PLAY, 0) != 0) {
     uiGame->ToggleMainMenu(false, true);

@@ -76,6 +76,9 @@ class GameController : public Behaviour {
   void ContinueAction(bool canContinue);
   // Says no to the continue offer: the back key's path, and the offer's decline button.
   void DeclineContinue();
+  // From the game-over screen back to the main menu, for a program that cannot quit (a web
+  // page): the round's tweens and flights stop, and the menu comes up over a fresh board.
+  void BackToMainMenu();
   void MainMenuPlay();
   void PlayTutorialClicked();
 

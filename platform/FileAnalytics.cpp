@@ -1,8 +1,8 @@
 #include "platform/FileAnalytics.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "platform/LocalTime.h"
 
@@ -17,11 +17,9 @@ void FileAnalytics::LogEvent(std::string_view name, const AnalyticsParams& param
   line["time"] = UtcTimestamp();
   // One whole line per write, so a crash can cut off at most the last event.
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (out) return;
-  if (!failureLogged) Log::Warning("analytics: cannot append to " + file.string() + "; events are dropped");
+  std::string error;
+  if (AppendToFile(file, text, &error)) return;
+  if (!failureLogged) Log::Warning("analytics: " + error + "; events are dropped");
   failureLogged = true;
 }
 

@@ -3,10 +3,14 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "platform/Deployment.h"
-#include "platform/DesktopSystemBridge.h"
 #include "platform/FileAnalytics.h"
 #include "platform/HeadlessSystemBridge.h"
 #include "platform/LocalGameServices.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/WebSystemBridge.h"
+#else
+#include "platform/DesktopSystemBridge.h"
+#endif
 
 namespace ovl {
 
@@ -68,7 +72,12 @@ PlatformServices Platform::Local(PlatformKind kind) {
                                                          kind == PlatformKind::Desktop);
   out.analytics = std::make_unique<FileAnalytics>(data / "analytics.jsonl");
   if (kind == PlatformKind::Desktop) {
+#if defined(__EMSCRIPTEN__)
+    // In the browser the system is the page: its share sheet, downloads and tabs.
+    out.system = std::make_unique<WebSystemBridge>(packageId, PageOfThisBrowser());
+#else
     out.system = std::make_unique<DesktopSystemBridge>(packageId);
+#endif
   } else {
     out.system = std::make_unique<HeadlessSystemBridge>(packageId);
   }

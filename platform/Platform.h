@@ -27,7 +27,8 @@ class Platform {
   static void Install(PlatformServices services);
   static bool Installed();
   // The local implementations: a local profile and leaderboard, analytics in a file, and a
-  // system bridge that records (headless) or asks the desktop (desktop).
+  // system bridge that records (headless) or asks the desktop (desktop; in the browser build,
+  // the page).
   static PlatformServices Local(PlatformKind kind);
 
   static GameServicesClient& GameServices();

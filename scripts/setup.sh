@@ -2,6 +2,7 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
+# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,7 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb xauth
   dpkg-dev desktop-file-utils appstream fonttools
+  chromium
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -6,10 +6,12 @@
 #   scripts/web.sh --build-only  build only; the last line printed is the folder of the page
 #                                (index.html and the ovalith.js, .wasm and .data it loads)
 #   scripts/web.sh --port N      serve on port N
+#   --native-build DIR           the native build that makes the sounds (default build/)
+#   --web-build DIR              the browser build's folder (default build-web/)
 #
 # It installs what is missing first (the native build's packages, emscripten, and chromium for
-# the browser test), builds the sounds with the native synthesiser in build/, the SDL2 libraries
-# for WebAssembly once per machine (scripts/web-deps.sh), and the game in build-web/.
+# the browser test), builds the sounds with the native synthesiser in the native build, the SDL2
+# libraries for WebAssembly once per machine (scripts/web-deps.sh), and the game.
 set -euo pipefail
 
 say() { echo "web: $*" >&2; }
@@ -17,6 +19,8 @@ die() { echo "web: $*" >&2; exit 1; }
 
 BUILD_ONLY=0
 PORT=""
+NATIVE=""
+WEB=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) BUILD_ONLY=1 ;;
@@ -25,8 +29,13 @@ while [ $# -gt 0 ]; do
       PORT="$2"
       shift
       ;;
+    --native-build | --web-build)
+      [ $# -ge 2 ] && [ -n "$2" ] || die "$1 wants a folder"
+      if [ "$1" = --native-build ]; then NATIVE="$2"; else WEB="$2"; fi
+      shift
+      ;;
     -h | --help)
-      sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) die "unknown option '$1' (try --help)" ;;
@@ -37,6 +46,8 @@ if [ -n "$PORT" ] && ! [[ "$PORT" =~ ^[0-9]{1,5}$ ]]; then die "--port wants a n
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
+NATIVE="$(realpath -m "${NATIVE:-build}")"
+WEB="$(realpath -m "${WEB:-build-web}")"
 JOBS="${WEB_JOBS:-2}"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 
@@ -55,29 +66,34 @@ bash scripts/setup.sh >&2
 
 start=$SECONDS
 # The sounds come from our own synthesiser, a native program: build it and them in build/.
-if [ ! -f build/CMakeCache.txt ]; then
-  say "configuring the native build in build/ (for the sounds)"
-  nice -n 10 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ ! -f "$NATIVE/CMakeCache.txt" ]; then
+  say "configuring the native build in $NATIVE (for the sounds)"
+  nice -n 10 cmake -S . -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 say "making the sounds and fonts (native build, target ovalith_assets)"
-nice -n 10 cmake --build build -j "$JOBS" --target ovalith_assets >/dev/null
+nice -n 10 cmake --build "$NATIVE" -j "$JOBS" --target ovalith_assets >/dev/null
 
 DEPS="$(bash scripts/web-deps.sh | tail -n 1)"
 [ -f "$DEPS/.complete" ] || die "scripts/web-deps.sh did not finish its libraries"
 
-say "configuring the browser build in build-web/"
-nice -n 10 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DOVALITH_WEB_DEPS="$DEPS" \
-  -DOVALITH_WEB_ASSETS="$ROOT/build/assets" -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
+say "configuring the browser build in $WEB"
+nice -n 10 emcmake cmake -S . -B "$WEB" -DCMAKE_BUILD_TYPE=Release -DOVALITH_WEB_DEPS="$DEPS" \
+  -DOVALITH_WEB_ASSETS="$NATIVE/assets" -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
 say "building the game for the browser (emscripten, $JOBS jobs)"
-nice -n 10 cmake --build build-web -j "$JOBS" >build-web/build.log 2>&1 || {
-  tail -n 40 build-web/build.log >&2
-  die "the browser build failed; the whole log is build-web/build.log"
+nice -n 10 cmake --build "$WEB" -j "$JOBS" >"$WEB/build.log" 2>&1 || {
+  tail -n 40 "$WEB/build.log" >&2
+  die "the browser build failed; the whole log is $WEB/build.log"
 }
-PAGE="$ROOT/build-web/page"
+PAGE="$WEB/page"
 for f in index.html ovalith.js ovalith.wasm ovalith.data; do
   [ -f "$PAGE/$f" ] || die "the build made no $PAGE/$f"
 done
-say "built in $((SECONDS - start)) s: $(cd "$PAGE" && du -h index.html ovalith.js ovalith.wasm ovalith.data | awk '{printf "%s %s  ", $2, $1}')"
+sizes="$(cd "$PAGE" && for f in index.html ovalith.js ovalith.wasm ovalith.data; do
+  printf '%s %s %s\n' "$f" "$(wc -c <"$f")" "$(gzip -9c "$f" | wc -c)"
+done)"
+say "built in $((SECONDS - start)) s; bytes, and gzip -9 bytes:"
+echo "$sizes" | awk '{printf "web:   %-13s %9d %9d\n", $1, $2, $3; a += $2; b += $3}
+  END {printf "web:   %-13s %9d %9d  (%.2f MiB compressed)\n", "all", a, b, b / 1048576}' >&2
 
 if [ "$BUILD_ONLY" -eq 1 ]; then
   echo "$PAGE"

@@ -2,13 +2,14 @@
 
 #include <charconv>
 
+#include "engine/Portability.h"
 #include "platform/Platform.h"
 
 namespace ovl {
 
 std::string ScoreText(float score) {
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::fixed);
+  const auto [end, ec] = ToCharsFixed(buffer, buffer + sizeof buffer, score);
   if (ec != std::errc()) return "0";
   return std::string(buffer, end);
 }

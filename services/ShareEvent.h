@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Portability.h"
+
 namespace ovl {
 
 class ShareEvent {
@@ -43,7 +45,7 @@ class ShareEvent {
     }
   }
 
-  std::atomic<std::shared_ptr<const List>> handlers;
+  AtomicSharedPtr<const List> handlers;
   std::atomic<int> nextId{0};
 };
 

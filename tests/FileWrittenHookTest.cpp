@@ -55,6 +55,19 @@ TEST_F(FileWrittenHookTest, HearsNothingOfWritesThatDidNotReplaceTheFile) {
   EXPECT_TRUE(Heard().empty());
 }
 
+// The analytics log grows by appending; each line that reached the file is heard of, so the
+// browser copies it out as it copies the save.
+TEST_F(FileWrittenHookTest, HearsEachAppendThatReachedTheFileAndNoneThatFailed) {
+  const fs::path log = dir.Path() / "analytics.jsonl";
+  ASSERT_TRUE(ovl::AppendToFile(log, "{\"name\":\"a\"}\n"));
+  ASSERT_TRUE(ovl::AppendToFile(log, "{\"name\":\"b\"}\n"));
+  EXPECT_FALSE(ovl::AppendToFile(dir.Path() / "no-such-folder" / "analytics.jsonl", "lost\n"));
+
+  const std::vector<fs::path> expected{log, log};
+  EXPECT_EQ(Heard(), expected);
+  EXPECT_EQ(ovl::test::ReadText(log), "{\"name\":\"a\"}\n{\"name\":\"b\"}\n");
+}
+
 TEST_F(FileWrittenHookTest, ClearedHookIsNotCalled) {
   ovl::SetFileWrittenHook(nullptr);
   ASSERT_TRUE(ovl::WriteFileAtomic(dir.Path() / "settings.json", std::string_view("{}")));

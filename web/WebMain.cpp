@@ -24,6 +24,11 @@
 #include "engine/sdl/SdlMixerAudioDevice.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/UiSystem.h"
+#include "game/GameController.h"
+#include "platform/Deployment.h"
+#include "platform/Platform.h"
+#include "ui/ExitPopUpUtils.h"
+#include "ui/GameUI.h"
 
 namespace ovl {
 
@@ -39,7 +44,6 @@ constexpr double MAX_FRAME_SECONDS = 0.1;
 
 // The page's side of things, in JavaScript.
 EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
-EM_JS(void, JsOpenLink, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
@@ -52,15 +56,6 @@ void CopyOutSavedData(const std::filesystem::path& path) {
   const std::string prefix = DATA_DIR.string() + "/";
   if (text.compare(0, prefix.size(), prefix) != 0) return;
   JsSyncOut();
-}
-
-// Only ordinary web links open, in a new tab; store and app links mean nothing to a browser.
-void OpenWebLink(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
-    Log::Info("not opened in the browser: " + url);
-    return;
-  }
-  JsOpenLink(url.c_str());
 }
 
 // Everything of a run, kept alive for as long as the page shows the game. The window outlives
@@ -85,14 +80,22 @@ std::unique_ptr<WebGame> game;
 
 double NowSeconds() { return emscripten_get_now() / 1000.0; }
 
-// A web page has no application to leave: a request to quit (the back key on the menu) keeps the
-// game on the page, with its settings stored as a quitting game would store them.
-// SDL reports the page being closed or reloaded as a quit too: then the settings are stored and
-// the page goes its way.
-void StayOnQuit(WebGame& g, bool pageClosing) {
+// A page cannot close itself: a request to quit (the exit prompt's Quit, or Back once the
+// prompt has been offered) stores the settings as a quitting game would, and comes back to the
+// main menu; on the menu it simply stays. SDL reports the page being closed or reloaded as a
+// quit too: then the settings are stored and the page goes its way.
+void QuitToMenu(WebGame& g, bool pageClosing) {
   g.engine.app.quitRequested = false;
   g.engine.prefs->Flush();
-  if (!pageClosing) Log::Info("quit asked for; the page keeps the game");
+  if (pageClosing) return;
+  // The exit prompt's dialogs would stay open over the menu: a quitting game never closes them.
+  if (ExitPopUpUtils* exits = g.scene->Ui().exitPopUps) exits->DismissOpenDialog();
+  if (g.scene->Ui().ShowsGameOver()) {
+    Log::Info("quit asked for: a page stays open, so back to the menu");
+    g.scene->Controller().BackToMainMenu();
+  } else {
+    Log::Info("quit asked for: a page stays open, so the menu stays");
+  }
 }
 
 // A browser delivers a quick tap, click or key press whole between two frames, and one frame's
@@ -145,14 +148,14 @@ void Frame(void* userData) {
   const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
   g.lastSeconds = now;
 
-  g.engine.ui->SetScreenSize(g.backend->Width(), g.backend->Height());
+  g.engine.SetScreenSize(g.backend->Width(), g.backend->Height());
   g.engine.BeginFrame(g.input, dt);
   g.engine.Update();
   g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
   g.engine.EndFrame();
   g.backend->EndFrame();
   ++g.frame;
-  if (g.engine.app.quitRequested) StayOnQuit(g, g.input.quitRequested);
+  if (g.engine.app.quitRequested) QuitToMenu(g, g.input.quitRequested);
 }
 
 // The settings are flushed when the page goes out of sight; a closing tab may not wait for more.
@@ -161,16 +164,29 @@ EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, vo
   return EM_FALSE;
 }
 
+// Shown on the page in place of the game.
+EM_JS(void, JsShowError, (const char* text), {
+  var handler = Module['onAbort'];
+  if (handler) handler(UTF8ToString(text));
+});
+
 int Start() {
   SetFileWrittenHook(CopyOutSavedData);
+  std::string error;
+  // The accounts this build talks to, shipped with the assets.
+  if (!Deployment::Load(ASSETS_DIR / "deployment.json", &error)) {
+    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
+    JsShowError(error.c_str());
+    return 1;
+  }
   game = std::make_unique<WebGame>();
   WebGame& g = *game;
 
-  std::string error;
   // The page's CSS gives the canvas its size; SDL follows it (and the device's pixel ratio).
   g.window = SdlWindow::Create(540, 960, "Ovalith", ASSETS_DIR / "Fonts", &error);
   if (!g.window) {
     std::fprintf(stderr, "ovalith: cannot draw in this browser: %s\n", error.c_str());
+    JsShowError(error.c_str());
     return 1;
   }
   g.backend = &g.window->Renderer();
@@ -181,7 +197,6 @@ int Start() {
   std::error_code ec;
   std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
   engine.random.Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-  engine.urlOpener = OpenWebLink;
   engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
   engine.prefs->Load();
   engine.ui = std::make_unique<UiSystem>(engine.scene);
@@ -192,7 +207,11 @@ int Start() {
     Log::Warning("no sound: " + error);
     engine.audio = std::make_unique<SilentAudioDevice>(ASSETS_DIR);
   }
-  engine.ui->SetScreenSize(g.backend->Width(), g.backend->Height());
+  engine.SetScreenSize(g.backend->Width(), g.backend->Height());
+  engine.screenTarget = g.backend;
+  // The local profile, leaderboard.json and analytics.jsonl in /data, and the page's share
+  // sheet, downloads and tabs.
+  Platform::Install(Platform::Local(PlatformKind::Desktop));
   g.scene = std::make_unique<GameScene>(engine);
   g.autoplay = JsPageAsksForAutoplay() != 0;
 

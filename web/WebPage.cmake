@@ -4,7 +4,7 @@
 
 set(OVALITH_WEB_ASSETS "${PROJECT_SOURCE_DIR}/build/assets" CACHE PATH
     "Sounds and fonts to preload: the assets folder of a native build")
-foreach(file Fonts/DejaVuSans.ttf Fonts/DejaVuSans-Bold.ttf Sound/Tap_ingame.wav)
+foreach(file Fonts/DejaVuSans.ttf Fonts/DejaVuSans-Bold.ttf Sound/Tap_ingame.ogg Sound/Timer.wav deployment.json)
   if(NOT EXISTS "${OVALITH_WEB_ASSETS}/${file}")
     message(FATAL_ERROR "missing ${OVALITH_WEB_ASSETS}/${file}; build the native ovalith_assets target first")
   endif()

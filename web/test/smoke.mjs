@@ -1,12 +1,17 @@
-// Opens the browser build in Debian's headless chromium, as a phone would, and plays a round:
-// Play by touch, the demo scoring points, a miss, the continue declined with Escape, the best
-// score kept across a reload, the sound switch kept, a damaged settings file moved aside, Space
-// as a tap, Escape on the menu, a landscape window's portrait column. It reads the game's state through the page's state
-// dump (the headless runner's keys) and writes screenshots to shots/ to look at.
+// Plays the browser build in Debian's headless chromium, as a phone would: Play tapped with a
+// real touch, the board and the arc checked on a screenshot against the game's own state, the
+// demo and a few taps of ours, a miss, the continue declined with Escape, the screenshot shared
+// (a download here, the share sheet where the browser has one), the exit prompt's Quit coming
+// back to the menu, the best score, the leaderboard and the analytics log kept across a reload,
+// the social link opening a tab after its app link failed, a damaged settings file moved aside,
+// Space as a tap, and a landscape window's portrait column. The game's state is read through
+// the page's state dump (the headless runner's keys); screenshots are written to look at.
 //
 // Usage: node smoke.mjs PAGE_FOLDER     (the last line of scripts/web.sh --build-only)
+// OVALITH_CHROMIUM: the browser (default: chromium on PATH); OVALITH_SHOTS: where the
+// screenshots go (default: shots/ beside this file).
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,8 +24,19 @@ if (!page) {
   console.error('usage: node smoke.mjs PAGE_FOLDER');
   process.exit(2);
 }
-const shots = path.join(here, 'shots');
+const shots = process.env.OVALITH_SHOTS || path.join(here, 'shots');
 mkdirSync(shots, { recursive: true });
+const shot = (name) => path.join(shots, name);
+
+// The browser on PATH, or the one named; never one of playwright's own downloads.
+function findChromium() {
+  if (process.env.OVALITH_CHROMIUM) return process.env.OVALITH_CHROMIUM;
+  try {
+    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+}
 
 function serve(folder) {
   return new Promise((resolve, reject) => {
@@ -39,9 +55,11 @@ function serve(folder) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
+let passed = 0;
 const check = (ok, what) => {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures.push(what);
+  if (ok) ++passed;
+  else failures.push(what);
 };
 
 const state = (tab) => tab.evaluate(() => JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])));
@@ -70,26 +88,138 @@ async function centreOf(tab, control) {
     [x + w / 2, y + h / 2],
   );
 }
+// A finger on a control: a real touch, as the browser delivers one.
+async function touch(tab, control) {
+  const at = await centreOf(tab, control);
+  await tab.touchscreen.tap(at.x, at.y);
+}
 const settings = (tab) => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
 const savedFiles = (tab) => tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
+const readData = (tab, name) =>
+  tab.evaluate((file) => {
+    try {
+      return FS.readFile('/data/' + file, { encoding: 'utf8' });
+    } catch {
+      return null;
+    }
+  }, name);
+const autoplay = (tab, on) => tab.evaluate((v) => Module.ccall('ovalith_set_autoplay', null, ['number'], [v]), on ? 1 : 0);
+// A prompt of a returning player ("do you like it?") is answered no, so the screen is free.
+async function dismissPrompts(tab) {
+  let s = await state(tab);
+  for (let i = 0; i < 5 && (s.prompts.likePanel || s.prompts.ratePanel); ++i) {
+    await touch(tab, s.prompts.likePanel ? 'likeNo' : 'rateNo');
+    s = await until(tab, (x) => !x.prompts.likePanel && !x.prompts.ratePanel, 2000);
+  }
+  await sleep(600);  // the panel's exit animation
+  return s;
+}
 
+// Looks around the board's centre on a screenshot: for each of 360 directions, whether the
+// outer ring's band (inner to outer radius, in pixels) shows white (the arc) and whether it
+// shows a colour that is neither white nor the background (the ring). Gives the share of
+// directions of each.
+async function boardOnScreenshot(tab, png, background, band) {
+  return tab.evaluate(
+    async ([b64, bg, [inner, outer]]) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const { data, width, height } = context.getImageData(0, 0, image.width, image.height);
+      const cx = width / 2;
+      const cy = height / 2;
+      let white = 0;
+      let coloured = 0;
+      for (let degree = 0; degree < 360; ++degree) {
+        const a = (degree * Math.PI) / 180;
+        let sawWhite = false;
+        let sawColour = false;
+        for (let r = inner; r <= outer; r += 1) {
+          const x = Math.round(cx + r * Math.cos(a));
+          const y = Math.round(cy - r * Math.sin(a));
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          const i = (y * width + x) * 4;
+          const [pr, pg, pb] = [data[i], data[i + 1], data[i + 2]];
+          if (Math.min(pr, pg, pb) > 235) sawWhite = true;
+          else if (Math.abs(pr - bg[0]) + Math.abs(pg - bg[1]) + Math.abs(pb - bg[2]) > 90) sawColour = true;
+        }
+        if (sawWhite) ++white;
+        if (sawColour) ++coloured;
+      }
+      return { white: white / 360, coloured: coloured / 360 };
+    },
+    [png.toString('base64'), background, band],
+  );
+}
+
+// Plays until a miss ends the round (the continue declined with Escape); gives the state on
+// the game-over screen.
+async function playARound(tab, atLeast) {
+  await autoplay(tab, true);
+  let s = await until(tab, (x) => x.score.CurrentScore >= atLeast, 30000);
+  await autoplay(tab, false);
+  check(s.score.CurrentScore >= atLeast, `the demo scores (${s.score.CurrentScore})`);
+  // A few taps of ours, at once: one of them misses.
+  s = await until(tab, (x) => !x.controller.isAnimationRunning, 3000);
+  const box = await tab.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+  for (let i = 0; i < 40 && !s.screens.continue && !s.screens.gameOver; ++i) {
+    await tab.mouse.click(box.left + box.width / 2, box.top + box.height * 0.7);
+    s = await until(tab, (x) => x.screens.continue || x.screens.gameOver, 400);
+  }
+  check(s.screens.continue, 'a miss offers the continue');
+  await tab.keyboard.press('Escape');
+  s = await until(tab, (x) => x.screens.gameOver, 5000);
+  check(s.screens.gameOver, `Escape declines the continue; game over with ${s.score.CurrentScore}, best ${s.score.TopScore}`);
+  await sleep(1200);  // the game-over screen's animation
+  return state(tab);
+}
+
+const executablePath = findChromium();
+if (!executablePath) {
+  console.error('smoke.mjs: no chromium on PATH; set OVALITH_CHROMIUM');
+  process.exit(2);
+}
+const began = Date.now();
 const { server, url } = await serve(page);
-// WebGL on the CPU (no GPU here).
-const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+// No GPU here: WebGL runs on SwiftShader, on the CPU. No network either: nothing in the
+// background may try to reach one.
+const args = [
+  '--headless',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--disable-quic',
+  '--enable-unsafe-swiftshader',
+  '--use-angle=swiftshader',
+  '--ignore-gpu-blocklist',
+];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
+  executablePath,
   headless: true,
   args,
   ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
 });
+console.log(`  ${browser.version()} at ${executablePath}`);
 try {
   const context = await browser.newContext({
     viewport: { width: 405, height: 720 },
     deviceScaleFactor: 2,
     hasTouch: true,
     isMobile: true,
+    acceptDownloads: true,
   });
+  // The social page's address answers here, without a network.
+  await context.route('https://www.facebook.com/**', (route) =>
+    route.fulfill({ status: 200, contentType: 'text/html', body: '<title>social page</title>' }),
+  );
   // Headless chromium lets sound start without a gesture; a phone does not. So the page gets
   // an AudioContext that starts suspended and resumes only during a gesture that counts.
   await context.addInitScript(() => {
@@ -108,6 +238,8 @@ try {
   const errors = [];
   tab.on('console', (m) => {
     if (m.type() === 'error') errors.push(m.text());
+    // The game's own error lines; the damaged settings file below is the one it is given.
+    if (/^\[error\]/.test(m.text()) && !/^\[error\] Settings file .* is damaged/.test(m.text())) errors.push(m.text());
     if (!/ScriptProcessorNode/.test(m.text())) console.log(`  console.${m.type()}: ${m.text()}`);
   });
   tab.on('pageerror', (e) => errors.push(String(e)));
@@ -118,7 +250,7 @@ try {
   console.log(`  the game started ${Date.now() - opened} ms after the page was opened`);
   let s = await until(tab, (x) => x.screens.mainMenu, 5000);
   check(s.screens.mainMenu, 'the game opens on its main menu');
-  await tab.screenshot({ path: path.join(shots, '1-menu.png') });
+  await tab.screenshot({ path: shot('1-menu.png') });
 
   const canvas = await tab.evaluate(() => {
     const c = document.getElementById('canvas');
@@ -127,61 +259,174 @@ try {
   console.log(`  canvas ${canvas.width}x${canvas.height} pixels shown at ${canvas.cssWidth}x${canvas.cssHeight}`);
   check(canvas.width === 810 && canvas.height === 1440, 'the canvas fills the window at the device pixel ratio');
 
-  // Play, by touch; the first play runs the tutorial.
+  // The podium signs in (the local profile) and shows the board; from then on scores go to it.
   const audio = () => tab.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
   const audioBefore = await audio();
-  const play = await centreOf(tab, 'playButton');
-  await tab.touchscreen.tap(play.x, play.y);
+  await touch(tab, 'leaderboardButton');
+  s = await until(tab, (x) => x.leaderboard.showing, 3000);
+  check(s.leaderboard.IsLoggedIn && s.leaderboard.showing, 'the podium signs in and shows the leaderboard');
+  await sleep(500);
+  await touch(tab, 'leaderboardClose');
+  s = await until(tab, (x) => !x.leaderboard.showing, 3000);
+  await sleep(500);
+
+  // Play, by touch; the first play runs the tutorial over the board.
+  await touch(tab, 'playButton');
   s = await until(tab, (x) => !x.screens.mainMenu, 3000);
   check(!s.screens.mainMenu, 'a touch on Play leaves the menu');
   const audioAfter = await audio();
   console.log(`  sound: ${audioBefore} before the first tap, ${audioAfter} after it`);
   check(audioBefore === 'suspended' && audioAfter === 'running', 'sound waits for the first tap, then runs');
-  await tab.screenshot({ path: path.join(shots, '2-after-play.png') });
 
-  // The demo plays a while, then the player misses, declines the continue with Escape.
-  await tab.evaluate(() => Module.ccall('ovalith_set_autoplay', null, ['number'], [1]));
-  s = await until(tab, (x) => x.score.CurrentScore >= 5, 30000);
-  await tab.evaluate(() => Module.ccall('ovalith_set_autoplay', null, ['number'], [0]));
-  const reached = s.score.CurrentScore;
-  check(reached >= 5, `the demo scores (${reached})`);
-  await tab.screenshot({ path: path.join(shots, '3-demo.png') });
-  s = await until(tab, (x) => !x.controller.isAnimationRunning, 3000);
-  for (let i = 0; i < 40 && !s.screens.continue && !s.screens.gameOver; ++i) {
-    await tab.mouse.click(202, 500);
-    s = await until(tab, (x) => x.screens.continue || x.screens.gameOver, 400);
+  // The board and the arc, on a screenshot, as wide and long as the game says they are. The
+  // tutorial drops arcs by itself, so a screenshot counts only when the board stood still
+  // from the state before it to the state after it.
+  // What a screenshot shows of the board, but for how far everything has turned.
+  const shape = (x) =>
+    JSON.stringify([
+      x.arc && [x.arc.endAngle, x.arc.innerRadius, x.arc.parent],
+      x.rings.map((r) => [r.active, r.scale, r.innerRadius, r.endAngle, r.PosIndex]),
+    ]);
+  let before;
+  let after;
+  let png;
+  let stood = false;
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    await until(tab, (x) => !x.controller.isAnimationRunning && x.arc && x.arc.endAngle > 0, 5000);
+    await sleep(attempt === 0 ? 1500 : 300);
+    before = await state(tab);
+    png = await tab.screenshot({ path: shot('2-board.png') });
+    after = await state(tab);
+    stood = shape(before) === shape(after) && after.arc && after.rings.some((r) => r.name === after.arc.parent);
+    if (stood) break;
   }
-  check(s.screens.continue, 'a miss offers the continue');
-  await tab.screenshot({ path: path.join(shots, '4-continue.png') });
-  await tab.keyboard.press('Escape');
-  s = await until(tab, (x) => x.screens.gameOver, 5000);
-  check(s.screens.gameOver && s.score.TopScore >= reached, `Escape declines the continue; best ${s.score.TopScore}`);
-  await sleep(1500);
-  await tab.screenshot({ path: path.join(shots, '5-game-over.png') });
-  const best = s.score.TopScore;
+  const outer = after.rings.find((r) => after.arc && r.name === after.arc.parent) || after.rings[9];
+  const bg = after.camera.background.slice(0, 3).map((v) => Math.round(v * 255));
+  // World units to pixels: the camera shows orthographicSize units above the centre.
+  const perUnit = canvas.height / (2 * after.camera.orthographicSize);
+  const band = [(outer.innerRadius + 0.25 * outer.circleWidth) * outer.scale * perUnit, (outer.innerRadius + 0.75 * outer.circleWidth) * outer.scale * perUnit];
+  console.log(`  the outer ring's band: ${band[0].toFixed(0)} to ${band[1].toFixed(0)} pixels from the centre`);
+  const seen = await boardOnScreenshot(tab, png, bg, band);
+  const arcShare = after.arc.endAngle / 360;
+  const ringShare = outer.endAngle / 360;
+  console.log(
+    `  on the screenshot: white in ${(seen.white * 100).toFixed(1)}% of directions (the arc is ${after.arc.endAngle.toFixed(1)}°), ` +
+      `ring colour in ${(seen.coloured * 100).toFixed(1)}% (the outer ring is ${outer.endAngle.toFixed(1)}°)`,
+  );
+  check(stood, 'the board stands still while a screenshot is taken');
+  check(Math.abs(seen.white - arcShare) < 0.06, 'the white arc is drawn, as wide as the game says');
+  check(
+    seen.coloured > ringShare - arcShare - 0.06 && seen.coloured < ringShare + 0.06,
+    'the outer ring is drawn in its colour, as long as the game says',
+  );
 
-  // Back as a returning player: the best score is still there.
-  const before = await savedFiles(tab);
-  await sleep(500);
+  // The demo plays a while, then our own taps; a miss; the continue declined.
+  s = await playARound(tab, 5);
+  await tab.screenshot({ path: shot('3-game-over.png') });
+  const best = s.score.TopScore;
+  check(best >= 5 && s.leaderboard.submitted.includes(best), `the best score ${best} goes to the leaderboard`);
+
+  // Share: this chromium has no share sheet for files, so the picture is downloaded.
+  const download = tab.waitForEvent('download', { timeout: 10000 }).catch(() => null);
+  await touch(tab, 'shareButton');
+  const file = await download;
+  const bytes = file ? await file.createReadStream().then((stream) => stream.toArray()).then((b) => Buffer.concat(b)) : null;
+  console.log(`  shared: ${file ? file.suggestedFilename() + ', ' + bytes.length + ' bytes' : 'nothing downloaded'}`);
+  check(
+    file && file.suggestedFilename() === 'screenshot.jpg' && bytes.length > 10000 && bytes[0] === 0xff && bytes[1] === 0xd8,
+    'share downloads the game-over screen as screenshot.jpg (a JPEG)',
+  );
+  s = await until(tab, (x) => x.share.length === 1, 2000);
+  check(s.share.length === 1 && s.share[0].file.endsWith('/screenshot.jpg'), 'the share request names the picture');
+
+  // Back on game over asks the exit prompt; its Quit comes back to the menu, which still plays.
+  await tab.keyboard.press('Escape');
+  s = await until(tab, (x) => x.prompts.pauseDialogRate, 3000);
+  check(s.prompts.pauseDialogRate, 'Back on the game-over screen asks before leaving');
+  await sleep(600);
+  await touch(tab, 'exitRateYes');
+  s = await until(tab, (x) => x.prompts.rateDialog, 3000);
+  await sleep(600);
+  await touch(tab, 'exitQuit');
+  s = await until(tab, (x) => x.screens.mainMenu && !x.screens.gameOver, 3000);
+  await sleep(800);
+  s = await state(tab);
+  check(
+    s.screens.mainMenu && !s.screens.gameOver && !s.quit && !s.prompts.rateDialog && !s.prompts.dialogBackground,
+    "the exit prompt's Quit closes it and comes back to the main menu",
+  );
+  await tab.screenshot({ path: shot('4-quit-to-menu.png') });
+  await dismissPrompts(tab);
+  await touch(tab, 'playButton');
+  s = await until(tab, (x) => !x.screens.mainMenu && x.screens.hud, 3000);
+  check(s.screens.hud && !s.controller.isGameOver, 'Play on that menu starts a round');
+  await sleep(800);
+
+  // Back as a returning player: the best score, the leaderboard and the analytics are there.
   await tab.reload();
   await started(tab);
   s = await until(tab, (x) => x.screens.mainMenu, 5000);
-  const after = await savedFiles(tab);
-  console.log(`  saved files: [${before}] before the reload, [${after}] after it`);
-  check(s.score.TopScore === best && best > 0, `the best score ${best} survives a reload (${s.score.TopScore})`);
+  console.log(`  saved files after a reload: [${await savedFiles(tab)}]`);
+  check(s.score.TopScore === best, `the best score ${best} survives a reload (${s.score.TopScore})`);
+  const board = JSON.parse((await readData(tab, 'leaderboard.json')) || '{}');
+  const kept = JSON.stringify(board).match(/"score":\s*(\d+)/g) || [];
+  check(kept.some((k) => k.endsWith(String(best))), `leaderboard.json keeps the score ${best}`);
+  const log = ((await readData(tab, 'analytics.jsonl')) || '').trim().split('\n').filter(Boolean);
+  check(log.length >= 2 && log.every((line) => JSON.parse(line).name), `analytics.jsonl keeps the events (${log.length})`);
+
+  // The heart: fb:// means nothing to a browser, so the page's web address opens in a new tab.
+  s = await dismissPrompts(tab);
+  const popup = context.waitForEvent('page', { timeout: 5000 }).catch(() => null);
+  await touch(tab, 'likeButton');
+  const social = await popup;
+  if (social) await social.waitForLoadState().catch(() => {});
+  s = await until(tab, (x) => x.urls.length >= 2, 2000);
+  console.log(`  addresses: ${JSON.stringify(s.urls)}; new tab: ${social ? social.url() : 'none'}`);
+  check(
+    s.urls.length === 2 && s.urls[0].url.startsWith('fb://') && !s.urls[0].ok && s.urls[1].ok,
+    'the app link fails and the web address opens',
+  );
+  check(social && social.url() === s.urls[1].url, 'the social page opens in a new tab');
+  if (social) await social.close();
 
   // The sound switch is stored in the settings and read back after a reload.
-  const soundButton = await centreOf(tab, 'soundButton');
-  await tab.touchscreen.tap(soundButton.x, soundButton.y);
+  await touch(tab, 'soundButton');
   await sleep(800);
   const soundSwitched = (await settings(tab)).sound;
   await tab.reload();
   await started(tab);
   s = await until(tab, (x) => x.screens.mainMenu, 5000);
-  await sleep(800);
-  await tab.screenshot({ path: path.join(shots, '6-sound-off-after-reload.png') });
   console.log(`  sound setting: ${soundSwitched} after its switch, ${s.prefs.sound} after a reload`);
   check(soundSwitched === 0 && s.prefs.sound === 0, 'the sound switch is kept across a reload');
+
+  // Where the browser has a share sheet for files, the picture goes there and is not downloaded.
+  s = await dismissPrompts(tab);
+  await touch(tab, 'playButton');
+  await until(tab, (x) => x.screens.hud, 3000);
+  s = await playARound(tab, 2);
+  await tab.evaluate(() => {
+    window.sharedFiles = [];
+    navigator.canShare = (data) => !!(data && data.files && data.files.length);
+    navigator.share = (data) => {
+      window.sharedFiles.push(...data.files.map((f) => ({ name: f.name, type: f.type, size: f.size })));
+      return Promise.resolve();
+    };
+  });
+  let downloaded = false;
+  const onDownload = () => (downloaded = true);
+  tab.on('download', onDownload);
+  await touch(tab, 'shareButton');
+  const sheet = await tab
+    .waitForFunction(() => window.sharedFiles.length > 0, null, { timeout: 5000 })
+    .then(() => tab.evaluate(() => window.sharedFiles))
+    .catch(() => []);
+  await sleep(300);
+  tab.off('download', onDownload);
+  console.log(`  share sheet got ${JSON.stringify(sheet)}`);
+  check(
+    sheet.length === 1 && sheet[0].name === 'screenshot.jpg' && sheet[0].type === 'image/jpeg' && sheet[0].size > 10000 && !downloaded,
+    'with a share sheet for files, the JPEG goes to it and nothing is downloaded',
+  );
 
   // A damaged settings file is moved aside, and the game starts as it would afresh.
   await tab.evaluate(
@@ -201,19 +446,10 @@ try {
   check(afterDamage.includes('settings.json.bad') && s.prefs.sound === 1, 'a damaged settings file is moved aside');
 
   // Space taps: on the menu it presses Play, in the middle of the screen.
+  s = await dismissPrompts(tab);
   await tab.keyboard.press('Space');
   s = await until(tab, (x) => !x.screens.mainMenu, 3000);
   check(!s.screens.mainMenu, 'Space taps: it presses Play');
-  await tab.screenshot({ path: path.join(shots, '7-space-on-menu.png') });
-  await tab.reload();
-  await started(tab);
-
-  // Escape on the menu would quit an app; the page keeps the game running.
-  await tab.keyboard.press('Escape');
-  await sleep(500);
-  const frameThen = (await state(tab)).frame;
-  await sleep(500);
-  check((await state(tab)).frame > frameThen, 'Escape on the menu leaves the game running on the page');
 
   // A desktop window, wider than tall, gets a portrait column in its middle.
   const desk = await browser.newPage({ viewport: { width: 1280, height: 720 } });
@@ -226,13 +462,16 @@ try {
   });
   console.log(`  landscape window 1280x720: canvas ${column.width}x${column.height} from x=${column.left}`);
   check(column.width === 405 && column.height === 720 && column.left > 400, 'a landscape window gets a portrait column');
-  await desk.screenshot({ path: path.join(shots, '8-desktop.png') });
+  await desk.screenshot({ path: shot('5-desktop.png') });
   await desk.close();
 
-  check(errors.length === 0, `no errors in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  check(errors.length === 0, `no errors in the console or the game's log${errors.length ? ': ' + errors.join(' | ') : ''}`);
+} catch (e) {
+  check(false, `the test ran to its end (${e && e.stack ? e.stack : e})`);
 } finally {
   await browser.close();
   server.kill();
 }
-console.log(`screenshots in ${shots}`);
+console.log(`screenshots in ${shots}; ${((Date.now() - began) / 1000).toFixed(1)} s`);
+console.log(`${passed} passed, ${failures.length} failed`);
 process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,46 @@
+#include "platform/WebSystemBridge.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/Application.h"
+#include "engine/Files.h"
+
+namespace ovl {
+
+WebSystemBridge::WebSystemBridge(std::string id, std::unique_ptr<BrowserPage> browserPage)
+    : packageId(std::move(id)), page(std::move(browserPage)) {}
+
+std::filesystem::path WebSystemBridge::CacheDir() const { return Application::TemporaryCachePath(); }
+
+std::string WebFileType(const std::filesystem::path& file, const std::string& requested) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".jpg" || extension == ".jpeg") return "image/jpeg";
+  if (extension == ".png") return "image/png";
+  if (!requested.empty() && requested.find('*') == std::string::npos) return requested;
+  return "application/octet-stream";
+}
+
+BridgeResult WebSystemBridge::DoSend(const SendRequest& request) {
+  if (!page) return {false, "no page to share from"};
+  const std::filesystem::path file = request.file;
+  FileContents contents = ReadRegularFile(file, MAX_SHARED_BYTES);
+  if (contents.status != ReadStatus::Ok) return {false, "nothing to send: " + contents.error};
+  if (!page->ShareFile(contents.bytes, file.filename().string(), WebFileType(file, request.type))) {
+    return {false, "the browser could neither share nor download " + file.filename().string()};
+  }
+  return {true, {}};
+}
+
+BridgeResult WebSystemBridge::DoView(std::string_view address) {
+  const std::string scheme = SchemeOf(address);
+  if (scheme.empty()) return {false, std::string(address).append(" is not an address")};
+  if (scheme != "http" && scheme != "https") return {false, "a browser does not open " + scheme + ": addresses"};
+  if (!page) return {false, "no page to open " + std::string(address) + " from"};
+  if (!page->OpenTab(std::string(address))) return {false, "the browser did not open a tab (a blocked pop-up?)"};
+  return {true, {}};
+}
+
+}  // namespace ovl
