@@ -42,7 +42,7 @@ std::optional<double> ParseFixedDt(std::string_view text) {
 
 std::optional<double> ParseMonkeyRate(std::string_view text) {
   double value = 0.0;
-  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, code] = FromChars(text.data(), text.data() + text.size(), value);
   if (code != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   if (!std::isfinite(value) || value <= 0.0 || value > MAX_MONKEY_RATE) return std::nullopt;
   return value;

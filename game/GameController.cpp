@@ -575,7 +575,6 @@ void GameController::BackToMainMenu() {
   // As a restart does: no tween or flight of the old round may touch the pieces it hands back.
   StopAllRoutines();
   tutorialRoutine = {};
-  flightRoutines.clear();
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   isAnimationRunning = false;

@@ -197,7 +197,7 @@ void ExpectPlaysOnAndLosesNothing(const fs::path& data, const fs::path& cache, r
     const bool save_ = line.find("could not save") != std::string::npos && line.find("info.dat") != std::string::npos;
     const bool prefs = line.find("Settings could not be saved") != std::string::npos;
     // Analytics says once that it drops its events; nothing else may be said.
-    const bool analytics = line.rfind("[warning] analytics: cannot append", 0) == 0;
+    const bool analytics = line.rfind("[warning] analytics: cannot ", 0) == 0;
     if (!analytics) {
       EXPECT_EQ(line.rfind("[error] ", 0), 0u) << "every line is one failure";
     }

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, WebBridgeAddressTest,
                                            AddressCase{"File", "file:///etc/passwd", false},
                                            AddressCase{"NoScheme", "www.example.org", false},
                                            AddressCase{"Empty", "", false}),
-                         [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AddressCase>& param) { return std::string(param.param.name); });
 
 TEST(WebBridgeTest, ABlockedTabFailsSoTheCallerHearsOfIt) {
   PageLog log;

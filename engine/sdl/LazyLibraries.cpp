@@ -1,9 +1,30 @@
 #include "engine/sdl/LazyLibraries.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <optional>
+
+#if defined(__EMSCRIPTEN__)
+
+namespace ovl {
+
+// The browser build links both libraries into its WebAssembly: there is nothing to open.
+const ImageApi* LoadImageApi(std::string*) {
+  static const ImageApi api{&IMG_Init, &IMG_Quit, &IMG_SavePNG_RW, &IMG_SaveJPG_RW};
+  return &api;
+}
+
+const MixerApi* LoadMixerApi(std::string*) {
+  static const MixerApi api{&Mix_OpenAudio,    &Mix_CloseAudio,       &Mix_QuerySpec,  &Mix_AllocateChannels,
+                            &Mix_LoadWAV_RW,   &Mix_FreeChunk,        &Mix_PlayChannelTimed, &Mix_HaltChannel,
+                            &Mix_Volume,       &Mix_Playing};
+  return &api;
+}
+
+}  // namespace ovl
+
+#else
+
+#include <dlfcn.h>
 
 namespace ovl {
 
@@ -92,3 +113,5 @@ const MixerApi* LoadMixerApi(std::string* error) {
 }
 
 }  // namespace ovl
+
+#endif
