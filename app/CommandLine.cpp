@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Excerpt.h"
+#include "engine/Excerpt.h"
 #include "engine/Portability.h"
 
 namespace ovl {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Excerpt.h"
+#include "engine/Excerpt.h"
 #include "engine/Portability.h"
 
 namespace ovl {

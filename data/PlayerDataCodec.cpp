@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "engine/Excerpt.h"
+
 namespace ovl {
 
 namespace {
@@ -96,22 +98,10 @@ bool IsValidUtf8(std::string_view text) {
 // and anything past ASCII come out as \xNN and a backslash as \\, so the message stays one
 // printable line that shows exactly what was there.
 std::string Quote(std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
   std::string quoted = "'";
-  for (const char c : text.substr(0, MAX_QUOTED_LENGTH)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      quoted += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += HEX[byte >> 4];
-      quoted += HEX[byte & 0x0F];
-    }
-  }
-  if (text.size() > MAX_QUOTED_LENGTH) quoted += "...";
-  return quoted + "'";
+  quoted += Excerpt(text, MAX_QUOTED_LENGTH);
+  quoted += '\'';
+  return quoted;
 }
 
 // Reads front to back. The first problem decides the outcome: running out of bytes is

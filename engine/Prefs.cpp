@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 
@@ -22,23 +23,10 @@ constexpr std::size_t MAX_SETTINGS_BYTES = 1 << 20;
 // A key from the file for a one-line message: at most 60 bytes, control bytes and anything past
 // ASCII as \xNN, a backslash as \\.
 std::string QuotedKey(std::string_view key) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  constexpr std::size_t MAX_SHOWN = 60;
   std::string quoted = "'";
-  for (const char c : key.substr(0, MAX_SHOWN)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      quoted += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      quoted += c;
-    } else {
-      quoted += "\\x";
-      quoted += HEX[byte >> 4];
-      quoted += HEX[byte & 0x0F];
-    }
-  }
-  if (key.size() > MAX_SHOWN) quoted += "...";
-  return quoted + "'";
+  quoted += Excerpt(key);
+  quoted += '\'';
+  return quoted;
 }
 
 // The values in a settings file, or std::nullopt with *reason set when it is not one.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/Excerpt.h"
+#include "engine/Excerpt.h"
 
 namespace ovl {
 namespace {

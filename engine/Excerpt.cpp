@@ -1,4 +1,4 @@
-#include "app/Excerpt.h"
+#include "engine/Excerpt.h"
 
 namespace ovl {
 
