@@ -541,9 +541,12 @@ void GameController::ContinueAction(bool canContinue) {
   if (half <= gap) {
     StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), gap, 4.0f, true));
   } else {
-    // A continued round never starts with an arc narrower than 40 degrees.
-    Animate(*currentMovingCircleArc, AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, false));
-    StartRoutine(AnimateArcAngle(ring.CircleMesh(), 360.0f - half, 2.0f, true));
+    // A continued round never starts with an arc narrower than 40 degrees. Taps play again when
+    // the arc has arrived: it grows its full 40 from nothing, while the ring moves less than that
+    // at the same speed and so ends first; were the ring's end to let taps play, the arc's last
+    // step would undo the first tap's cut.
+    Animate(*currentMovingCircleArc, AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, true));
+    StartRoutine(AnimateArcAngle(ring.CircleMesh(), 360.0f - half, 2.0f, false));
   }
   currentMovingCircleArc->Owner().SetParent(&ring.Owner(), true);
   currentMovingCircleArc->SetCanRotate(true);

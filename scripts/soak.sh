@@ -36,7 +36,7 @@ if [ -z "$binary" ]; then
   echo "soak: building with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/"
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
   nice -n 10 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DOVALITH_BUILD_TESTS=OFF \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DOVALITH_LINK_SDL_LIBS=ON -DOVALITH_BUILD_TESTS=OFF \
     -DOVALITH_BUILD_BENCH=OFF >/dev/null
   nice -n 10 cmake --build build-asan --target ovalith -j 2 >/dev/null
   binary=build-asan/ovalith

@@ -454,6 +454,23 @@ TEST_F(GameFlowTest, AContinueOnANarrowGapWidensItToForty) {
   EXPECT_EQ(Arc().CircleMesh().endAngle, 40.0f);
 }
 
+TEST_F(GameFlowTest, AfterANarrowContinueTheFirstTapIsNotUndoneByTheArcStillArriving) {
+  Launch();
+  StartRound();
+  // 39 degrees survive: the continue below widens the gap by one degree, which arrives a frame
+  // before the arc has grown its 40.
+  TapAligned(41.0f);
+  SettleBoard();
+  Miss();
+  Press("continueLargeButton");
+  RunUntilSettled();  // taps play again from here
+  TapAligned(30.0f);  // 10 of the 40 degrees survive
+  SettleBoard();
+  const float gap = 360.0f - CurrentRing().CircleMesh().endAngle;
+  EXPECT_NEAR(gap, 10.0f, 0.05f);
+  EXPECT_NEAR(Arc().CircleMesh().endAngle, gap, 1e-3f) << "the arc rides a ring as wide as its gap";
+}
+
 TEST_F(GameFlowTest, TheBackKeyDuringTheCountdownEndsTheRoundWithoutTheEvent) {
   Launch();
   StartRound();

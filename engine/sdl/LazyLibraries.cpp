@@ -3,11 +3,12 @@
 #include <mutex>
 #include <optional>
 
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) || defined(OVALITH_LINKED_SDL_LIBS)
 
 namespace ovl {
 
-// The browser build links both libraries into its WebAssembly: there is nothing to open.
+// The browser build links both libraries into its WebAssembly, and a sanitizer build links them
+// too (LeakSanitizer cannot stop the world once they are opened at run time): nothing to open.
 const ImageApi* LoadImageApi(std::string*) {
   static const ImageApi api{&IMG_Init, &IMG_Quit, &IMG_SavePNG_RW, &IMG_SaveJPG_RW};
   return &api;
