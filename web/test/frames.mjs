@@ -7,42 +7,13 @@
 // Usage: node frames.mjs PAGE_FOLDER [SECONDS]     (default 60 seconds)
 // OVALITH_CHROMIUM: the browser (default: chromium on PATH).
 
-import { execFileSync, spawn } from 'node:child_process';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { findChromium, launch, serve } from './browser.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
 const page = process.argv[2];
 const seconds = Number(process.argv[3] || 60);
 if (!page || !(seconds > 0)) {
   console.error('usage: node frames.mjs PAGE_FOLDER [SECONDS]');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.OVALITH_CHROMIUM) return process.env.OVALITH_CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    return '';
-  }
-}
-
-function serve(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts', 'web-serve.py'), folder], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    server.on('error', reject);
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', (text) => {
-      const m = /open (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (m) resolve({ server, url: m[1] });
-    });
-    server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-  });
 }
 
 const executablePath = findChromium();
@@ -51,20 +22,7 @@ if (!executablePath) {
   process.exit(2);
 }
 const { server, url } = await serve(page);
-const args = [
-  '--headless',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--disable-quic',
-  '--enable-unsafe-swiftshader',
-  '--use-angle=swiftshader',
-  '--ignore-gpu-blocklist',
-];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath, headless: true, args });
+const browser = await launch(executablePath);
 let result;
 try {
   const tab = await browser.newPage({ viewport: { width: 405, height: 720 }, deviceScaleFactor: 2 });

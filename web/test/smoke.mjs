@@ -11,14 +11,12 @@
 // OVALITH_CHROMIUM: the browser (default: chromium on PATH); OVALITH_SHOTS: where the
 // screenshots go (default: shots/ beside this file).
 
-import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { findChromium, launch, serve } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '..', '..');
 const page = process.argv[2];
 if (!page) {
   console.error('usage: node smoke.mjs PAGE_FOLDER');
@@ -27,31 +25,6 @@ if (!page) {
 const shots = process.env.OVALITH_SHOTS || path.join(here, 'shots');
 mkdirSync(shots, { recursive: true });
 const shot = (name) => path.join(shots, name);
-
-// The browser on PATH, or the one named; never one of playwright's own downloads.
-function findChromium() {
-  if (process.env.OVALITH_CHROMIUM) return process.env.OVALITH_CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    return '';
-  }
-}
-
-function serve(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts', 'web-serve.py'), folder], {
-      stdio: ['ignore', 'pipe', 'ignore'],
-    });
-    server.on('error', reject);
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', (text) => {
-      const m = /open (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (m) resolve({ server, url: m[1] });
-    });
-    server.on('exit', (code) => reject(new Error(`the server stopped (${code})`)));
-  });
-}
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
@@ -186,27 +159,8 @@ if (!executablePath) {
 }
 const began = Date.now();
 const { server, url } = await serve(page);
-// No GPU here: WebGL runs on SwiftShader, on the CPU. No network either: nothing in the
-// background may try to reach one.
-const args = [
-  '--headless',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--disable-quic',
-  '--enable-unsafe-swiftshader',
-  '--use-angle=swiftshader',
-  '--ignore-gpu-blocklist',
-];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({
-  executablePath,
-  headless: true,
-  args,
-  ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
-});
+// Sound waits for a tap, as on a phone: playwright's default would let it start at once.
+const browser = await launch(executablePath, { ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
 console.log(`  ${browser.version()} at ${executablePath}`);
 try {
   const context = await browser.newContext({
