@@ -49,7 +49,9 @@ namespace {
 
 // Every tween starts from a fixed value (0 showing, 1 hiding), never from what is on screen,
 // and completes on the first step after its value came within 0.0005 of the target. Showing
-// makes the element active as the tween begins, hiding makes it inactive at the end.
+// makes the element active as the tween begins, hiding makes it inactive at the end. Each kind
+// says how it writes its value (Write); stepping and finishing are the same for all.
+template <typename Kind>
 struct GuiTween {
   GameObject& element;
   bool enable;
@@ -63,6 +65,11 @@ struct GuiTween {
     value = From();
   }
   bool Arrived() const { return std::fabs(To() - value) < 0.0005f; }
+  void Step(float t) { static_cast<Kind&>(*this).Write(Lerp(From(), To(), t)); }
+  void Finish() {
+    static_cast<Kind&>(*this).Write(To());
+    End();
+  }
   void End() {
     if (!enable) element.SetActive(false);
     if (endAction) endAction();
@@ -70,18 +77,14 @@ struct GuiTween {
 };
 
 // The alpha of an image or a text, in the colour it had when the tween began.
-struct GraphicAlpha : GuiTween {
+struct GraphicAlpha : GuiTween<GraphicAlpha> {
   Graphic& graphic;
   Color color{};
-  GraphicAlpha(Graphic& g, bool show, UiAction action) : GuiTween{g.Owner(), show, std::move(action)}, graphic(g) {}
+  GraphicAlpha(Graphic& g, bool show, UiAction action)
+      : GuiTween<GraphicAlpha>{g.Owner(), show, std::move(action)}, graphic(g) {}
   void Begin() {
-    GuiTween::Begin();
+    GuiTween<GraphicAlpha>::Begin();
     color = graphic.color;
-  }
-  void Step(float t) { Write(Lerp(From(), To(), t)); }
-  void Finish() {
-    Write(To());
-    End();
   }
   void Write(float alpha) {
     value = alpha;
@@ -90,14 +93,9 @@ struct GraphicAlpha : GuiTween {
   }
 };
 
-struct GroupAlpha : GuiTween {
+struct GroupAlpha : GuiTween<GroupAlpha> {
   CanvasGroup& group;
-  GroupAlpha(CanvasGroup& g, bool show) : GuiTween{g.Owner(), show, nullptr}, group(g) {}
-  void Step(float t) { Write(Lerp(From(), To(), t)); }
-  void Finish() {
-    Write(To());
-    End();
-  }
+  GroupAlpha(CanvasGroup& g, bool show) : GuiTween<GroupAlpha>{g.Owner(), show, nullptr}, group(g) {}
   void Write(float alpha) {
     value = alpha;
     group.alpha = alpha;
@@ -105,17 +103,12 @@ struct GroupAlpha : GuiTween {
 };
 
 // A uniform x and y scale; z keeps the value it had when the tween began.
-struct ElementScale : GuiTween {
+struct ElementScale : GuiTween<ElementScale> {
   float z = 1.0f;
-  ElementScale(GameObject& o, bool show, UiAction action) : GuiTween{o, show, std::move(action)} {}
+  ElementScale(GameObject& o, bool show, UiAction action) : GuiTween<ElementScale>{o, show, std::move(action)} {}
   void Begin() {
     z = element.LocalScale().z;
-    GuiTween::Begin();
-  }
-  void Step(float t) { Write(Lerp(From(), To(), t)); }
-  void Finish() {
-    Write(To());
-    End();
+    GuiTween<ElementScale>::Begin();
   }
   void Write(float s) {
     value = s;
