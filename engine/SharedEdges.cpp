@@ -16,15 +16,25 @@ glm::vec2 OutwardNormal(glm::vec2 a, glm::vec2 b, glm::vec2 opposite) {
 
 void SharedEdges::Clear(int width, int height) {
   edges.clear();
-  const int c = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) / CELL)) + 1);
-  const int r = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) / CELL)) + 1);
-  if (c != columns || r != rows) {
-    columns = c;
-    rows = r;
-    cells.assign(static_cast<std::size_t>(columns * rows), {});
-  } else {
-    for (auto& cell : cells) cell.clear();
-  }
+  entries.clear();
+  columns = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) / CELL)) + 1);
+  rows = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) / CELL)) + 1);
+  cellStart.assign(static_cast<std::size_t>(columns * rows + 1), 0);
+  byCell.clear();
+  sorted = true;
+}
+
+void SharedEdges::Sort() const {
+  // A counting sort: count each cell's edges, turn the counts into starts, place every edge at
+  // its cell's next free slot (which moves each start to its cell's end), then shift back.
+  std::fill(cellStart.begin(), cellStart.end(), 0);
+  for (const Entry& e : entries) ++cellStart[static_cast<std::size_t>(e.cell) + 1];
+  for (std::size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+  byCell.resize(entries.size());
+  for (const Entry& e : entries) byCell[static_cast<std::size_t>(cellStart[static_cast<std::size_t>(e.cell)]++)] = e.edge;
+  for (std::size_t c = cellStart.size() - 1; c > 0; --c) cellStart[c] = cellStart[c - 1];
+  cellStart[0] = 0;
+  sorted = true;
 }
 
 void SharedEdges::Add(const Mesh& mesh, std::span<const DrawVertex> points, int order, bool opaque) {
@@ -38,13 +48,14 @@ void SharedEdges::Add(const Mesh& mesh, std::span<const DrawVertex> points, int 
     if (normal == glm::vec2(0.0f)) continue;
     const int index = static_cast<int>(edges.size());
     edges.push_back({a, b, normal, order, opaque});
+    sorted = false;
     // Every cell the edge's box (grown by a pixel) touches, clipped to the screen.
     const int x0 = std::clamp(static_cast<int>(std::floor((std::min(a.x, b.x) - 1.0f) / CELL)), 0, columns - 1);
     const int x1 = std::clamp(static_cast<int>(std::floor((std::max(a.x, b.x) + 1.0f) / CELL)), 0, columns - 1);
     const int y0 = std::clamp(static_cast<int>(std::floor((std::min(a.y, b.y) - 1.0f) / CELL)), 0, rows - 1);
     const int y1 = std::clamp(static_cast<int>(std::floor((std::max(a.y, b.y) + 1.0f) / CELL)), 0, rows - 1);
     for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) cells[static_cast<std::size_t>(y * columns + x)].push_back(index);
+      for (int x = x0; x <= x1; ++x) entries.push_back({y * columns + x, index});
     }
   }
 }
@@ -54,8 +65,10 @@ bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after) c
   const int x = static_cast<int>(std::floor(p.x / CELL));
   const int y = static_cast<int>(std::floor(p.y / CELL));
   if (x < 0 || y < 0 || x >= columns || y >= rows) return false;
-  for (int index : cells[static_cast<std::size_t>(y * columns + x)]) {
-    const Edge& e = edges[static_cast<std::size_t>(index)];
+  if (!sorted) Sort();
+  const auto cell = static_cast<std::size_t>(y * columns + x);
+  for (int k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+    const Edge& e = edges[static_cast<std::size_t>(byCell[static_cast<std::size_t>(k)])];
     if ((after ? e.order <= order || !e.opaque : e.order >= order) || glm::dot(e.normal, normal) < 0.8f) continue;
     // Distance from p to the segment.
     const glm::vec2 d = e.b - e.a;

@@ -38,9 +38,20 @@ class SharedEdges {
     int order;
     bool opaque;
   };
+  struct Entry {
+    int cell;
+    int edge;
+  };
+  // The edges crossing each cell, as one flat list sorted by cell when first asked; every list
+  // keeps its capacity between frames, so a frame of play allocates nothing once the busiest
+  // board has been seen.
+  void Sort() const;
   static constexpr float CELL = 24.0f;  // pixels
   std::vector<Edge> edges;
-  std::vector<std::vector<int>> cells;  // the edges crossing each cell, kept between frames
+  std::vector<Entry> entries;           // in the order added
+  mutable std::vector<int> cellStart;   // cell c's edges are byCell[cellStart[c] .. cellStart[c + 1])
+  mutable std::vector<int> byCell;
+  mutable bool sorted = true;
   int columns = 0;
   int rows = 0;
 };
