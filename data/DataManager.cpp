@@ -10,7 +10,6 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "services/ServicesManager.h"
 
 namespace ovl {
 
@@ -121,7 +120,7 @@ void DataManager::CompleteLevel() {
 }
 
 void DataManager::SubmitToLeaderBoad() {
-  if (ServicesManager* services = ServicesManager::Instance()) services->ReportScore(currentScore);
+  if (scoreReporter) scoreReporter(currentScore);
 }
 
 void DataManager::SaveData() { writeData(fileKeyPath); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ class DataManager {
 
   // Sets the current score to 0; the arguments have no effect.
   void PlayLevel(int speed, int tier, bool saveId);
+  // Where a finished round's score goes. The services hub hands it over at set-up, so the store
+  // needs to know nothing above it; without one a score is only saved.
+  using ScoreReporter = std::function<void(int score)>;
+  void SetScoreReporter(ScoreReporter reporter) { scoreReporter = std::move(reporter); }
   // End of a round: raise the best score, save, report the round's score.
   void CompleteLevel();
   void SubmitToLeaderBoad();
@@ -55,6 +60,7 @@ class DataManager {
 
   std::filesystem::path fileKeyPath;
   std::optional<PlayerData> playerData;
+  ScoreReporter scoreReporter;
   int currentScore = 0;
   bool initialized = false;
   // Set when the save could not be read, or not moved aside: this launch never writes over it.

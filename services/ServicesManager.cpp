@@ -10,7 +10,11 @@ namespace ovl {
 
 void ServicesManager::Awake() {
   // Each step completes before the next; the screens come after all of them.
-  DataManager::Instance().Initialize();
+  DataManager& data = DataManager::Instance();
+  data.SetScoreReporter([](int score) {
+    if (ServicesManager* services = ServicesManager::Instance()) services->ReportScore(score);
+  });
+  data.Initialize();
   Application::SetTargetFrameRate(60);
   AnalyticsManager* analytics = AnalyticsManager::Instance();
   analytics->Init();
