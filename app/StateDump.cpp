@@ -56,13 +56,13 @@ json Prompts(const GameScene& scene) {
 
 // What the game asked of the outside services in this run.
 void DumpServices(Engine& engine, json& out) {
-  const LeaderBoardHandler* leaderboard = LeaderBoardHandler::Instance();
+  const LeaderBoardHandler* leaderboard = LeaderBoardHandler::Existing();
   const LeaderboardOverlay* board = engine.scene.FindObjectOfType<LeaderboardOverlay>();
   out["leaderboard"] = {{"IsLoggedIn", leaderboard != nullptr && leaderboard->IsLoggedIn()},
                         {"submitted", leaderboard != nullptr ? json(leaderboard->Submitted()) : json::array()},
                         {"showing", board != nullptr && board->IsShowing()}};
   json events = json::array();
-  if (const AnalyticsManager* analytics = AnalyticsManager::Instance()) {
+  if (const AnalyticsManager* analytics = AnalyticsManager::Existing()) {
     for (const LoggedEvent& e : analytics->Logged()) {
       json params = json::array();
       for (const auto& [key, value] : e.params) params.push_back(json::array({key, value}));
@@ -170,7 +170,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
                    {"orthographicSize", scene.MainCamera().orthographicSize}};
 
   json pool = json::object();
-  if (ObjectPool* p = ObjectPool::Instance()) {
+  if (ObjectPool* p = ObjectPool::Existing()) {
     for (const auto& s : p->GetStats()) pool[s.prefab] = {{"copies", s.copies}, {"inUse", s.inUse}};
   }
   out["pool"] = pool;
@@ -195,7 +195,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json playing = json::array();
   json log = json::array();
-  if (AudioManager* audio = AudioManager::Instance()) {
+  if (AudioManager* audio = AudioManager::Existing()) {
     for (const auto& [path, source] : audio->Players()) {
       if (source != nullptr && source->IsPlaying()) playing.push_back(path);
     }

@@ -44,6 +44,14 @@ class Singleton : public Behaviour {
     return state.instance;
   }
 
+  // The service if there is one, never a new one: for code that only reads it (a state dump
+  // must not change the state it reports).
+  static T* Existing() {
+    SyncWithRun();
+    if (state.instance != nullptr) return state.instance;
+    return Engine::Current().scene.FindObjectOfType<T>();
+  }
+
   void OnDestroy() override {
     // An object of an earlier run going away late says nothing about the current run.
     if (run != Engine::Current().Generation()) return;

@@ -17,7 +17,6 @@ class Component {
   virtual ~Component() = default;
 
   GameObject& Owner() const { return *owner; }
-  GameObject& gameObject() const { return *owner; }
 
   // Called once, right after the component has been added to its object.
   virtual void Awake() {}

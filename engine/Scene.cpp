@@ -57,6 +57,8 @@ void Scene::FlushDestroyed() {
   std::vector<GameObject*> doomed;
   doomed.swap(pendingDestroy);
   for (GameObject* o : doomed) {
+    // An animation of an object that is gone must never touch the memory it leaves.
+    routines.StopTargeting(o);
     for (const auto& c : o->Components()) {
       c->OnDestroy();
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) Unregister(*b);

@@ -707,9 +707,5 @@ Routine GameController::AnimateArcRadius(MovingCircle& rotCircle, const Color& s
                                          float speed, TweenAction endAction) {
   return ovl::AnimateArcRadius(rotCircle, startColor, targetRadius, speed, std::move(endAction));
 }
-void GameController::AnimateMovingArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed,
-                                           bool enableAtEnd) {
-  StartRoutine(AnimateArcAngle(circleMesh, targetAngle, speed, enableAtEnd));
-}
 
 }  // namespace ovl

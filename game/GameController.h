@@ -159,7 +159,6 @@ class GameController : public Behaviour {
   Routine AnimateArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
   Routine AnimateArcRadius(MovingCircle& rotCircle, const Color& startColor, float targetRadius, float speed,
                            TweenAction endAction);
-  void AnimateMovingArcAngle(BuildCircleMesh& circleMesh, float targetAngle, float speed, bool enableAtEnd);
 
   Routine TutorialRoutine();
   void StartFlight(MovingCircle& piece);

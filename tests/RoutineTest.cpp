@@ -270,6 +270,21 @@ TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
   EXPECT_FALSE(freedA);
 }
 
+TEST_F(RoutineTest, DestroyingATargetStopsTheRoutinesThatAnimateIt) {
+  GameObject& piece = engine.scene.CreateObject("piece");
+  bool freedOnPiece = false;
+  bool freedOwn = false;
+  Frame([&] {
+    a->StartRoutine(Ticker(&journal, "piece", &freedOnPiece), piece);
+    a->StartRoutine(Ticker(&journal, "own", &freedOwn));
+  });
+  ASSERT_EQ(Routines().CountTargeting(&piece), 1);
+  Frame([&] { engine.scene.Destroy(piece); });
+  EXPECT_TRUE(freedOnPiece) << "an animation of a destroyed object goes with it";
+  EXPECT_EQ(journal.TagsIn(2), (Strings{"own"})) << "its owner's other routines go on";
+  EXPECT_FALSE(freedOwn);
+}
+
 enum class StopWay { ByHandle, StopAll, ThroughAMethod, ThroughARoutineItStarts };
 
 Routine StopOther(Probe* owner, const RoutineHandle* target) {

@@ -51,6 +51,18 @@ TEST_F(SingletonTest, FirstUseCreatesOneNamedPersistentObject) {
   EXPECT_EQ(service->setUps, 1);
 }
 
+TEST_F(SingletonTest, ExistingOnlyFindsAndNeverCreates) {
+  const int before = CountObjects(engine);
+  EXPECT_EQ(TestService::Existing(), nullptr);
+  EXPECT_EQ(CountObjects(engine), before) << "reading a service that is not there creates none";
+  // One placed in the scene by hand is found, untouched.
+  TestService& placed = engine.scene.CreateObject("placed").AddComponent<TestService>();
+  EXPECT_EQ(TestService::Existing(), &placed);
+  EXPECT_FALSE(placed.Owner().Persistent());
+  EXPECT_EQ(TestService::Instance(), &placed);
+  EXPECT_EQ(CountObjects(engine), before + 1);
+}
+
 TEST_F(SingletonTest, SetUpThatReachesInstanceGetsTheServiceBeingCreated) {
   const int before = CountObjects(engine);
   ReentrantService* service = ReentrantService::Instance();
