@@ -365,6 +365,11 @@ bool PrepareOwnFolder(const std::filesystem::path& folder, std::string* error) {
   }
   struct stat entry {};
   if (::lstat(folder.c_str(), &entry) != 0) {
+    if (errno == ENOTDIR) {
+      SetError(error, "cannot create " + Quoted(folder) + ": " +
+                          BlockedPathReason(folder, std::error_code(ENOTDIR, std::generic_category())));
+      return false;
+    }
     if (errno != ENOENT) {
       SetError(error, Describe("cannot look at", folder, errno));
       return false;
