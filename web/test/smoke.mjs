@@ -3,6 +3,7 @@
 // demo and a few taps of ours, a miss, the continue declined with Escape, the screenshot shared
 // (a download here, the share sheet where the browser has one), the exit prompt's Quit coming
 // back to the menu, the best score, the leaderboard and the analytics log kept across a reload,
+// a second tab on the same saved data that plays but writes nothing while the first is open,
 // the social link opening a tab after its app link failed, a damaged settings file moved aside,
 // Space as a tap, and a landscape window's portrait column. The game's state is read through
 // the page's state dump (the headless runner's keys); screenshots are written to look at.
