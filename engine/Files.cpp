@@ -200,6 +200,48 @@ std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& pa
   return std::nullopt;
 }
 
+// The descriptor a name stands for, as a shell reads it: /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N (also at the end of a link), or -1.
+int DescriptorNamed(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::string text = at.lexically_normal().string();
+    if (text == "/dev/stdout") return STDOUT_FILENO;
+    if (text == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+      if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+      int number = 0;
+      for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || number > 100000) return -1;
+        number = number * 10 + (text[i] - '0');
+      }
+      return number;
+    }
+    struct stat entry {};
+    if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return -1;
+    std::error_code code;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, code);
+    if (code) return -1;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return -1;
+}
+
+// Onto a descriptor the game was given open (its standard output): written where it stands,
+// appended if it was opened to append, never replaced.
+bool WriteToDescriptor(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                       std::string* error) {
+  if (::fcntl(fd, F_GETFD) < 0) {
+    SetError(error, Describe("cannot write", path, errno));
+    return false;
+  }
+  if (!WriteAll(fd, bytes)) {
+    SetError(error, Describe("cannot write", path, errno));
+    return false;
+  }
+  return true;
+}
+
 // A device or a pipe: opened as it is, never created, truncated or waited on.
 bool WriteInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -344,6 +386,7 @@ bool AppendToFile(const std::filesystem::path& path, std::string_view text, std:
 }
 
 bool WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  if (const int fd = DescriptorNamed(path); fd >= 0) return WriteToDescriptor(fd, path, bytes, error);
   struct stat entry {};
   if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return WriteFileAtomic(path, bytes, error);
   struct stat target {};

@@ -252,6 +252,13 @@ TEST_F(FoldersTest, TheDumpCanGoToStandardOutput) {
   const Result filed = RunGame("--headless --frames 5 " + Folders() + "--dump-state /dev/stdout", "", Quote(out));
   EXPECT_EQ(filed.status, 0) << filed.output;
   EXPECT_EQ(nlohmann::json::parse(ReadText(out), nullptr, false)["frame"], 4) << ReadText(out);
+  // Added to what is there when the shell opened it to append, as any program's output would be.
+  WriteText(out, "an earlier line\n");
+  const Result appended = RunGame("--headless --frames 5 " + Folders() + "--dump-state /dev/stdout", "", ">" + Quote(out));
+  EXPECT_EQ(appended.status, 0) << appended.output;
+  const std::string text = ReadText(out);
+  EXPECT_EQ(text.rfind("an earlier line\n{", 0), 0u) << text;
+  EXPECT_EQ(nlohmann::json::parse(text.substr(text.find('{')), nullptr, false)["frame"], 4) << text;
   EXPECT_TRUE(fs::is_symlink("/dev/stdout")) << "the system's link is left alone";
 }
 

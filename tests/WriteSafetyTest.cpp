@@ -66,6 +66,19 @@ TEST_F(WriteSafetyTest, ALinkPlantedAtTheOldTemporaryNameIsNeitherWrittenThrough
   }
 }
 
+TEST_F(WriteSafetyTest, APipePlantedAtTheOldTemporaryNameNeverHoldsUpAWrite) {
+  for (const char* name : {"info.dat", "settings.json", "leaderboard.json", "screenshot.jpg"}) {
+    SCOPED_TRACE(name);
+    const fs::path target = dir.Path() / name;
+    const fs::path planted = dir.Path() / (std::string(name) + ".tmp");
+    ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    const int status = InChild([&] { return WriteFileAtomic(target, std::string_view("whole")) ? 0 : 1; });
+    EXPECT_EQ(status, 0) << "written at once (-1: it waited on the pipe)";
+    EXPECT_EQ(ReadText(target), "whole");
+    EXPECT_EQ(fs::symlink_status(planted).type(), fs::file_type::fifo);
+  }
+}
+
 TEST_F(WriteSafetyTest, EachWriteHasATemporaryNameOfItsOwn) {
   // Two writers of one file never share a temporary file: each stops before its rename here.
   const fs::path target = dir.Path() / "info.dat";
