@@ -200,8 +200,9 @@ std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-// The descriptor a name stands for, as a shell reads it: /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N (also at the end of a link), or -1.
+// The game's standard output or error when a name stands for it, as a shell reads it:
+// /dev/stdout, /dev/stderr, /dev/fd/1 and /proc/self/fd/1 (2), also at the end of a link; else
+// -1. Other descriptors are the game's own business (its lock, its sound device), never written.
 int DescriptorNamed(const std::filesystem::path& path) {
   std::filesystem::path at = path;
   for (int hop = 0; hop < 40; ++hop) {
@@ -215,7 +216,7 @@ int DescriptorNamed(const std::filesystem::path& path) {
         if (text[i] < '0' || text[i] > '9' || number > 100000) return -1;
         number = number * 10 + (text[i] - '0');
       }
-      return number;
+      return number == STDOUT_FILENO || number == STDERR_FILENO ? number : -1;
     }
     struct stat entry {};
     if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return -1;
