@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "app/Autoplayer.h"
+#include "app/DataFolders.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
 #include "app/Invariants.h"
@@ -39,14 +40,14 @@ namespace {
 
 bool WriteDump(Engine& engine, const GameScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
   std::string error;
-  if (WriteFileAtomic(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
+  if (WriteOutputFile(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
   Log::Error("could not write the state dump " + file.string() + ": " + error);
   return false;
 }
 
 bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
   std::string error;
-  if (WriteFileAtomic(file, scene.Dump(frame).dump(2) + "\n", &error)) return true;
+  if (WriteOutputFile(file, scene.Dump(frame).dump(2) + "\n", &error)) return true;
   Log::Error("could not write the state dump " + file.string() + ": " + error);
   return false;
 }
@@ -82,6 +83,7 @@ namespace {
 // What a run holds from start to end. The drawing targets outlive the engine: its texts give
 // their textures back on the way out.
 struct Session {
+  FolderLock dataLock;  // held until the very end, after the last save
   std::unique_ptr<SdlWindow> window;
   std::unique_ptr<OffscreenTarget> offscreen;
   Engine engine;
@@ -127,13 +129,9 @@ int LoadScript(const RunOptions& options, InputScript& script) {
   return 0;
 }
 
-// The folders, the random source, the settings and the UI of the engine; returns the seed.
+// The random source, the settings and the UI of the engine (its folders are ready); returns the
+// seed.
 std::uint64_t SetUpEngine(const RunOptions& options, Engine& engine) {
-  engine.app.persistentDataPath = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  engine.app.temporaryCachePath = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
-  std::error_code ec;
-  std::filesystem::create_directories(engine.app.persistentDataPath, ec);
-  std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
   const std::uint64_t seed =
       options.seed.value_or(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   engine.random.Seed(seed);
@@ -342,6 +340,7 @@ int Run(const RunOptions& options) {
   }
 
   Session session;
+  if (PrepareFolders(options.dataDir, options.cacheDir, session.engine.app, session.dataLock) != 0) return 1;
   const std::uint64_t seed = SetUpEngine(options, session.engine);
   if (const int status = OpenBackends(options, assets, session)) return status;
   Engine& engine = session.engine;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -9,7 +10,23 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 
+namespace {
+// A write past the file-size limit, or into a pipe whose reader has gone, fails like any other
+// write (EFBIG, EPIPE) instead of ending the game. A handler that does nothing, not SIG_IGN, so
+// the programs the game starts get the default back.
+void CarryOn(int) {}
+void WritesFailInsteadOfKilling() {
+  struct sigaction action {};
+  action.sa_handler = CarryOn;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  WritesFailInsteadOfKilling();
   ovl::RunOptions options;
   CLI::App app{"Ovalith: a one-finger arcade game. Tap to drop the arc into the gap.", "ovalith"};
   app.set_version_flag("--version", std::string("ovalith ") + OVALITH_VERSION);

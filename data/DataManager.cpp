@@ -87,6 +87,13 @@ void DataManager::readData(const std::filesystem::path& path) {
 }
 
 void DataManager::KeepAside(const std::filesystem::path& path, std::string_view what, const std::string& reason) {
+  if (Application::KeepsDataInMemory()) {
+    // The copy of the game that holds the data folder judges its files; this one only reads.
+    leaveFileAlone = true;
+    Log::Error("save file " + path.string() + " " + std::string(what) + " (" + reason +
+               "); another copy of the game holds the data folder, so it is left as it is");
+    return;
+  }
   // A fresh record replaces it, but its bytes are kept for whoever wants the old best back.
   std::string error;
   if (const auto keptAs = MoveAside(path, ".bad", &error)) {
@@ -100,7 +107,8 @@ void DataManager::KeepAside(const std::filesystem::path& path, std::string_view 
 }
 
 void DataManager::writeData(const std::filesystem::path& path) {
-  if (!playerData || leaveFileAlone) return;
+  // Another copy holding the data folder writes it; this one keeps its best in memory.
+  if (!playerData || leaveFileAlone || Application::KeepsDataInMemory()) return;
   std::string error;
   if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
     Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");

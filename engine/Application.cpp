@@ -1,6 +1,9 @@
 #include "engine/Application.h"
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -9,6 +12,10 @@ namespace ovl {
 
 const std::filesystem::path& Application::PersistentDataPath() { return Engine::Current().app.persistentDataPath; }
 const std::filesystem::path& Application::TemporaryCachePath() { return Engine::Current().app.temporaryCachePath; }
+bool Application::KeepsDataInMemory() {
+  const Engine* engine = Engine::CurrentOrNull();
+  return engine != nullptr && engine->app.keepDataInMemory;
+}
 void Application::SetTargetFrameRate(int fps) { Engine::Current().app.targetFrameRate = fps; }
 int Application::TargetFrameRate() { return Engine::Current().app.targetFrameRate; }
 void Application::SetFullScreen(bool value) { Engine::Current().app.fullScreen = value; }
@@ -23,15 +30,34 @@ void Application::OpenURL(const std::string& url) {
 }
 
 namespace {
-std::filesystem::path XdgDir(const char* variable, const char* fallback) {
-  if (const char* v = std::getenv(variable); v != nullptr && *v == '/') return std::filesystem::path(v) / "ovalith";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-    return std::filesystem::path(home) / fallback / "ovalith";
-  return std::filesystem::temp_directory_path() / "ovalith";
+// An absolute path from the environment, or nothing.
+const char* AbsoluteFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value == '/' ? value : nullptr;
+}
+
+std::filesystem::path XdgDir(const char* variable, const char* underHome) {
+  if (const char* v = AbsoluteFromEnvironment(variable)) return std::filesystem::path(v) / "ovalith";
+  if (const char* home = AbsoluteFromEnvironment("HOME")) return std::filesystem::path(home) / underHome / "ovalith";
+  return {};
 }
 }  // namespace
 
-std::filesystem::path DefaultDataDir() { return XdgDir("XDG_DATA_HOME", ".local/share"); }
-std::filesystem::path DefaultCacheDir() { return XdgDir("XDG_CACHE_HOME", ".cache"); }
+std::filesystem::path DefaultDataDir(std::string* error) {
+  std::filesystem::path folder = XdgDir("XDG_DATA_HOME", ".local/share");
+  if (folder.empty() && error != nullptr)
+    *error = "no folder for the saved data: neither HOME nor XDG_DATA_HOME is set to an absolute path "
+             "(set one, or give --data-dir)";
+  return folder;
+}
+
+std::filesystem::path DefaultCacheDir() {
+  std::filesystem::path folder = XdgDir("XDG_CACHE_HOME", ".cache");
+  if (!folder.empty()) return folder;
+  std::error_code code;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(code);
+  if (code) temp = "/tmp";
+  return temp / ("ovalith-" + std::to_string(::geteuid()));
+}
 
 }  // namespace ovl

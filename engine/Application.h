@@ -11,6 +11,9 @@ namespace ovl {
 struct ApplicationState {
   std::filesystem::path persistentDataPath;
   std::filesystem::path temporaryCachePath;
+  // Another copy of the game holds the data folder: this run writes nothing there (no save, no
+  // settings, no board, no analytics); what it would save stays in memory.
+  bool keepDataInMemory = false;
   int targetFrameRate = 60;
   bool fullScreen = false;
   bool quitRequested = false;
@@ -21,6 +24,8 @@ class Application {
  public:
   static const std::filesystem::path& PersistentDataPath();
   static const std::filesystem::path& TemporaryCachePath();
+  // See ApplicationState::keepDataInMemory; false when no engine runs.
+  static bool KeepsDataInMemory();
   static void SetTargetFrameRate(int fps);
   static int TargetFrameRate();
   static void SetFullScreen(bool value);
@@ -30,8 +35,13 @@ class Application {
   static void OpenURL(const std::string& url);
 };
 
-// The platform's conventions for the two folders ($XDG_DATA_HOME/ovalith, $XDG_CACHE_HOME/ovalith).
-std::filesystem::path DefaultDataDir();
+// The platform's conventions for the two folders: $XDG_DATA_HOME/ovalith (else
+// $HOME/.local/share/ovalith) and $XDG_CACHE_HOME/ovalith (else $HOME/.cache/ovalith); a
+// variable counts only when it is an absolute path. The saved data never goes to a shared
+// temporary folder: without either, DefaultDataDir gives an empty path and says why in *error.
+// The cache, which holds nothing that matters, falls back to a folder of this user's own in the
+// temporary folder (ovalith-UID), which the caller checks like any other.
+std::filesystem::path DefaultDataDir(std::string* error = nullptr);
 std::filesystem::path DefaultCacheDir();
 
 }  // namespace ovl

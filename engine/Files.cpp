@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <system_error>
 
 // POSIX file calls live only in this file, so a port swaps them here.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ namespace {
 
 std::atomic<bool> failBeforeRename{false};
 std::atomic<int> moveAsideFault{0};
+std::atomic<int> writeFault{0};
 std::mutex readFaultMutex;
 std::filesystem::path readFaultPath;
 int readFaultErrno = 0;
@@ -114,6 +117,165 @@ int RenameWithoutReplacing(const std::filesystem::path& from, const std::filesys
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Eight hex digits of a temporary file's name: a name of its own for each writer and write.
+std::string TemporaryTag() {
+  static std::mutex mutex;
+  static std::mt19937_64 generator(std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32));
+  std::uint64_t value = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    value = generator();
+  }
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(value & 0xffffffffu));
+  return tag;
+}
+
+// NAME.tmp (as earlier versions named it) or NAME.XXXXXXXX.tmp.
+bool IsTemporaryName(std::string_view entry, std::string_view name) {
+  if (entry.size() < name.size() || entry.substr(0, name.size()) != name) return false;
+  const std::string_view rest = entry.substr(name.size());
+  if (rest == ".tmp") return true;
+  if (rest.size() != 13 || rest[0] != '.' || rest.substr(9) != ".tmp") return false;
+  for (const char c : rest.substr(1, 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// A new file beside path that nothing else has: created, never opened if anything (a file, a
+// link, a pipe) already holds the name. The descriptor, or -1 with errno; temp names it.
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix = ".";
+    suffix += TemporaryTag();
+    suffix += ".tmp";
+    temp = WithSuffix(path, suffix);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Why a folder could not be made: a link to nothing or a file somewhere on its way says more
+// than "File exists".
+std::string BlockedPathReason(const std::filesystem::path& folder, const std::error_code& code) {
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    struct stat entry {};
+    if (::lstat(at.c_str(), &entry) == 0) {
+      struct stat target {};
+      if (S_ISLNK(entry.st_mode) && ::stat(at.c_str(), &target) != 0) {
+        std::error_code ignored;
+        const std::filesystem::path to = std::filesystem::read_symlink(at, ignored);
+        return Quoted(at) + " is a link to " + Quoted(to) + ", which does not exist";
+      }
+      if (!S_ISLNK(entry.st_mode) && !S_ISDIR(entry.st_mode)) return Quoted(at) + " is not a folder";
+      break;
+    }
+    if (at == at.parent_path()) break;
+  }
+  return code.message();
+}
+
+// Where a chain of links ends: the name a shell would create or replace.
+std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& path, std::string* error) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat entry {};
+    if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return at;
+    std::error_code code;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, code);
+    if (code) {
+      SetError(error, "cannot follow the link " + Quoted(at) + ": " + code.message());
+      return std::nullopt;
+    }
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  SetError(error, "cannot follow the link " + Quoted(path) + ": " + std::strerror(ELOOP));
+  return std::nullopt;
+}
+
+// The game's standard output or error when a name stands for it, as a shell reads it:
+// /dev/stdout, /dev/stderr, /dev/fd/1 and /proc/self/fd/1 (2), also at the end of a link; else
+// -1. Other descriptors are the game's own business (its lock, its sound device), never written.
+int DescriptorNamed(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::string text = at.lexically_normal().string();
+    if (text == "/dev/stdout") return STDOUT_FILENO;
+    if (text == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+      if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) continue;
+      int number = 0;
+      for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || number > 100000) return -1;
+        number = number * 10 + (text[i] - '0');
+      }
+      return number == STDOUT_FILENO || number == STDERR_FILENO ? number : -1;
+    }
+    struct stat entry {};
+    if (::lstat(at.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return -1;
+    std::error_code code;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, code);
+    if (code) return -1;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return -1;
+}
+
+// Onto a descriptor the game was given open (its standard output): written where it stands,
+// appended if it was opened to append, never replaced.
+bool WriteToDescriptor(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                       std::string* error) {
+  if (::fcntl(fd, F_GETFD) < 0) {
+    SetError(error, Describe("cannot write", path, errno));
+    return false;
+  }
+  if (!WriteAll(fd, bytes)) {
+    SetError(error, Describe("cannot write", path, errno));
+    return false;
+  }
+  return true;
+}
+
+// A device or a pipe: opened as it is, never created, truncated or waited on.
+bool WriteInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    if (errno == ENXIO) {
+      SetError(error, "cannot write " + Quoted(path) + ": it is a pipe that nothing reads");
+    } else {
+      SetError(error, Describe("cannot open", path, errno));
+    }
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) {
+    SetError(error, Describe("cannot look at", path, errno));
+    return false;
+  }
+  // A regular file put there meanwhile was opened without harm; it is replaced whole instead.
+  if (S_ISREG(info.st_mode)) {
+    file.Close();
+    return WriteFileAtomic(path, bytes, error);
+  }
+  // A reader is there: from now on the write may wait for it, as a shell's would.
+  if (const int flags = ::fcntl(file.Get(), F_GETFL); flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  if (!WriteAll(file.Get(), bytes)) {
+    SetError(error, Describe("cannot write", path, errno));
+    return false;
+  }
+  if (!file.Close()) {
+    SetError(error, Describe("cannot close", path, errno));
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
@@ -126,17 +288,24 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) {
-      SetError(error, "cannot create folder '" + folder.string() + "': " + code.message());
+      SetError(error, "cannot create folder '" + folder.string() + "': " + BlockedPathReason(folder, code));
       return false;
     }
   }
 
-  const std::filesystem::path temp = WithSuffix(path, ".tmp");
-  FileHandle file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  std::filesystem::path temp;
+  if (const int injected = writeFault.load(); injected != 0) {
+    SetError(error, Describe("cannot create a temporary file beside", path, injected));
+    return false;
+  }
+  FileHandle file(CreateTemporary(path, temp));
   if (file.Get() < 0) {
     SetError(error, Describe("cannot create", temp, errno));
     return false;
   }
+  // The new file gets the mode of the one it replaces (a read-only save stays read-only).
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.Get(), old.st_mode & 07777);
   if (!WriteAll(file.Get(), bytes)) {
     SetError(error, Describe("cannot write", temp, errno));
     ::unlink(temp.c_str());
@@ -167,19 +336,42 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uin
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  return WriteFileAtomic(path, std::span<const std::uint8_t>(data, text.size()), error);
+  return WriteFileAtomic(path, AsBytes(text), error);
 }
 
 bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  // Never through a link, never waiting on a pipe; what is there is looked at once open.
+  FileHandle file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
   if (file.Get() < 0) {
-    SetError(error, Describe("cannot open", path, errno));
+    const int errorNumber = errno;
+    if (errorNumber == ELOOP) {
+      SetError(error, "cannot append to " + Quoted(path) + ": it is a link, and only a regular file is appended to");
+    } else if (errorNumber == ENXIO) {
+      SetError(error, "cannot append to " + Quoted(path) + ": it is a pipe, not a regular file");
+    } else {
+      SetError(error, Describe("cannot open", path, errorNumber));
+    }
     return false;
   }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!WriteAll(file.Get(), std::span<const std::uint8_t>(data, text.size()))) {
-    SetError(error, Describe("cannot append to", path, errno));
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) {
+    SetError(error, Describe("cannot look at", path, errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    SetError(error, "cannot append to " + Quoted(path) + ": it is not a regular file");
+    return false;
+  }
+  if (!WriteAll(file.Get(), AsBytes(text))) {
+    const int errorNumber = errno;
+    // A line is whole or absent: what this call got onto the disk is cut off again.
+    if (::ftruncate(file.Get(), info.st_size) != 0) {
+      SetError(error, Describe("cannot append to", path, errorNumber) + ", and the part written stays: " +
+                          std::strerror(errno));
+      return false;
+    }
+    SetError(error, Describe("cannot append to", path, errorNumber));
     return false;
   }
   if (::fsync(file.Get()) != 0) {
@@ -192,6 +384,131 @@ bool AppendToFile(const std::filesystem::path& path, std::string_view text, std:
   }
   NotifyWritten(path);
   return true;
+}
+
+bool WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+  if (const int fd = DescriptorNamed(path); fd >= 0) return WriteToDescriptor(fd, path, bytes, error);
+  struct stat entry {};
+  if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return WriteFileAtomic(path, bytes, error);
+  struct stat target {};
+  const bool reached = ::stat(path.c_str(), &target) == 0;
+  if (reached && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return WriteInPlace(path, bytes, error);
+  if (!S_ISLNK(entry.st_mode)) return WriteFileAtomic(path, bytes, error);
+  const std::optional<std::filesystem::path> resolved = FollowLinks(path, error);
+  return resolved && WriteFileAtomic(*resolved, bytes, error);
+}
+
+bool WriteOutputFile(const std::filesystem::path& path, std::string_view text, std::string* error) {
+  return WriteOutputFile(path, AsBytes(text), error);
+}
+
+bool PrepareOwnFolder(const std::filesystem::path& folder, std::string* error) {
+  if (folder.empty()) {
+    SetError(error, "no folder given");
+    return false;
+  }
+  struct stat entry {};
+  if (::lstat(folder.c_str(), &entry) != 0) {
+    if (errno == ENOTDIR) {
+      SetError(error, "cannot create " + Quoted(folder) + ": " +
+                          BlockedPathReason(folder, std::error_code(ENOTDIR, std::generic_category())));
+      return false;
+    }
+    if (errno != ENOENT) {
+      SetError(error, Describe("cannot look at", folder, errno));
+      return false;
+    }
+    std::error_code code;
+    if (const std::filesystem::path parent = folder.parent_path(); !parent.empty())
+      std::filesystem::create_directories(parent, code);
+    if (code || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
+      if (!code) code = std::error_code(errno, std::generic_category());
+      SetError(error, "cannot create " + Quoted(folder) + ": " + BlockedPathReason(folder, code));
+      return false;
+    }
+    if (::lstat(folder.c_str(), &entry) != 0) {
+      SetError(error, Describe("cannot look at", folder, errno));
+      return false;
+    }
+  }
+  struct stat info = entry;
+  if (S_ISLNK(entry.st_mode)) {
+    if (::stat(folder.c_str(), &info) != 0) {
+      SetError(error, Quoted(folder) + " is a link to nothing");
+      return false;
+    }
+    // A link is only as safe as the folder it sits in: there, another user could aim it anywhere.
+    struct stat holder {};
+    const std::filesystem::path parent = folder.parent_path().empty() ? "." : folder.parent_path();
+    if (::stat(parent.c_str(), &holder) == 0 &&
+        ((holder.st_uid != ::geteuid() && holder.st_uid != 0) || (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+      SetError(error, Quoted(folder) + " is a link in " + Quoted(parent) + ", where others can write");
+      return false;
+    }
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    SetError(error, Quoted(folder) + " is not a folder");
+    return false;
+  }
+  if (info.st_uid != ::geteuid()) {
+    SetError(error, Quoted(folder) + " belongs to another user (uid " + std::to_string(info.st_uid) + ", not " +
+                        std::to_string(::geteuid()) + ")");
+    return false;
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    SetError(error, "others can write to " + Quoted(folder) + " (mode " + mode + "; 'chmod go-w' it)");
+    return false;
+  }
+  return true;
+}
+
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string_view> names) {
+  std::error_code code;
+  for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+    const std::string entry = it->path().filename().string();
+    bool ours = false;
+    for (const std::string_view name : names) ours = ours || IsTemporaryName(entry, name);
+    if (!ours) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+FolderLock::~FolderLock() { Release(); }
+
+void FolderLock::Release() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+FolderLock::Outcome FolderLock::Take(const std::filesystem::path& folder, std::string* error) {
+  Release();
+  const std::filesystem::path file = folder / std::string(FILE_NAME);
+  int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (descriptor < 0) descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  if (descriptor >= 0 && (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(descriptor);
+    descriptor = -1;
+  }
+  // A folder where no lock file can be made (read-only): the folder itself is locked.
+  if (descriptor < 0) descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    SetError(error, Describe("cannot lock", folder, errno));
+    return Outcome::Failed;
+  }
+  while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int errorNumber = errno;
+    if (errorNumber == EINTR) continue;
+    ::close(descriptor);
+    if (errorNumber == EWOULDBLOCK) return Outcome::HeldElsewhere;
+    SetError(error, Describe("cannot lock", folder, errorNumber));
+    return Outcome::Failed;
+  }
+  fd = descriptor;
+  return Outcome::Held;
 }
 
 FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
@@ -297,6 +614,7 @@ void SetReadFault(const std::filesystem::path& path, int errorNumber) {
 }
 
 void SetMoveAsideFault(int errorNumber) { moveAsideFault.store(errorNumber); }
+void SetWriteFault(int errorNumber) { writeFault.store(errorNumber); }
 }  // namespace testing
 
 }  // namespace ovl

@@ -13,15 +13,63 @@
 
 namespace ovl {
 
-// Creates missing parent folders. The temporary file is path + ".tmp"; a leftover from an
-// earlier crash is simply overwritten.
+// Creates missing parent folders. The temporary file beside it has a name of its own for each
+// write (path + "." + eight hex digits + ".tmp"), is created new (never through a link, never
+// over anything already there) and gets the mode of the file it replaces. A leftover from a
+// crash is left alone here; RemoveStaleTemporaryFiles clears it at start.
 bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
 
-// Appends the text at the end of the file (created if missing) and flushes it to disk. A crash
-// can cut off only what this call appended; what was there stays.
+// Appends the text at the end of the file (created if missing) and flushes it to disk. Only a
+// regular file is appended to: a link, a pipe or a device there is refused (never followed,
+// never waited on). A write cut short (a full disk, a file-size limit) is undone, so the file
+// keeps only whole appends; a crash can cut off only what this call appended.
 bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+
+// A file the user named on the command line or in a script (a dump, a screenshot), written as
+// the shell would: a device or a pipe there is written in place (opened without creating or
+// truncating it and without waiting, so a pipe nobody reads fails at once), a link is followed
+// and stays a link (the file it points to is replaced whole), and anything else is written
+// whole or not at all as WriteFileAtomic does.
+bool WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                     std::string* error = nullptr);
+bool WriteOutputFile(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+
+// A folder the game keeps its own files in (the data folder, the cache): created (mode 0700)
+// with its parents if missing, then checked as an SSH client checks its ~/.ssh. False with
+// *error set to one phrase when it is not a folder (a file or a link to nothing in the way),
+// cannot be created, belongs to another user, or can be written by others.
+bool PrepareOwnFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+
+// Removes what a killed writer left in the folder: the temporary files of the given names
+// (NAME.tmp, and NAME + "." + eight hex digits + ".tmp"). Only call it while no other writer
+// can be at work there (under the folder's lock).
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string_view> names);
+
+// An advisory lock (flock) on the lock file inside a folder, held for as long as this lives,
+// so that two copies of the game never write the same folder.
+class FolderLock {
+ public:
+  static constexpr std::string_view FILE_NAME = "ovalith.lock";
+  enum class Outcome {
+    Held,           // this copy holds the folder
+    HeldElsewhere,  // another copy does
+    Failed,         // no lock could be taken at all (*error says why)
+  };
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+  // Never waits. On a folder where no lock file can be made (read-only), the folder itself is
+  // locked instead.
+  Outcome Take(const std::filesystem::path& folder, std::string* error = nullptr);
+  void Release();
+  bool Held() const { return fd >= 0; }
+
+ private:
+  int fd = -1;
+};
 
 enum class ReadStatus {
   Ok,
@@ -71,6 +119,9 @@ void SetFailBeforeRename(bool fail);
 void SetReadFault(const std::filesystem::path& path, int errorNumber);
 // While set, MoveAside fails as if the rename had failed with this error number (EROFS); 0 clears.
 void SetMoveAsideFault(int errorNumber);
+// While set, WriteFileAtomic fails as if its temporary file could not be created, with this
+// error number (ENOSPC, EACCES); 0 clears.
+void SetWriteFault(int errorNumber);
 }  // namespace testing
 
 }  // namespace ovl

@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Application.h"
 #include "engine/Excerpt.h"
 #include "engine/Files.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 
 namespace ovl {
@@ -18,7 +20,7 @@ namespace {
 using ValueMap = std::map<std::string, int, std::less<>>;
 
 // A handful of integers; anything much larger is not a settings file of ours.
-constexpr std::size_t MAX_SETTINGS_BYTES = 1 << 20;
+constexpr std::size_t MAX_SETTINGS_BYTES = MAX_JSON_FILE_BYTES;
 
 // A key from the file for a one-line message: at most 60 bytes, control bytes and anything past
 // ASCII as \xNN, a backslash as \\.
@@ -29,18 +31,12 @@ std::string QuotedKey(std::string_view key) {
   return quoted;
 }
 
-// The values in a settings file, or std::nullopt with *reason set when it is not one.
-std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std::string* reason) {
-  const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (document.is_discarded()) {
-    *reason = "not valid JSON";
-    return std::nullopt;
-  }
+// The values of a settings document, or false with *reason set when it is not one.
+bool TakeValues(const nlohmann::json& document, ValueMap& values, std::string& reason) {
   if (!document.is_object()) {
-    *reason = "not a JSON object";
-    return std::nullopt;
+    reason = "not a JSON object";
+    return false;
   }
-  ValueMap values;
   for (const auto& [key, value] : document.items()) {
     bool fits = false;
     if (value.is_number_integer() && value.is_number_unsigned()) {
@@ -50,12 +46,12 @@ std::optional<ValueMap> ParseValues(const std::vector<std::uint8_t>& bytes, std:
       fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
     }
     if (!fits) {
-      *reason = "value of " + QuotedKey(key) + " is not a whole number in range";
-      return std::nullopt;
+      reason = "value of " + QuotedKey(key) + " is not a whole number in range";
+      return false;
     }
     values.emplace(key, value.get<int>());
   }
-  return values;
+  return true;
 }
 
 }  // namespace
@@ -65,25 +61,33 @@ Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
 void Prefs::Load() {
   values.clear();
   leaveFileAlone = false;
-  const FileContents read = ReadRegularFile(file, MAX_SETTINGS_BYTES);
-  if (read.status == ReadStatus::Missing) return;
-  if (read.status == ReadStatus::NotRegularFile || read.status == ReadStatus::Failed) {
-    // Unreadable is not unparsable: the player's settings may all be in there.
-    leaveFileAlone = true;
-    Log::Error("Settings could not be read (" + read.error +
-               "); playing on default settings, and the file is left as it is");
-    return;
+  ValueMap parsed;
+  const JsonFileRead read = ReadJsonFile(file, MAX_SETTINGS_BYTES, [&](const nlohmann::json& document, std::string& reason) {
+    return TakeValues(document, parsed, reason);
+  });
+  switch (read.status) {
+    case JsonFileStatus::Missing:
+      return;
+    case JsonFileStatus::Ok:
+      values = std::move(parsed);
+      return;
+    case JsonFileStatus::Unreadable:
+      // Unreadable is not unparsable: the player's settings may all be in there.
+      leaveFileAlone = true;
+      Log::Error("Settings could not be read (" + read.error +
+                 "); playing on default settings, and the file is left as it is");
+      return;
+    case JsonFileStatus::Damaged:
+      break;
   }
-  std::string reason;
-  if (read.status == ReadStatus::TooLarge) {
-    reason = "larger than " + std::to_string(MAX_SETTINGS_BYTES) + " bytes";
-  } else if (std::optional<ValueMap> parsed = ParseValues(read.bytes, &reason)) {
-    values = std::move(*parsed);
-    return;
-  }
-  std::string message = "Settings file '" + file.string() + "' is damaged (" + reason + ")";
+  std::string message = "Settings file '" + file.string() + "' is damaged (" + read.error + ")";
   std::string error;
-  if (const auto keptAs = MoveAside(file, ".bad", &error)) {
+  if (Application::KeepsDataInMemory()) {
+    // The copy of the game that holds the data folder judges its files; this one only reads.
+    leaveFileAlone = true;
+    message += "; another copy of the game holds the data folder, so it is left as it is and this one plays on "
+               "default settings";
+  } else if (const auto keptAs = MoveAside(file, ".bad", &error)) {
     message += "; moved it to '" + keptAs->string() + "' and playing on default settings";
   } else {
     leaveFileAlone = true;
@@ -107,7 +111,7 @@ void Prefs::DeleteKey(std::string_view key) {
 }
 
 bool Prefs::Flush() {
-  if (leaveFileAlone) return false;
+  if (leaveFileAlone || Application::KeepsDataInMemory()) return false;
   // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = value;

@@ -31,7 +31,7 @@ class Prefs {
 
   // Writes every value (pretty JSON, sorted keys). On failure logs an error and returns false;
   // the values stay in memory either way. Returns false without a word when Load() left the file
-  // alone (it said so then).
+  // alone (it said so then) or another copy of the game holds the data folder (said at start).
   bool Flush();
   bool LeavesFileAlone() const { return leaveFileAlone; }
 

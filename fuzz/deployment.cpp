@@ -15,6 +15,12 @@ bool Digits(std::string_view s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
+// Printable ASCII, no blanks: what may go into a link or a command line.
+bool Printable(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+  return true;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(error.empty(), "an accepted file has no error");
     for (const std::string* field : {&settings->packageId, &settings->leaderboardTopPlayers,
                                      &settings->exitStorePackageId, &settings->rateStorePackageId,
-                                     &settings->facebookPageId, &settings->facebookPageUrl})
+                                     &settings->facebookPageId, &settings->facebookPageUrl}) {
       fuzz::Check(!field->empty(), "every identifier is there");
+      fuzz::Check(Printable(*field), "no identifier or address holds a blank, a control character or a byte past ASCII");
+    }
     fuzz::Check(Digits(settings->facebookPageId), "the page id is digits");
     const std::string_view url = settings->facebookPageUrl;
     fuzz::Check(url.starts_with("http://") || url.starts_with("https://"), "the page address is http(s)");

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Application.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "platform/LocalTime.h"
@@ -9,6 +10,8 @@
 namespace ovl {
 
 void FileAnalytics::LogEvent(std::string_view name, const AnalyticsParams& params) {
+  // Another copy holds the data folder and its log (said once at start): the event is dropped.
+  if (Application::KeepsDataInMemory()) return;
   nlohmann::ordered_json line;
   line["name"] = name;
   nlohmann::ordered_json p = nlohmann::ordered_json::object();

@@ -1,11 +1,14 @@
 #include "platform/LocalGameServices.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/JsonFile.h"
 #include "engine/Log.h"
 #include "platform/LocalTime.h"
 
@@ -62,44 +65,74 @@ void LocalGameServices::SignIn(Completion completion) {
   Later(std::move(completion), signedIn);
 }
 
+namespace {
+
+using Boards = std::map<std::string, std::vector<LeaderboardEntry>, std::less<>>;
+
+// The boards of a leaderboard document; any value of another type than the file format's makes
+// the whole file damaged.
+bool TakeBoards(const nlohmann::json& doc, Boards& boards, std::string& problem) {
+  if (!doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object()) {
+    problem = "not a leaderboard file";
+    return false;
+  }
+  for (const auto& [id, entries] : doc["leaderboards"].items()) {
+    if (!entries.is_array()) {
+      problem = "board '" + id + "' is not a list";
+      return false;
+    }
+    std::vector<LeaderboardEntry>& board = boards[id];
+    for (const auto& e : entries) {
+      const bool wholeScore = e.is_object() && e.contains("score") && e["score"].is_number_integer() &&
+                              (!e["score"].is_number_unsigned() ||
+                               e["score"].get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
+      if (!wholeScore) {
+        problem = "an entry of board '" + id + "' has no whole score";
+        return false;
+      }
+      const auto date = e.find("date");
+      if (date != e.end() && !date->is_string()) {
+        problem = "an entry of board '" + id + "' has a date that is not text";
+        return false;
+      }
+      board.push_back({e["score"].get<std::int64_t>(), date != e.end() ? date->get<std::string>() : std::string()});
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void LocalGameServices::Load() {
   if (loaded) return;
   loaded = true;
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
-  std::string error;
-  const auto bytes = ReadFileBytes(file, &error);
-  if (!bytes) {
-    // A file that cannot be read (a folder or pipe in its place, no permission) is not ours to
-    // judge: it is left exactly as it is, and this run keeps its scores in memory only.
-    writable = false;
-    Log::Error("leaderboard " + file.string() + " cannot be read (" + error +
-               "); it is left as it is and scores of this run are not kept");
+  Boards read;
+  const JsonFileRead result = ReadJsonFile(file, MAX_JSON_FILE_BYTES, [&](const nlohmann::json& doc, std::string& problem) {
+    return TakeBoards(doc, read, problem);
+  });
+  switch (result.status) {
+    case JsonFileStatus::Missing:
+      return;
+    case JsonFileStatus::Ok:
+      boards = std::move(read);
+      return;
+    case JsonFileStatus::Unreadable:
+      // A file that cannot be read (a folder or pipe in its place, no permission) is not ours to
+      // judge: it is left exactly as it is, and this run keeps its scores in memory only.
+      writable = false;
+      Log::Error("leaderboard " + file.string() + " cannot be read (" + result.error +
+                 "); it is left as it is and scores of this run are not kept");
+      return;
+    case JsonFileStatus::Damaged:
+      break;
+  }
+  const std::string& problem = result.error;
+  if (Application::KeepsDataInMemory()) {
+    // The copy that holds the data folder judges its files; this one leaves it and starts empty.
+    Log::Error("leaderboard " + file.string() + " is damaged (" + problem +
+               "); another copy of the game holds the data folder, so it is left as it is, starting empty");
     return;
   }
-  std::string problem;
-  nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object())
-    problem = "not a leaderboard file";
-  if (problem.empty()) {
-    for (const auto& [id, entries] : doc["leaderboards"].items()) {
-      if (!entries.is_array()) {
-        problem = "board '" + id + "' is not a list";
-        break;
-      }
-      std::vector<LeaderboardEntry>& board = boards[id];
-      for (const auto& e : entries) {
-        if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) {
-          problem = "an entry of board '" + id + "' has no whole score";
-          break;
-        }
-        board.push_back({e["score"].get<std::int64_t>(), e.value("date", std::string())});
-      }
-      if (!problem.empty()) break;
-    }
-  }
-  if (problem.empty()) return;
-  boards.clear();
   // Keep the damaged file for whoever wants to look; never write over it.
   std::string aside;
   if (const auto keptAs = MoveAside(file, ".bad", &aside)) {
@@ -136,6 +169,12 @@ void LocalGameServices::SubmitScore(std::string_view leaderboardId, std::int64_t
   std::vector<LeaderboardEntry>& board = boards[std::string(leaderboardId)];
   board.push_back({score, UtcTimestamp()});
   board = Ranked(leaderboardId);
+  if (Application::KeepsDataInMemory()) {
+    // Another copy holds the data folder: the board of this one lives in memory only.
+    Debug("score " + std::to_string(score) + " kept in memory on " + std::string(leaderboardId));
+    Later(std::move(completion), true);
+    return;
+  }
 
   nlohmann::ordered_json out;
   out["leaderboards"] = nlohmann::ordered_json::object();

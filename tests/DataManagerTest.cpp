@@ -34,6 +34,7 @@ class DataManagerTest : public ::testing::Test {
     ovl::testing::SetFailBeforeRename(false);
     ovl::testing::SetReadFault({}, 0);
     ovl::testing::SetMoveAsideFault(0);
+    ovl::testing::SetWriteFault(0);
   }
 
   // A new launch: a new engine over the same folder, its store set up.
@@ -225,7 +226,7 @@ TEST_F(DataManagerTest, ABadSaveThatCannotBeKeptAsideIsLeftAndSaysSo) {
 TEST_F(DataManagerTest, ASaveThatCannotBeWrittenSaysSoEachTimeAndKeepsTheLastOne) {
   WriteRaw(EncodePlayerData(PlayerData{false, 20}));
   DataManager& data = Launch();
-  fs::create_directory(DataPath() / "info.dat.tmp");  // the temporary file cannot be made
+  ovl::testing::SetWriteFault(EACCES);  // the temporary file cannot be made
   std::vector<std::string> errors;
   Log::SetSink([&](LogLevel level, std::string_view message, const GameObject*) {
     if (level == LogLevel::Error) errors.emplace_back(message);

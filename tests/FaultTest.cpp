@@ -35,8 +35,9 @@ struct Child {
 };
 
 // The game with these arguments, its stderr into a pipe (a file would fall under the limit
-// too); rlimitFsize > 0 caps every file it writes at that many bytes, and a write past it
-// fails instead of killing the process.
+// too); rlimitFsize > 0 caps every file it writes at that many bytes. The game starts with the
+// default action of SIGXFSZ (the end of the process): it is the game that must make a write
+// past the limit fail instead.
 Child Spawn(const std::vector<std::string>& arguments, rlim_t rlimitFsize = 0) {
   std::vector<char*> argv;
   std::string binary = OVALITH_BINARY;
@@ -55,7 +56,7 @@ Child Spawn(const std::vector<std::string>& arguments, rlim_t rlimitFsize = 0) {
   ::dup2(fds[1], STDERR_FILENO);
   if (null >= 0) ::dup2(null, STDOUT_FILENO);
   if (rlimitFsize > 0) {
-    std::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+    std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{rlimitFsize, rlimitFsize};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -174,7 +175,7 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     for (const auto& entry : fs::directory_iterator(data)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "info.dat" || name == "settings.json" || name == "leaderboard.json" ||
-                  name == "analytics.jsonl" || name.ends_with(".tmp"))
+                  name == "analytics.jsonl" || name == "ovalith.lock" || name.ends_with(".tmp"))
           << name;
     }
   }
@@ -209,8 +210,16 @@ void ExpectPlaysOnAndLosesNothing(const fs::path& data, const fs::path& cache, r
   EXPECT_EQ(ReadText(data / "settings.json"), settings);
   for (const auto& entry : fs::directory_iterator(data)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "info.dat" || name == "settings.json" || name == "filler" || name == "analytics.jsonl")
+    EXPECT_TRUE(name == "info.dat" || name == "settings.json" || name == "filler" || name == "analytics.jsonl" ||
+                name == "ovalith.lock")
         << name << " was left behind";
+  }
+  // An append cut short is undone: the log holds whole lines or nothing.
+  if (fs::exists(data / "analytics.jsonl")) {
+    const std::string log = ReadText(data / "analytics.jsonl");
+    EXPECT_TRUE(log.empty() || log.back() == '\n') << "a torn line: " << log;
+    for (const std::string& line : Lines(log))
+      EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << "a torn line: " << line;
   }
 }
 
@@ -232,14 +241,15 @@ class SmallTmpfs {
  public:
   explicit SmallTmpfs(const fs::path& where) : path(where) {
     fs::create_directories(path);
-    mounted = ::mount("ovalith-test", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    // Mode 0700: the game refuses a data folder that others can write to (a tmpfs is 1777).
+    mounted = ::mount("ovalith-test", path.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
   }
   ~SmallTmpfs() {
     if (mounted) ::umount2(path.c_str(), MNT_DETACH);
   }
   bool Mounted() const { return mounted; }
   bool MakeReadOnly() {
-    return ::mount("ovalith-test", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    return ::mount("ovalith-test", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k,mode=0700") == 0;
   }
 
  private:

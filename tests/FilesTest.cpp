@@ -49,16 +49,34 @@ TEST_F(FilesTest, WriteCreatesMissingFoldersAndReadsBackEveryByte) {
   EXPECT_FALSE(fs::exists(root / "saves" / "deep" / "info.dat.tmp"));
 }
 
+// The temporary files beside a file: NAME.tmp, or NAME.XXXXXXXX.tmp, by name.
+std::vector<std::string> TempsOf(const fs::path& file) {
+  std::vector<std::string> out;
+  const std::string prefix = file.filename().string() + ".";
+  for (const auto& e : fs::directory_iterator(file.parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".tmp")) out.push_back(name);
+  }
+  return out;
+}
+
 TEST_F(FilesTest, WriteReplacesOldContentWholeEvenOverALongerLeftoverTemp) {
   const fs::path path = root / "prefs.json";
   WriteText(path, "the old and much longer content");
-  WriteText(root / "prefs.json.tmp", "a leftover from a crash, longer than the new text");
+  const std::string leftover = "a leftover from a crash, longer than the new text";
+  WriteText(root / "prefs.json.tmp", leftover);
 
   std::string error;
   ASSERT_TRUE(ovl::WriteFileAtomic(path, std::string_view("new"), &error)) << error;
 
   EXPECT_EQ(ReadText(path), "new");
-  EXPECT_FALSE(fs::exists(root / "prefs.json.tmp"));
+  // The write never opens what holds a name already; the clean-up at start removes it.
+  EXPECT_EQ(ReadText(root / "prefs.json.tmp"), leftover);
+  EXPECT_EQ(TempsOf(path), std::vector<std::string>{"prefs.json.tmp"});
+  const std::string_view names[] = {"prefs.json"};
+  ovl::RemoveStaleTemporaryFiles(root, names);
+  EXPECT_TRUE(TempsOf(path).empty());
+  EXPECT_EQ(ReadText(path), "new");
 }
 
 TEST_F(FilesTest, WriteInterruptedBeforeRenameKeepsOldFileAndNextWriteSucceeds) {
@@ -71,13 +89,19 @@ TEST_F(FilesTest, WriteInterruptedBeforeRenameKeepsOldFileAndNextWriteSucceeds) 
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(ReadText(path), "old record");
   // The temp file stays behind exactly as a crash would leave it.
-  EXPECT_EQ(ReadText(root / "info.dat.tmp"), "new record, never renamed");
+  const std::vector<std::string> left = TempsOf(path);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].size(), std::string("info.dat.01234567.tmp").size()) << left[0];
+  EXPECT_EQ(ReadText(root / left[0]), "new record, never renamed");
 
   ovl::testing::SetFailBeforeRename(false);
   error.clear();
   ASSERT_TRUE(ovl::WriteFileAtomic(path, std::string_view("newer"), &error)) << error;
   EXPECT_EQ(ReadText(path), "newer");
-  EXPECT_FALSE(fs::exists(root / "info.dat.tmp"));
+  EXPECT_EQ(TempsOf(path), left) << "the write leaves nothing of its own behind";
+  const std::string_view names[] = {"info.dat"};
+  ovl::RemoveStaleTemporaryFiles(root, names);
+  EXPECT_TRUE(TempsOf(path).empty());
 }
 
 TEST_F(FilesTest, UnwritableTargetsFailWithAnErrorAndLeaveThingsAsTheyWere) {

@@ -6,7 +6,16 @@
 #include <iterator>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace ovl::test {
+
+namespace {
+// The folders tests make for the game are made as a default login makes them (umask 022): the
+// game refuses a data folder its group can write to, so a looser umask of the machine running
+// the tests must not make every such folder one it refuses.
+[[maybe_unused]] const bool umaskSet = (::umask(022), true);
+}  // namespace
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};

@@ -44,6 +44,8 @@ constexpr double MAX_FRAME_SECONDS = 0.1;
 
 // The page's side of things, in JavaScript.
 EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
+// Another tab holds the page's data (web/pre.js took the lock before main ran).
+EM_JS(int, JsDataHeldElsewhere, (), { return Module['ovalithDataHeldElsewhere'] ? 1 : 0; });
 EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
@@ -194,6 +196,10 @@ int Start() {
   Engine& engine = g.engine;
   engine.app.persistentDataPath = DATA_DIR;
   engine.app.temporaryCachePath = CACHE_DIR;
+  if (JsDataHeldElsewhere() != 0) {
+    engine.app.keepDataInMemory = true;
+    Log::Warning("another tab of the game is using its saved data; this one plays on without saving anything");
+  }
   std::error_code ec;
   std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
   engine.random.Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));

@@ -1,11 +1,40 @@
 // Runs inside the game's script before main(). The save file and the settings live in the
 // browser's IndexedDB: it is mounted at /data and read in before the game looks for its save,
 // and copied out again after every file the game writes (ovalithSyncOut, called from C++).
+//
+// Two tabs of the page share that IndexedDB. The tab that holds the Web Lock "ovalith-data"
+// (for as long as it is open) is the only one that writes it; a tab that finds it held plays on
+// with its data in memory only (Module.ovalithDataHeldElsewhere, read by main()). The lock is
+// asked for before main() runs: a run dependency waits for the answer.
+
+// Asks for the lock without waiting for it; done() runs once the answer is in.
+function ovalithTakeDataLock(done) {
+  Module['ovalithDataHeldElsewhere'] = false;
+  var locks = typeof navigator !== 'undefined' ? navigator.locks : undefined;
+  if (!locks || !locks.request) {
+    console.warn('ovalith: this browser has no Web Locks; a second tab of the game could overwrite this one\'s saves');
+    done();
+    return;
+  }
+  locks.request('ovalith-data', { ifAvailable: true }, function (lock) {
+    Module['ovalithDataHeldElsewhere'] = lock === null;
+    done();
+    // Held until the page goes: a promise that never settles.
+    return lock === null ? undefined : new Promise(function () {});
+  }).catch(function (err) {
+    console.warn('ovalith: the data lock could not be taken: ' + err);
+    done();
+  });
+}
 
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function () {
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
+  addRunDependency('ovalith-lock');
+  ovalithTakeDataLock(function () {
+    removeRunDependency('ovalith-lock');
+  });
   addRunDependency('ovalith-data');
   FS.syncfs(true, function (err) {
     // Without storage (a private window that refuses IndexedDB) the game still plays; it just

@@ -130,7 +130,7 @@ bool SaveImage(const Image& image, const std::filesystem::path& file, ImageForma
     Log::Error(what + ": " + error);
     return false;
   }
-  if (!WriteFileAtomic(file, std::span<const std::uint8_t>(*encoded), &error)) {
+  if (!WriteOutputFile(file, std::span<const std::uint8_t>(*encoded), &error)) {
     Log::Error(what + ": " + error);
     return false;
   }

@@ -3,6 +3,7 @@
 // demo and a few taps of ours, a miss, the continue declined with Escape, the screenshot shared
 // (a download here, the share sheet where the browser has one), the exit prompt's Quit coming
 // back to the menu, the best score, the leaderboard and the analytics log kept across a reload,
+// a second tab on the same saved data that plays but writes nothing while the first is open,
 // the social link opening a tab after its app link failed, a damaged settings file moved aside,
 // Space as a tap, and a landscape window's portrait column. The game's state is read through
 // the page's state dump (the headless runner's keys); screenshots are written to look at.
@@ -352,6 +353,37 @@ try {
   s = await until(tab, (x) => x.screens.mainMenu, 5000);
   console.log(`  sound setting: ${soundSwitched} after its switch, ${s.prefs.sound} after a reload`);
   check(soundSwitched === 0 && s.prefs.sound === 0, 'the sound switch is kept across a reload');
+
+  // A second tab on the same saved data plays, keeps its own best in memory and writes nothing:
+  // the first tab holds the data's lock for as long as it is open.
+  const second = await context.newPage();
+  const secondSaid = [];
+  second.on('console', (m) => secondSaid.push(m.text()));
+  second.on('pageerror', (e) => errors.push(String(e)));
+  await second.goto(url);
+  await started(second);
+  await until(second, (x) => x.screens.mainMenu, 5000);
+  const bytesOf = (t, name) => t.evaluate((file) => Array.from(FS.readFile('/data/' + file)).join(','), name);
+  const secondBefore = [await bytesOf(second, 'info.dat'), await readData(second, 'settings.json')];
+  await dismissPrompts(second);
+  await touch(second, 'soundButton');
+  await sleep(800);
+  await touch(second, 'playButton');
+  await until(second, (x) => x.screens.hud, 3000);
+  const secondRound = await playARound(second, best + 1);
+  const secondAfter = [await bytesOf(second, 'info.dat'), await readData(second, 'settings.json')];
+  console.log(`  second tab: best ${secondRound.score.TopScore} in memory; said ${JSON.stringify(secondSaid.filter((t) => /another tab/.test(t)))}`);
+  check(secondRound.score.TopScore > best, `the second tab plays to a best of its own (${secondRound.score.TopScore})`);
+  check(
+    secondSaid.filter((t) => t.includes('another tab of the game is using its saved data; this one plays on without saving anything')).length === 1,
+    'the second tab says once that it saves nothing',
+  );
+  check(secondAfter[0] === secondBefore[0] && secondAfter[1] === secondBefore[1], 'the second tab writes no save and no settings');
+  await second.close();
+  await tab.reload();
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  check(s.score.TopScore === best && s.prefs.sound === 0, `the first tab's best (${s.score.TopScore}) and settings are its own`);
 
   // Where the browser has a share sheet for files, the picture goes there and is not downloaded.
   s = await dismissPrompts(tab);
