@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
+
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
 #include "engine/ui/Ui.h"
@@ -60,11 +63,16 @@ class GiveWay : public Behaviour {
   void Update() override;
 };
 
-// A white ring that opens out of a ring that has just been filled cleanly, and fades.
+// A white ring that opens out of a ring that has just been filled cleanly, and fades. With a
+// wider spread, a longer time and a colour of its own it is the burst of a new best.
 class CleanDropPulse : public Behaviour {
  public:
   static constexpr float SECONDS = 0.32f;
+  float seconds = SECONDS;
+  float spread = 0.16f;  // how far it opens, of its starting size
+  Color color = Color(1.0f, 1.0f, 1.0f, 0.85f);
   void Play(const RotatingCircle& ring);
+  void PlayAt(float scale);
   void Update() override;
   bool Playing() const { return playing; }
 
@@ -72,6 +80,21 @@ class CleanDropPulse : public Behaviour {
   bool playing = false;
   double startTime = 0.0;
   float baseScale = 1.0f;
+};
+
+// Shakes its object (the camera, so the whole board) side to side for a moment, dying away.
+class BoardShake : public Behaviour {
+ public:
+  static constexpr float SECONDS = 0.35f;
+  float amplitude = 1.2f;  // world units, at the start
+  void Play();
+  void Update() override;
+  bool Playing() const { return playing; }
+
+ private:
+  bool playing = false;
+  double startTime = 0.0;
+  glm::vec3 rest{0.0f};
 };
 
 }  // namespace ovl

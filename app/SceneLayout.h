@@ -69,6 +69,7 @@ struct LayoutParts {
   GameObject* title = nullptr;
   GameObject* menuBest = nullptr;
   GameObject* score = nullptr;
+  GameObject* hero = nullptr;
   GameObject* scoreLabel = nullptr;
   GameObject* best = nullptr;
   GameObject* badge = nullptr;

@@ -17,7 +17,7 @@ inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degr
 inline constexpr int CENTER_DISC_ELEMENTS = 48;
 // Half the visible height on the layout's own 19:32 shape: 2 * 66.3 * 19/32 = 78.7 units across,
 // and the board at scale 1 is 72 across, a margin of about 4% on each side. The camera's fit keeps
-// that width on narrower screens (a 9:16 one sees a half-height of 70, a 1080 x 2400 one 73.7).
+// that width on narrower screens (a 9:16 one sees a half-height of 70, a 1080 x 2400 one 66.3 / (0.45 / 0.59375) = 87.48).
 inline constexpr float CAMERA_ORTHOGRAPHIC_SIZE = 66.3f;
 
 // --- The palette ---
@@ -49,6 +49,9 @@ inline constexpr float REFERENCE_HEIGHT = 1920.0f;
 inline constexpr float TITLE_Y = 345.0f;
 inline constexpr float TITLE_SIZE = 124.0f;
 // The title swings about its vertical axis; seen straight on that is a slow breathing of its width.
+// The behaviour's own 5 degrees would narrow it by at most 1 - cos 5° = 0.4 %, two pixels of the
+// title's 600 at 1080 x 1920: invisible. So the title keeps 20 degrees, which narrow it by 6 %
+// (about 36 pixels) and read as a slow breath.
 inline constexpr float TITLE_WIGGLE_DEGREES = 20.0f;
 inline constexpr float SCORE_Y = 145.0f;
 inline constexpr float SCORE_SIZE = 136.0f;
@@ -76,12 +79,18 @@ inline constexpr float PRESS_IMAGE_SIZE = 250.0f;
 inline constexpr float BOARD_RADIUS = CENTER_RADIUS + 4.0f * RING_WIDTH + 11.0f + RING_WIDTH;
 inline constexpr float PULSE_Z = -2.0f;  // the clean drop's pulse, in front of the arc
 inline constexpr float PULSE_WIDTH = 1.2f;
+inline constexpr float BURST_WIDTH = 2.4f;     // a new best's ring, sent out of the board
+inline constexpr float BURST_SPREAD = 0.45f;
+inline constexpr float BURST_SECONDS = 0.7f;
 inline constexpr float TITLE_WIDTH = 720.0f;
 inline constexpr float TITLE_HEIGHT = 130.0f;
 inline constexpr float LABEL_WIDTH = 600.0f;   // one short line: "SCORE", "BEST 12" on the menu
 inline constexpr float LABEL_HEIGHT = 56.0f;
 inline constexpr float LABEL_SIZE = 44.0f;
 inline constexpr float MENU_BEST_SIZE = 50.0f;
+inline constexpr float HERO_WIDTH = 500.0f;   // the game-over score in the board's centre
+inline constexpr float HERO_HEIGHT = 240.0f;
+inline constexpr float HERO_SIZE = 200.0f;
 inline constexpr float SCORE_WIDTH = 400.0f;
 inline constexpr float SCORE_HEIGHT = 130.0f;
 inline constexpr float BEST_WIDTH = 700.0f;
