@@ -244,11 +244,18 @@ void GameScene::BuildScreens() {
   // Tutorial overlay.
   GameObject& helpTitle = Element(s, canvasObject, "helpTitle", Anchor::Top, 0, HELP_TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
   UiText& helpTitleText = AddText(helpTitle, HELP_TITLE_TEXT, HELP_TITLE_SIZE, TEXT_COLOR);
-  GameObject& helpTextObject = Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, 1040, 400);
-  UiText& helpText = AddText(helpTextObject, HELP_TEXT, HELP_TEXT_SIZE, HINT_COLOR, false);
+  GameObject& helpTextObject =
+      Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, REFERENCE_WIDTH - 100, HELP_LINE_HEIGHT);
+  UiText& helpText = AddText(helpTextObject, HELP_LINES[0], HELP_TEXT_SIZE, HINT_COLOR, false);
   GameObject& press = Element(s, canvasObject, "pressImage", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, PRESS_IMAGE_SIZE,
                               PRESS_IMAGE_SIZE);
   UiImage& pressImage = AddImage(press, sprites::PressHint(), TEXT_COLOR);
+  auto& caption = helpTextObject.AddComponentWith<TutorialCaption>([&](TutorialCaption& c) {
+    c.text = &helpText;
+    c.lines.assign(HELP_LINES.begin(), HELP_LINES.end());
+  });
+  TutorialCaption* captioner = &caption;
+  ui->tutorialStepListeners.push_back([captioner](int step) { captioner->OnStep(step); });
   menuLayer.AddComponentWith<GiveWay>([&](GiveWay& g) {
     g.group = &menuLayerGroup;
     g.incoming = &helpTitleText;
@@ -346,6 +353,21 @@ void GameScene::BuildScreens() {
   parts.row = {&help, Control("leaderboardButton"), Control("likeButton"), &sound};
   parts.rowShare = Control("shareButton");
   parts.exit = Control("exitButton");
+  for (const char* name : {"likeNo", "likeYes", "rateNo", "rateYes", "exitRateYes", "exitRateNo", "exitStore", "exitQuit"})
+    parts.cardButtons.push_back(Control(name));
+  auto named = [&s](const std::string& name) -> GameObject* {
+    for (const auto& object : s.Objects()) {
+      if (object->Name() == name) return object.get();
+    }
+    return nullptr;
+  };
+  parts.boardCard = named("leaderboardCard");
+  parts.boardTitle = named("leaderboardTitle");
+  parts.boardSubtitle = named("leaderboardSubtitle");
+  parts.boardRule = named("leaderboardRule");
+  parts.boardEmpty = named("leaderboardEmpty");
+  parts.boardClose = Control("leaderboardClose");
+  for (int i = 1; i <= LEADERBOARD_ROWS; ++i) parts.boardRows.push_back(named("leaderboardRow" + std::to_string(i)));
   LayOut(layout, parts);
 }
 

@@ -67,6 +67,25 @@ void GiveWay::Update() {
   group->alpha = crossing ? std::clamp(1.0f - 3.0f * incoming->color.a, 0.0f, 1.0f) : 1.0f;
 }
 
+void TutorialCaption::OnEnable() {
+  line = 0;
+  lastStep = 0;
+  Show();
+}
+
+void TutorialCaption::OnStep(int step) {
+  if (step == 1 && lastStep != 1 && line + 1 < lines.size() && Time::Now() - shownAt >= MIN_SECONDS) {
+    ++line;
+    Show();
+  }
+  lastStep = step;
+}
+
+void TutorialCaption::Show() {
+  shownAt = Time::Now();
+  if (text != nullptr && line < lines.size()) text->SetText(lines[line]);
+}
+
 void CleanDropPulse::Play(const RotatingCircle& ring) { PlayAt(ring.Owner().LocalScale().x); }
 
 void CleanDropPulse::PlayAt(float scale) {

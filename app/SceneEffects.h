@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -61,6 +62,27 @@ class GiveWay : public Behaviour {
   CanvasGroup* group = nullptr;
   const UiText* incoming = nullptr;  // the tutorial's title
   void Update() override;
+};
+
+// The tutorial's one line: the first of `lines` when the tutorial's text appears, the next one
+// at each of its automatic drops, the last one from then on. A line stays at least
+// MIN_SECONDS, long enough to read: a drop sooner than that (the first one often comes at once,
+// the arc starting in its gap) leaves it.
+class TutorialCaption : public Behaviour {
+ public:
+  static constexpr double MIN_SECONDS = 1.5;
+  UiText* text = nullptr;
+  std::vector<std::string> lines;
+  void OnEnable() override;
+  // The tutorial's step: 1 in the frame of an automatic drop, 0 while it waits.
+  void OnStep(int step);
+  std::size_t Line() const { return line; }
+
+ private:
+  void Show();
+  std::size_t line = 0;
+  int lastStep = 0;
+  double shownAt = 0.0;
 };
 
 // A white ring that opens out of a ring that has just been filled cleanly, and fades. With a

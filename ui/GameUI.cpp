@@ -287,8 +287,9 @@ void GameUI::ToggleContinue(bool show, bool animated, float delay) {
       if (text != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, text, show, 0.0f, 0.0f, nullptr));
     }
     if (c.continueRing != nullptr) StartRoutine(AnimateGUIAlpha(c.continueRing, nullptr, show, 0.0f, 0.0f, nullptr));
+    // The way to say no leaves as fast as CONTINUE shrinks, so neither outstays the other.
     if (c.continueNoButton != nullptr)
-      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, 0.0f, 0.0f, nullptr));
+      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, show ? 0.0f : 5.0f, 0.0f, nullptr));
   } else {
     SetActive(c.timerText, show);
     SetActive(c.continueButton, show);
@@ -324,6 +325,8 @@ void GameUI::ShowTutorialStep(int step) {
   GameObject& image = tutorialElements.pressImage->Owner();
   if (step == 1) image.SetLocalScale({0.6f, 0.6f, 1.0f});
   if (step == 0) image.SetLocalScale({1.0f, 1.0f, 1.0f});
+  const auto listeners = tutorialStepListeners;
+  for (const auto& l : listeners) l(step);
 }
 
 bool GameUI::ShowTimer() {

@@ -99,6 +99,8 @@ class GameUI : public Behaviour {
   void ToggleContinue(bool show, bool animated, float delay);
   void ToggleTutorial(bool show, bool animated, float delay, UiAction animationEndAction);
   void ShowTutorialStep(int step);
+  // Told of every step the tutorial shows (1: its automatic tap, 0: waiting).
+  std::vector<std::function<void(int)>> tutorialStepListeners;
 
   // The continue countdown: 5 down to 0, each digit 0.696 s.
   bool ShowTimer();
