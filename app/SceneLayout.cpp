@@ -239,7 +239,8 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
     PlaceIf(p.restartHint, {cx, labelY}, hintSize);
     const float corner = std::min(SCORE_WIDTH, W * 0.5f - TITLE_WIDTH * 0.5f - m - GAP);
     PlaceIf(p.score, {W - m - corner * 0.5f, m + SCORE_HEIGHT * 0.5f}, {corner, SCORE_HEIGHT});
-    FontSize(p.score, SCORE_SIZE * std::min(1.0f, corner / SCORE_WIDTH));
+    // Room for three digits (each about 0.65 of the size) in the corner's width.
+    FontSize(p.score, std::min(SCORE_SIZE, corner / 2.0f));
     const float lowY = 0.5f * (bottom + H - m);
     rowAt(std::max(lowY, H - m - roundSize * 0.5f - GAP));
     const glm::vec2 yes{CONTINUE_WIDTH, continueHeight};
