@@ -231,7 +231,7 @@ void GameScene::BuildScreens() {
   AddButton(continueObject, [screens] { screens->ContinueClicked(); });
   GameObject& continueLabel =
       Element(s, continueObject, "continueLabel", Anchor::Stretch, 0, 0, 0, 0);
-  AddText(continueLabel, CONTINUE_TEXT, 64.0f, BUTTON_TEXT_COLOR);
+  AddText(continueLabel, CONTINUE_TEXT, CONTINUE_TEXT_SIZE, BUTTON_TEXT_COLOR);
   GameObject& continueNo =
       Element(s, continueLayer, "continueNoButton", Anchor::Centre, 0, CONTINUE_Y + 140, NO_BUTTON_WIDTH, NO_BUTTON_HEIGHT);
   UiImage& continueNoImage = AddImage(continueNo, sprites::Pill(NO_BUTTON_WIDTH / NO_BUTTON_HEIGHT), SOFT_BUTTON_COLOR);

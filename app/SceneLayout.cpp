@@ -144,6 +144,8 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
       const float stack = yes.y + GAP + no.y;
       PlaceIf(p.continueButton, {x, y - stack * 0.5f + yes.y * 0.5f}, yes);
       PillSprite(p.continueButton, yes);
+      // A narrower pill keeps its word clear of the round ends.
+      FontSize(p.continueButton, CONTINUE_TEXT_SIZE * std::min(1.0f, (yes.x - 60.0f) / (CONTINUE_WIDTH - 60.0f)));
       PlaceIf(p.continueNo, {x, y + stack * 0.5f - no.y * 0.5f}, no);
       PillSprite(p.continueNo, no);
     };
@@ -250,6 +252,7 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
     PillSprite(p.continueNo, no);
     PlaceIf(p.continueButton, {cx + pair * 0.5f - yes.x * 0.5f, lowY}, yes);
     PillSprite(p.continueButton, yes);
+    FontSize(p.continueButton, CONTINUE_TEXT_SIZE);
     if (p.helpText != nullptr) PlaceIf(&p.helpText->Owner(), {cx, lowY}, lineSize);
   });
 }

@@ -67,6 +67,7 @@ inline constexpr float TIMER_SIZE = 210.0f;
 inline constexpr float CONTINUE_Y = 1560.0f;
 inline constexpr float CONTINUE_WIDTH = 560.0f;
 inline constexpr float CONTINUE_HEIGHT = 150.0f;
+inline constexpr float CONTINUE_TEXT_SIZE = 64.0f;
 inline constexpr float CONTINUE_AREA = 760.0f;  // the large continue control over the countdown
 inline constexpr float HELP_TITLE_Y = 345.0f;
 inline constexpr float HELP_TITLE_SIZE = 88.0f;

@@ -141,7 +141,7 @@ async function litOnScreenshot(tab, png, rects) {
       const canvas = document.createElement('canvas');
       canvas.width = image.width;
       canvas.height = image.height;
-      const context = canvas.getContext('2d');
+      const context = canvas.getContext('2d', { willReadFrequently: true });
       context.drawImage(image, 0, 0);
       const game = document.getElementById('canvas');
       const box = game.getBoundingClientRect();
