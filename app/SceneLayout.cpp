@@ -116,7 +116,7 @@ void LayOut(ScreenLayout& layout, const LayoutParts& p) {
     // Game over: the round's score in the board's empty centre, its caption or the new best's
     // badge above, the best below; all of it within CENTRE_STACK_RADIUS of the centre.
     PlaceIf(p.hero, {cx, cy + 0.02f * R}, {1.0f * R, 0.5f * R});
-    FontSize(p.hero, 0.4f * R);
+    FontSize(p.hero, 0.46f * R);
     const float stackFont = std::min(LABEL_SIZE, 0.095f * R);
     PlaceIf(p.scoreLabel, {cx, cy - 0.34f * R}, {0.8f * R, 0.12f * R});
     FontSize(p.scoreLabel, stackFont);
