@@ -18,6 +18,7 @@
 #include "services/ServicesManager.h"
 #include "ui/ButtonListeners.h"
 #include "ui/GameUI.h"
+#include "ui/PressGuard.h"
 
 namespace ovl {
 
@@ -62,6 +63,7 @@ void GameScene::BuildBoard() {
   camera->orthographicSize = scene::CAMERA_ORTHOGRAPHIC_SIZE;
   camera->backgroundColor = scene::BACKGROUND;
   cameraObject.AddComponentWith<CameraScaler>([this](CameraScaler& c) { c.cameras = {camera}; });
+  cameraObject.AddComponent<BoardShake>();
 
   circlesContainer = &s.CreateObject("Circles Container");
   circlesContainer->SetActive(false);
@@ -114,6 +116,22 @@ void GameScene::BuildScreens() {
   pulseObject.SetActive(false);
   CleanDropPulse* pulser = &pulse;
   controller->cleanDropListeners.push_back([pulser](const RotatingCircle& ring) { pulser->Play(ring); });
+  // A miss shakes the board (the camera that sees it).
+  BoardShake* shake = camera->Owner().GetComponent<BoardShake>();
+  controller->missListeners.push_back([shake] { shake->Play(); });
+  // A new best sends a wide sunflower ring out of the board.
+  GameObject& burstObject = s.CreateObject("newBestBurst");
+  burstObject.SetLocalPosition({0.0f, 0.0f, PULSE_Z});
+  AddRingSector(burstObject, std::make_shared<Material>("Burst"), 360.0f, BURST_WIDTH);
+  if (auto* mesh = burstObject.GetComponent<BuildCircleMesh>()) mesh->innerRadius = BOARD_RADIUS - BURST_WIDTH;
+  auto& burst = burstObject.AddComponentWith<CleanDropPulse>([](CleanDropPulse& p) {
+    p.seconds = BURST_SECONDS;
+    p.spread = BURST_SPREAD;
+    p.color = BADGE_COLOR;
+  });
+  burstObject.SetActive(false);
+  CleanDropPulse* burster = &burst;
+  ui->newBestListeners.push_back([burster] { burster->PlayAt(1.0f); });
 
   // Full-screen controls first, so every visible control lies above them.
   GameObject& startGame = Element(s, canvasObject, "startGameButton", Anchor::Stretch, 0, 0, 0, 0);
@@ -124,6 +142,10 @@ void GameScene::BuildScreens() {
   GameObject& continueLarge =
       Element(s, canvasObject, "continueLargeButton", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, CONTINUE_AREA, CONTINUE_AREA);
   AddButton(continueLarge, [screens] { screens->ContinueClicked(); });
+  // The two full-screen tap areas turn on in the frame of a miss: a tap meant for the board a
+  // few frames late must neither restart the round nor take the continue.
+  restart.AddComponent<PressGuard>();
+  continueLarge.AddComponent<PressGuard>();
 
   // The menu's elements share one layer, which gives way while the tutorial fades in over them.
   GameObject& menuLayer = Element(s, canvasObject, "menuLayer", Anchor::Stretch, 0, 0, 0, 0);
@@ -150,32 +172,53 @@ void GameScene::BuildScreens() {
   UiText& scoreText = AddText(score, "0", SCORE_SIZE, TEXT_COLOR);
   scoreHolder.AddComponent<ScorePop>().score = &scoreText;
 
-  // Game over: the round's score under its label (the HUD's number), the best score below the
-  // board with a badge when the round has just set it, and the restart hint.
-  GameObject& scoreLabel = Element(s, canvasObject, "scoreLabel", Anchor::Top, 0, SCORE_Y - 100, 400, LABEL_HEIGHT);
+  // Game over, on the menu's layer (it gives way to the tutorial the same way): the round's
+  // score as the hero in the board's empty centre, its caption (or the new best's badge) above it
+  // and the best score below, the restart hint under the board.
+  GameObject& hero = Element(s, menuLayer, "gameOverScore", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, HERO_WIDTH, HERO_HEIGHT);
+  UiText& heroText = AddText(hero, "0", HERO_SIZE, TEXT_COLOR);
+  GameObject& scoreLabel = Element(s, menuLayer, "scoreLabel", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f - 150, LABEL_WIDTH,
+                                   LABEL_HEIGHT);
   UiText& scoreLabelText = AddText(scoreLabel, SCORE_LABEL_TEXT, LABEL_SIZE, HINT_COLOR);
-  GameObject& best = Element(s, canvasObject, "gameOverTopScore", Anchor::Centre, 0, BEST_Y, BEST_WIDTH, BEST_HEIGHT);
-  UiText& bestText = AddText(best, "BEST 0", BEST_SIZE, TEXT_COLOR);
-  GameObject& badge = Element(s, canvasObject, "newBestBadge", Anchor::Centre, 0, BEST_Y + 90, BADGE_WIDTH, BADGE_HEIGHT);
+  GameObject& best = Element(s, menuLayer, "gameOverTopScore", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f + 150, BEST_WIDTH,
+                             BEST_HEIGHT);
+  UiText& bestText = AddText(best, "BEST 0", BEST_SIZE, HINT_COLOR);
+  GameObject& badge = Element(s, menuLayer, "newBestBadge", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f - 150, BADGE_WIDTH,
+                              BADGE_HEIGHT);
   UiImage& badgeImage = AddImage(badge, sprites::Pill(BADGE_WIDTH / BADGE_HEIGHT), BADGE_COLOR);
   GameObject& badgeLabel = Element(s, badge, "newBestLabel", Anchor::Stretch, 0, 0, 0, 0);
   auto& badgeFollow = badgeLabel.AddComponent<FollowAlpha>();
   badgeFollow.source = &badgeImage;
   badgeFollow.target = &AddText(badgeLabel, NEW_BEST_TEXT, BADGE_TEXT_SIZE, BUTTON_TEXT_COLOR);
-  GameObject& restartHint = Element(s, canvasObject, "restartText", Anchor::Centre, 0, RESTART_HINT_Y, 1000, HINT_HEIGHT);
+  GameObject& restartHint = Element(s, menuLayer, "restartText", Anchor::Centre, 0, RESTART_HINT_Y, 1000, HINT_HEIGHT);
   UiText& restartText = AddText(restartHint, RESTART_TEXT, HINT_SIZE, HINT_COLOR, false);
+  // The HUD's small number gives way to the hero while the game-over screen shows it.
+  auto& hudGroup = scoreHolder.AddComponent<CanvasGroup>();
+  scoreHolder.AddComponentWith<GiveWay>([&](GiveWay& g) {
+    g.group = &hudGroup;
+    g.incoming = &heroText;
+  });
+
+  // The countdown's elements share a layer that gives way to the game-over screen as it fades
+  // in over them (the title over the question, the hint and buttons under the disc).
+  GameObject& continueLayer = Element(s, canvasObject, "continueLayer", Anchor::Stretch, 0, 0, 0, 0);
+  auto& continueLayerGroup = continueLayer.AddComponent<CanvasGroup>();
+  continueLayer.AddComponentWith<GiveWay>([&](GiveWay& g) {
+    g.group = &continueLayerGroup;
+    g.incoming = &titleText;
+  });
 
   // Continue countdown: the question, the round's score, the digit inside its draining ring, the
   // continue button and the way to say no.
   GameObject& continueTitle =
-      Element(s, canvasObject, "continueTitle", Anchor::Top, 0, TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
+      Element(s, continueLayer, "continueTitle", Anchor::Top, 0, TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
   UiText& continueTitleText = AddText(continueTitle, CONTINUE_QUESTION_TEXT, CONTINUE_TITLE_SIZE, TEXT_COLOR);
-  GameObject& continueScore = Element(s, canvasObject, "continueScore", Anchor::Top, 0, SCORE_Y, 600, LABEL_HEIGHT);
+  GameObject& continueScore = Element(s, continueLayer, "continueScore", Anchor::Top, 0, SCORE_Y, 600, LABEL_HEIGHT);
   UiText& continueScoreText = AddText(continueScore, "SCORE 0", LABEL_SIZE, HINT_COLOR);
-  GameObject& ring = Element(s, canvasObject, "continueRing", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, COUNTDOWN_RING_SIZE,
+  GameObject& ring = Element(s, continueLayer, "continueRing", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, COUNTDOWN_RING_SIZE,
                              COUNTDOWN_RING_SIZE);
   UiImage& ringImage = AddImage(ring, sprites::CountdownRing(1.0f), TEXT_COLOR);
-  GameObject& timer = Element(s, canvasObject, "timerText", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, 400, 300);
+  GameObject& timer = Element(s, continueLayer, "timerText", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, 400, 300);
   UiText& timerText = AddText(timer, "5", TIMER_SIZE, TEXT_COLOR);
   ring.AddComponentWith<CountdownRingFill>([&](CountdownRingFill& f) {
     f.digits = &timerText;
@@ -183,14 +226,14 @@ void GameScene::BuildScreens() {
     f.stepSeconds = GameUI::TIMER_STEP_SECONDS;
   });
   GameObject& continueObject =
-      Element(s, canvasObject, "continueButton", Anchor::Centre, 0, CONTINUE_Y, CONTINUE_WIDTH, CONTINUE_HEIGHT);
+      Element(s, continueLayer, "continueButton", Anchor::Centre, 0, CONTINUE_Y, CONTINUE_WIDTH, CONTINUE_HEIGHT);
   UiImage& continueImage = AddImage(continueObject, sprites::Pill(CONTINUE_WIDTH / CONTINUE_HEIGHT), TEXT_COLOR);
   AddButton(continueObject, [screens] { screens->ContinueClicked(); });
   GameObject& continueLabel =
       Element(s, continueObject, "continueLabel", Anchor::Stretch, 0, 0, 0, 0);
-  AddText(continueLabel, CONTINUE_TEXT, 64.0f, BUTTON_TEXT_COLOR);
+  AddText(continueLabel, CONTINUE_TEXT, CONTINUE_TEXT_SIZE, BUTTON_TEXT_COLOR);
   GameObject& continueNo =
-      Element(s, canvasObject, "continueNoButton", Anchor::Centre, 0, CONTINUE_Y + 140, NO_BUTTON_WIDTH, NO_BUTTON_HEIGHT);
+      Element(s, continueLayer, "continueNoButton", Anchor::Centre, 0, CONTINUE_Y + 140, NO_BUTTON_WIDTH, NO_BUTTON_HEIGHT);
   UiImage& continueNoImage = AddImage(continueNo, sprites::Pill(NO_BUTTON_WIDTH / NO_BUTTON_HEIGHT), SOFT_BUTTON_COLOR);
   AddButton(continueNo, [game] { game->DeclineContinue(); });
   GameObject& continueNoLabel = Element(s, continueNo, "continueNoLabel", Anchor::Stretch, 0, 0, 0, 0);
@@ -201,11 +244,18 @@ void GameScene::BuildScreens() {
   // Tutorial overlay.
   GameObject& helpTitle = Element(s, canvasObject, "helpTitle", Anchor::Top, 0, HELP_TITLE_Y, TITLE_WIDTH, TITLE_HEIGHT);
   UiText& helpTitleText = AddText(helpTitle, HELP_TITLE_TEXT, HELP_TITLE_SIZE, TEXT_COLOR);
-  GameObject& helpTextObject = Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, 1040, 400);
-  UiText& helpText = AddText(helpTextObject, HELP_TEXT, HELP_TEXT_SIZE, HINT_COLOR, false);
+  GameObject& helpTextObject =
+      Element(s, canvasObject, "helpText", Anchor::Centre, 0, HELP_TEXT_Y, REFERENCE_WIDTH - 100, HELP_LINE_HEIGHT);
+  UiText& helpText = AddText(helpTextObject, HELP_LINES[0], HELP_TEXT_SIZE, HINT_COLOR, false);
   GameObject& press = Element(s, canvasObject, "pressImage", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f, PRESS_IMAGE_SIZE,
                               PRESS_IMAGE_SIZE);
   UiImage& pressImage = AddImage(press, sprites::PressHint(), TEXT_COLOR);
+  auto& caption = helpTextObject.AddComponentWith<TutorialCaption>([&](TutorialCaption& c) {
+    c.text = &helpText;
+    c.lines.assign(HELP_LINES.begin(), HELP_LINES.end());
+  });
+  TutorialCaption* captioner = &caption;
+  ui->tutorialStepListeners.push_back([captioner](int step) { captioner->OnStep(step); });
   menuLayer.AddComponentWith<GiveWay>([&](GiveWay& g) {
     g.group = &menuLayerGroup;
     g.incoming = &helpTitleText;
@@ -230,7 +280,7 @@ void GameScene::BuildScreens() {
   AddButton(sound, [screens] { screens->ToggleSound(); });
 
   // Every screen starts hidden; the controller's start-up opens the main menu.
-  for (GameObject* o : {&startGame, &restart, &continueLarge, &title, &menuBest, &play, &score, &scoreLabel, &best, &badge,
+  for (GameObject* o : {&startGame, &restart, &continueLarge, &title, &menuBest, &play, &score, &hero, &scoreLabel, &best, &badge,
                         &restartHint, &continueTitle, &continueScore, &ring, &timer, &continueObject, &continueNo,
                         &helpTitle, &helpTextObject, &press, &help, &menuButtons})
     o->SetActive(false);
@@ -249,6 +299,7 @@ void GameScene::BuildScreens() {
   ui->gameOverElements.restartButton = &restart;
   ui->gameOverElements.scoreLabel = &scoreLabelText;
   ui->gameOverElements.newBestBadge = &badgeImage;
+  ui->gameOverElements.heroScore = &heroText;
   ui->continueElements.continueButton = &continueImage;
   ui->continueElements.continueLargeButton = &continueLarge;
   ui->continueElements.timerText = &timerText;
@@ -272,8 +323,8 @@ void GameScene::BuildScreens() {
   BuildExitButton(canvasObject);
   BuildServiceScreens(canvasObject, menuButtons);
   BuildPrompts();
-  // The like and leave buttons belong to the menu's layer too.
-  for (const char* name : {"likeButton", "exitButton"}) {
+  // The like, leave and share buttons belong to the menu's layer too.
+  for (const char* name : {"likeButton", "exitButton", "shareButton"}) {
     if (GameObject* o = Control(name)) o->SetParent(&menuLayer, false);
   }
 
@@ -287,6 +338,7 @@ void GameScene::BuildScreens() {
   parts.title = &title;
   parts.menuBest = &menuBest;
   parts.score = &scoreHolder;
+  parts.hero = &hero;
   parts.scoreLabel = &scoreLabel;
   parts.best = &best;
   parts.badge = &badge;
@@ -301,6 +353,21 @@ void GameScene::BuildScreens() {
   parts.row = {&help, Control("leaderboardButton"), Control("likeButton"), &sound};
   parts.rowShare = Control("shareButton");
   parts.exit = Control("exitButton");
+  for (const char* name : {"likeNo", "likeYes", "rateNo", "rateYes", "exitRateYes", "exitRateNo", "exitStore", "exitQuit"})
+    parts.cardButtons.push_back(Control(name));
+  auto named = [&s](const std::string& name) -> GameObject* {
+    for (const auto& object : s.Objects()) {
+      if (object->Name() == name) return object.get();
+    }
+    return nullptr;
+  };
+  parts.boardCard = named("leaderboardCard");
+  parts.boardTitle = named("leaderboardTitle");
+  parts.boardSubtitle = named("leaderboardSubtitle");
+  parts.boardRule = named("leaderboardRule");
+  parts.boardEmpty = named("leaderboardEmpty");
+  parts.boardClose = Control("leaderboardClose");
+  for (int i = 1; i <= LEADERBOARD_ROWS; ++i) parts.boardRows.push_back(named("leaderboardRow" + std::to_string(i)));
   LayOut(layout, parts);
 }
 

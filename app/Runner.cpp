@@ -225,6 +225,7 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
         break;
       case ScriptEvent::Kind::Press:
         PressAt(input, pointer, ControlCentre(session.engine, scene, e.argument));
+        input.pointerNamed = true;  // meant for that control: its guard lets it through
         break;
       case ScriptEvent::Kind::Back:
         input.backDown = true;

@@ -67,8 +67,29 @@ void GiveWay::Update() {
   group->alpha = crossing ? std::clamp(1.0f - 3.0f * incoming->color.a, 0.0f, 1.0f) : 1.0f;
 }
 
-void CleanDropPulse::Play(const RotatingCircle& ring) {
-  baseScale = ring.Owner().LocalScale().x;
+void TutorialCaption::OnEnable() {
+  line = 0;
+  lastStep = 0;
+  Show();
+}
+
+void TutorialCaption::OnStep(int step) {
+  if (step == 1 && lastStep != 1 && line + 1 < lines.size() && Time::Now() - shownAt >= MIN_SECONDS) {
+    ++line;
+    Show();
+  }
+  lastStep = step;
+}
+
+void TutorialCaption::Show() {
+  shownAt = Time::Now();
+  if (text != nullptr && line < lines.size()) text->SetText(lines[line]);
+}
+
+void CleanDropPulse::Play(const RotatingCircle& ring) { PlayAt(ring.Owner().LocalScale().x); }
+
+void CleanDropPulse::PlayAt(float scale) {
+  baseScale = scale;
   startTime = Time::Now();
   playing = true;
   Owner().SetActive(true);
@@ -77,7 +98,7 @@ void CleanDropPulse::Play(const RotatingCircle& ring) {
 
 void CleanDropPulse::Update() {
   if (!playing) return;
-  const float k = static_cast<float>((Time::Now() - startTime) / SECONDS);
+  const float k = static_cast<float>((Time::Now() - startTime) / seconds);
   auto* renderer = Owner().GetComponent<MeshRenderer>();
   if (k >= 1.0f || renderer == nullptr) {
     playing = false;
@@ -85,9 +106,29 @@ void CleanDropPulse::Update() {
     return;
   }
   const float ease = 1.0f - (1.0f - k) * (1.0f - k);
-  const float s = baseScale * (1.0f + 0.16f * ease);
+  const float s = baseScale * (1.0f + spread * ease);
   Owner().SetLocalScale({s, s, 1.0f});
-  renderer->OwnMaterial().SetColor("_Color", Color(1.0f, 1.0f, 1.0f, 0.85f * (1.0f - k)));
+  renderer->OwnMaterial().SetColor("_Color", Color(color.r, color.g, color.b, color.a * (1.0f - k)));
+}
+
+void BoardShake::Play() {
+  if (!playing) rest = Owner().LocalPosition();
+  playing = true;
+  startTime = Time::Now();
+}
+
+void BoardShake::Update() {
+  if (!playing) return;
+  const float t = static_cast<float>(Time::Now() - startTime);
+  if (t >= SECONDS) {
+    playing = false;
+    Owner().SetLocalPosition(rest);
+    return;
+  }
+  // Three swings in the time, each smaller than the last.
+  const float k = t / SECONDS;
+  const float x = amplitude * (1.0f - k) * (1.0f - k) * std::sin(2.0f * std::numbers::pi_v<float> * 3.0f * k);
+  Owner().SetLocalPosition(rest + glm::vec3(x, 0.0f, 0.0f));
 }
 
 }  // namespace ovl

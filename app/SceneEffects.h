@@ -5,7 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <glm/glm.hpp>
+
+#include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
 #include "engine/ui/Ui.h"
@@ -60,11 +64,37 @@ class GiveWay : public Behaviour {
   void Update() override;
 };
 
-// A white ring that opens out of a ring that has just been filled cleanly, and fades.
+// The tutorial's one line: the first of `lines` when the tutorial's text appears, the next one
+// at each of its automatic drops, the last one from then on. A line stays at least
+// MIN_SECONDS, long enough to read: a drop sooner than that (the first one often comes at once,
+// the arc starting in its gap) leaves it.
+class TutorialCaption : public Behaviour {
+ public:
+  static constexpr double MIN_SECONDS = 1.5;
+  UiText* text = nullptr;
+  std::vector<std::string> lines;
+  void OnEnable() override;
+  // The tutorial's step: 1 in the frame of an automatic drop, 0 while it waits.
+  void OnStep(int step);
+  std::size_t Line() const { return line; }
+
+ private:
+  void Show();
+  std::size_t line = 0;
+  int lastStep = 0;
+  double shownAt = 0.0;
+};
+
+// A white ring that opens out of a ring that has just been filled cleanly, and fades. With a
+// wider spread, a longer time and a colour of its own it is the burst of a new best.
 class CleanDropPulse : public Behaviour {
  public:
   static constexpr float SECONDS = 0.32f;
+  float seconds = SECONDS;
+  float spread = 0.16f;  // how far it opens, of its starting size
+  Color color = Color(1.0f, 1.0f, 1.0f, 0.85f);
   void Play(const RotatingCircle& ring);
+  void PlayAt(float scale);
   void Update() override;
   bool Playing() const { return playing; }
 
@@ -72,6 +102,21 @@ class CleanDropPulse : public Behaviour {
   bool playing = false;
   double startTime = 0.0;
   float baseScale = 1.0f;
+};
+
+// Shakes its object (the camera, so the whole board) side to side for a moment, dying away.
+class BoardShake : public Behaviour {
+ public:
+  static constexpr float SECONDS = 0.35f;
+  float amplitude = 1.2f;  // world units, at the start
+  void Play();
+  void Update() override;
+  bool Playing() const { return playing; }
+
+ private:
+  bool playing = false;
+  double startTime = 0.0;
+  glm::vec3 rest{0.0f};
 };
 
 }  // namespace ovl

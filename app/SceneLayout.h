@@ -69,6 +69,7 @@ struct LayoutParts {
   GameObject* title = nullptr;
   GameObject* menuBest = nullptr;
   GameObject* score = nullptr;
+  GameObject* hero = nullptr;  // the game-over score, in the board's centre
   GameObject* scoreLabel = nullptr;
   GameObject* best = nullptr;
   GameObject* badge = nullptr;
@@ -83,7 +84,26 @@ struct LayoutParts {
   std::vector<GameObject*> row;      // the four round buttons, left to right
   GameObject* rowShare = nullptr;    // takes the third place on game over
   GameObject* exit = nullptr;
+  std::vector<GameObject*> cardButtons;  // the prompts' buttons: at least a finger high
+  // The leaderboard's card and what is on it: it fits the screen's height.
+  GameObject* boardCard = nullptr;
+  GameObject* boardTitle = nullptr;
+  GameObject* boardSubtitle = nullptr;
+  GameObject* boardRule = nullptr;
+  GameObject* boardEmpty = nullptr;
+  GameObject* boardClose = nullptr;
+  std::vector<GameObject*> boardRows;
 };
+
+// Every shape keeps this clear of the screen's edges (of its short side), where a phone's
+// status and gesture bars and rounded corners are.
+inline constexpr float EDGE_MARGIN = 0.05f;
+// The smallest control, of the short side: the common touch target of 48 dp on a phone whose
+// short side is 411 dp (1080 pixels at 2.625 pixels a dp).
+inline constexpr float MIN_CONTROL = 48.0f / 411.0f;
+// The game-over score and what is above and below it stay this close to the board's centre (of
+// its radius), inside its inner rings, which are the darkest.
+inline constexpr float CENTRE_STACK_RADIUS = 0.62f;
 
 // Adds the steps that place parts on every shape.
 void LayOut(ScreenLayout& layout, const LayoutParts& parts);

@@ -76,9 +76,9 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   GameObject& card = Element(s, overlayObject, "leaderboardCard", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f,
                              LEADERBOARD_WIDTH, LEADERBOARD_HEIGHT);
   AddImage(card, sprites::Panel(LEADERBOARD_WIDTH / LEADERBOARD_HEIGHT, 0.035f), LEADERBOARD_CARD);
-  GameObject& title = Element(s, card, "leaderboardTitle", Anchor::Top, 0, 120, LEADERBOARD_WIDTH, 130);
+  GameObject& title = Element(s, card, "leaderboardTitle", Anchor::Top, 0, 118, LEADERBOARD_WIDTH - 80, 110);
   AddText(title, LEADERBOARD_TITLE_TEXT, 92.0f, TEXT_COLOR);
-  GameObject& subtitle = Element(s, card, "leaderboardSubtitle", Anchor::Top, 0, 205, LEADERBOARD_WIDTH, 60);
+  GameObject& subtitle = Element(s, card, "leaderboardSubtitle", Anchor::Top, 0, 205, LEADERBOARD_WIDTH - 80, 56);
   AddText(subtitle, LEADERBOARD_SUBTITLE_TEXT, 40.0f, HINT_COLOR, false);
   GameObject& rule = Element(s, card, "leaderboardRule", Anchor::Top, 0, 262, LEADERBOARD_ROW_WIDTH, 4);
   AddImage(rule, nullptr, Color(HINT_COLOR.r, HINT_COLOR.g, HINT_COLOR.b, 0.35f));

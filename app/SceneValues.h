@@ -17,7 +17,7 @@ inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degr
 inline constexpr int CENTER_DISC_ELEMENTS = 48;
 // Half the visible height on the layout's own 19:32 shape: 2 * 66.3 * 19/32 = 78.7 units across,
 // and the board at scale 1 is 72 across, a margin of about 4% on each side. The camera's fit keeps
-// that width on narrower screens (a 9:16 one sees a half-height of 70, a 1080 x 2400 one 73.7).
+// that width on narrower screens (a 9:16 one sees a half-height of 70, a 1080 x 2400 one 66.3 / (0.45 / 0.59375) = 87.48).
 inline constexpr float CAMERA_ORTHOGRAPHIC_SIZE = 66.3f;
 
 // --- The palette ---
@@ -49,6 +49,9 @@ inline constexpr float REFERENCE_HEIGHT = 1920.0f;
 inline constexpr float TITLE_Y = 345.0f;
 inline constexpr float TITLE_SIZE = 124.0f;
 // The title swings about its vertical axis; seen straight on that is a slow breathing of its width.
+// The behaviour's own 5 degrees would narrow it by at most 1 - cos 5° = 0.4 %, two pixels of the
+// title's 600 at 1080 x 1920: invisible. So the title keeps 20 degrees, which narrow it by 6 %
+// (about 36 pixels) and read as a slow breath.
 inline constexpr float TITLE_WIGGLE_DEGREES = 20.0f;
 inline constexpr float SCORE_Y = 145.0f;
 inline constexpr float SCORE_SIZE = 136.0f;
@@ -64,6 +67,7 @@ inline constexpr float TIMER_SIZE = 210.0f;
 inline constexpr float CONTINUE_Y = 1560.0f;
 inline constexpr float CONTINUE_WIDTH = 560.0f;
 inline constexpr float CONTINUE_HEIGHT = 150.0f;
+inline constexpr float CONTINUE_TEXT_SIZE = 64.0f;
 inline constexpr float CONTINUE_AREA = 760.0f;  // the large continue control over the countdown
 inline constexpr float HELP_TITLE_Y = 345.0f;
 inline constexpr float HELP_TITLE_SIZE = 88.0f;
@@ -76,32 +80,35 @@ inline constexpr float PRESS_IMAGE_SIZE = 250.0f;
 inline constexpr float BOARD_RADIUS = CENTER_RADIUS + 4.0f * RING_WIDTH + 11.0f + RING_WIDTH;
 inline constexpr float PULSE_Z = -2.0f;  // the clean drop's pulse, in front of the arc
 inline constexpr float PULSE_WIDTH = 1.2f;
-inline constexpr float TITLE_WIDTH = 720.0f;
-inline constexpr float TITLE_HEIGHT = 130.0f;
+inline constexpr float BURST_WIDTH = 2.4f;     // a new best's ring, sent out of the board
+inline constexpr float BURST_SPREAD = 0.45f;
+inline constexpr float BURST_SECONDS = 0.7f;
+inline constexpr float TITLE_WIDTH = 640.0f;
+inline constexpr float TITLE_HEIGHT = 120.0f;
 inline constexpr float LABEL_WIDTH = 600.0f;   // one short line: "SCORE", "BEST 12" on the menu
 inline constexpr float LABEL_HEIGHT = 56.0f;
 inline constexpr float LABEL_SIZE = 44.0f;
 inline constexpr float MENU_BEST_SIZE = 50.0f;
+inline constexpr float HERO_WIDTH = 500.0f;   // the game-over score in the board's centre
+inline constexpr float HERO_HEIGHT = 240.0f;
+inline constexpr float HERO_SIZE = 200.0f;
 inline constexpr float SCORE_WIDTH = 400.0f;
 inline constexpr float SCORE_HEIGHT = 130.0f;
 inline constexpr float BEST_WIDTH = 700.0f;
-inline constexpr float BEST_WIDE_WIDTH = 560.0f;
 inline constexpr float BEST_HEIGHT = 100.0f;
-inline constexpr float BEST_CORNER_SIZE = 64.0f;  // in a square screen's corner
-inline constexpr float CORNER_WIDTH = 340.0f;
 inline constexpr float BADGE_WIDTH = 300.0f;
 inline constexpr float BADGE_HEIGHT = 64.0f;
 inline constexpr float BADGE_TEXT_SIZE = 38.0f;
 inline constexpr Color BADGE_COLOR = Color::Hex(0xFFD43B);  // sunflower, as the leaderboard's best
 inline constexpr float HINT_HEIGHT = 56.0f;
+inline constexpr float HINT_WIDTH = 760.0f;
+inline constexpr float HELP_LINE_HEIGHT = 70.0f;  // the tutorial's one line
+inline constexpr float WIDE_COLUMN = 420.0f;      // a band beside the board that takes a column
 inline constexpr float CONTINUE_TITLE_SIZE = 100.0f;
 inline constexpr float COUNTDOWN_RING_SIZE = 400.0f;
 inline constexpr float NO_BUTTON_WIDTH = 360.0f;
 inline constexpr float NO_BUTTON_HEIGHT = 90.0f;
 inline constexpr float NO_BUTTON_TEXT_SIZE = 42.0f;
-inline constexpr float HELP_TEXT_HEIGHT = 420.0f;
-inline constexpr float HELP_TEXT_NARROW_SIZE = 42.0f;
-inline constexpr float HELP_TEXT_SHORT_SIZE = 46.0f;
 
 // The leaderboard screen.
 inline constexpr Color LEADERBOARD_BACKDROP = Color(0.02f, 0.03f, 0.07f, 0.78f);
@@ -152,31 +159,14 @@ inline constexpr std::string_view QUIT_TEXT = "QUIT";
 inline constexpr std::string_view TITLE_TEXT = "OVALITH";
 inline constexpr std::string_view RESTART_TEXT = "Tap anywhere to play again";
 inline constexpr std::string_view HELP_TITLE_TEXT = "HOW TO PLAY";
-inline constexpr std::string_view HELP_TEXT =
-    "Tap to drop the white arc\n"
-    "into the gap. What hangs over\n"
-    "the edge is cut off, and the\n"
-    "next gap is only as wide as\n"
-    "what is left. Three clean drops\n"
-    "in a row let the arc grow back.\n"
-    "Tap anywhere to start.";
-// The same in narrow lines, for the band beside the board on a wide screen.
-inline constexpr std::string_view HELP_TEXT_NARROW =
-    "Tap to drop the white\n"
-    "arc into the gap.\n"
-    "What hangs over the\n"
-    "edge is cut off, and\n"
-    "the next gap is only\n"
-    "as wide as what is left.\n"
-    "Three clean drops in a\n"
-    "row let the arc grow back.\n"
-    "Tap anywhere to start.";
-// And in four lines, for the band under the board on a square screen.
-inline constexpr std::string_view HELP_TEXT_SHORT =
-    "Tap to drop the white arc into the gap.\n"
-    "What hangs over the edge is cut off.\n"
-    "Three clean drops let the arc grow back.\n"
-    "Tap anywhere to start.";
+// The tutorial says one short line at a time: the first until the tutorial's first drop, the
+// next at each drop, the last one from the third drop on.
+inline constexpr std::array<std::string_view, 4> HELP_LINES = {
+    "Tap when the white arc meets the gap",
+    "What hangs over the edge is cut off",
+    "Clean drops let the arc grow back",
+    "Tap anywhere to play",
+};
 inline constexpr std::string_view CONTINUE_TEXT = "CONTINUE";
 inline constexpr std::string_view CONTINUE_QUESTION_TEXT = "CONTINUE?";
 inline constexpr std::string_view CONTINUE_NO_TEXT = "NO THANKS";

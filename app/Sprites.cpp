@@ -56,7 +56,7 @@ class ShapeBuilder {
     const glm::vec2 d = b - a;
     const float len = std::sqrt(d.x * d.x + d.y * d.y);
     const glm::vec2 n{-d.y / len * thickness * 0.5f, d.x / len * thickness * 0.5f};
-    Quad(a + n, b + n, b - n, a - n, color);
+    Quad(a - n, b - n, b + n, a + n, color);
   }
   // A capsule filling the unit square of an element aspect times wider than high.
   void Capsule(float aspect, Color color) { RoundedRect(0.5f / aspect, 0.5f, color); }

@@ -209,6 +209,26 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
     controls[name] = {{"active", object->ActiveInHierarchy()}, {"rect", json::array({r.x, r.y, r.width, r.height})}};
   }
   out["controls"] = controls;
+  // What the screens show besides their controls: whether each is on screen (active in the
+  // hierarchy), how strongly (its alpha through the layers above it), and where.
+  json elements = json::object();
+  for (const char* name : {"mainMenuTitle", "mainMenuBest", "scoreText", "gameOverScore", "scoreLabel", "newBestBadge",
+                           "gameOverTopScore", "restartText", "continueTitle", "continueScore", "timerText", "helpTitle",
+                           "helpText", "pressImage"}) {
+    const GameObject* object = engine.scene.Find(name);
+    if (object == nullptr) continue;
+    float alpha = 1.0f;
+    if (const auto* t = object->GetComponent<UiText>()) alpha = t->color.a;
+    if (const auto* i = object->GetComponent<UiImage>()) alpha = i->color.a;
+    for (const GameObject* p = object; p != nullptr; p = p->Parent()) {
+      if (const auto* g = p->GetComponent<CanvasGroup>()) alpha *= g->alpha;
+    }
+    const UiRect r = engine.ui ? engine.ui->ScreenRect(*object) : UiRect{};
+    elements[name] = {{"active", object->ActiveInHierarchy()},
+                      {"alpha", object->ActiveInHierarchy() ? alpha : 0.0f},
+                      {"rect", json::array({r.x, r.y, r.width, r.height})}};
+  }
+  out["elements"] = elements;
   DumpServices(engine, out);
   return out;
 }

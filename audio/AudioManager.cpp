@@ -149,6 +149,16 @@ void AudioManager::PlayGrowing() {
   if (AudioSource* s = Source(growingIndex)) PlaySound(*s);
 }
 
+void AudioManager::PlayMiss() {
+  Record("PlayMiss");
+  if (AudioSource* s = Source(missIndex)) PlaySound(*s);
+}
+
+void AudioManager::PlayNewBest() {
+  Record("PlayNewBest");
+  if (AudioSource* s = Source(newBestIndex)) PlaySound(*s);
+}
+
 void AudioManager::IncreasePitch() {
   Record("IncreasePitch");
   const int count = static_cast<int>(perfectHitAudioSources.size());

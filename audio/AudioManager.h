@@ -27,6 +27,8 @@ class AudioManager : public Singleton<AudioManager> {
   static constexpr int timerIndex = 4;
   static constexpr int gameOverIndex = 5;
   static constexpr int growingIndex = 6;
+  static constexpr int missIndex = 7;
+  static constexpr int newBestIndex = 8;
 
   AudioManager();
 
@@ -54,6 +56,8 @@ class AudioManager : public Singleton<AudioManager> {
   void PlayButtonClick();
   void PlayCircleMoved();
   void PlayGrowing();
+  void PlayMiss();     // the drop that left nothing of the arc
+  void PlayNewBest();  // the game-over screen's new best
   void IncreasePitch();
   void ResetPitch();
   float GetGameMusicVolume();

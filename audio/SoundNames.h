@@ -18,12 +18,15 @@ inline constexpr std::string_view MENU_MUSIC = "Vorla_menu_music";
 inline constexpr std::string_view TIMER = "Timer";
 inline constexpr std::string_view GAME_OVER = "Game_over";
 inline constexpr std::string_view GROWING = "Growing";
+inline constexpr std::string_view MISS = "Miss";          // the drop that left nothing of the arc
+inline constexpr std::string_view NEW_BEST = "New_best";  // the game-over screen of a new best
 // A clean drop plays the next of these, each a step higher.
 inline constexpr std::array<std::string_view, 3> PERFECT_HITS = {"Perfect_hit_01", "Perfect_hit_02",
                                                                  "Perfect_hit_03"};
 
 // The audio manager's players, in the order of its indices.
-inline constexpr std::array<std::string_view, 7> PLAYERS = {INGAME_MUSIC, DEFAULT_CLICK, TAP_INGAME, MENU_MUSIC,
-                                                            TIMER,        GAME_OVER,     GROWING};
+inline constexpr std::array<std::string_view, 9> PLAYERS = {INGAME_MUSIC, DEFAULT_CLICK, TAP_INGAME, MENU_MUSIC,
+                                                            TIMER,        GAME_OVER,     GROWING,    MISS,
+                                                            NEW_BEST};
 
 }  // namespace ovl::sounds

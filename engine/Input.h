@@ -11,6 +11,8 @@ struct FrameInput {
   bool pointerUp = false;      // ... and went up this frame
   bool pointerHeld = false;    // it is down now
   glm::vec2 pointerPosition{0.0f};  // pixels, origin top left
+  bool pointerNamed = false;   // the press was aimed at a control by its name (a script's press
+                               // line), not a finger's tap: a button's guard lets it through
   bool quitRequested = false;  // the window's close button
 };
 

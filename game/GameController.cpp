@@ -498,6 +498,11 @@ RoutineHandle GameController::Animate(const Component& on, Routine tween) {
 void GameController::GameOver() {
   PauseCircles();
   hadGameOver = true;
+  // The miss has a moment of its own, under the offer as it fades in: a sound that is not the
+  // tap's, and whatever the scene shows (the board shakes).
+  Audio()->PlayMiss();
+  const auto listeners = missListeners;
+  for (const auto& l : listeners) l();
   if (noTries == 0 && uiGame->ShowTimer()) {
     noTries += 1;
     Audio()->PauseGameMusic();
@@ -577,6 +582,9 @@ void GameController::ShowMainMenu(bool animated) {
 void GameController::BackToMainMenu() {
   // As a restart does: no tween or flight of the old round may touch the pieces it hands back.
   StopAllRoutines();
+  // The game-over screen goes at once: the menu shares its title and buttons, and a hiding tween
+  // started beside the menu's showing ones would finish last and take them away again.
+  uiGame->ToggleGameOver(false, false);
   tutorialRoutine = {};
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();

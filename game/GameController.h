@@ -65,6 +65,8 @@ class GameController : public Behaviour {
   ColorTheme colorTheme;
   // Told of every drop that lost nothing (within the 4 degrees forgiven), with the ring it filled.
   std::vector<std::function<void(const RotatingCircle&)>> cleanDropListeners;
+  // Told of every miss, as the round stops.
+  std::vector<std::function<void()>> missListeners;
 
   static constexpr int NO_ARCS = board::NO_ARCS;
 

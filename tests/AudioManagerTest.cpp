@@ -47,14 +47,16 @@ class AudioManagerTest : public ::testing::Test {
   AudioManager* audio = nullptr;
 };
 
-TEST_F(AudioManagerTest, TenPlayersWithTheirSettings) {
-  ASSERT_EQ(audio->Players().size(), 10u);
+TEST_F(AudioManagerTest, TwelvePlayersWithTheirSettings) {
+  ASSERT_EQ(audio->Players().size(), 12u);
   EXPECT_TRUE(Player("Sound/Vorla_ingame_music").loop);
   EXPECT_FLOAT_EQ(Player("Sound/Vorla_ingame_music").volume, 0.7f);
   EXPECT_TRUE(Player("Sound/Vorla_menu_music").loop);
   EXPECT_FLOAT_EQ(Player("Sound/Vorla_menu_music").volume, 0.7f);
   EXPECT_TRUE(Player("Sound/Timer").loop);
   EXPECT_FALSE(Player("Sound/Tap_ingame").loop);
+  EXPECT_FALSE(Player("Sound/Miss").loop);
+  EXPECT_FALSE(Player("Sound/New_best").loop);
   for (const auto& [path, source] : audio->Players()) {
     EXPECT_NE(source->clip, nullptr) << path << " was not built";
     EXPECT_FALSE(source->playOnAwake);
@@ -133,7 +135,7 @@ TEST_F(AudioManagerTest, TheSoundSwitchSurvivesARestart) {
 
 TEST_F(AudioManagerTest, MissingClipsPlaySilence) {
   Start(dir.Path() / "no-assets");
-  ASSERT_EQ(audio->Players().size(), 10u);
+  ASSERT_EQ(audio->Players().size(), 12u);
   audio->PlayCircleMoved();
   audio->IncreasePitch();
   EXPECT_FALSE(Player("Sound/Tap_ingame").IsPlaying());

@@ -60,5 +60,39 @@ TEST_F(BackToMenuTest, LeavesNoPieceOfTheRoundAndPlaysAgain) {
   EXPECT_FALSE(C().IsGameOver());
 }
 
+// What the menu shows once it is back: each of its elements on screen and fully drawn, whether
+// the game-over screen was still fading in or had long been up.
+class BackToMenuShowsTest : public BackToMenuTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackToMenuShowsTest, TheMenuComesBackWhole) {
+  Launch();
+  StartRound();
+  TapAligned(0.0f);
+  SettleBoard();
+  Miss();
+  Back();  // declines the continue
+  ASSERT_TRUE(Ui().ShowsGameOver());
+  Frames(GetParam());
+  C().BackToMainMenu();
+  EXPECT_FALSE(Ui().gameOverElements.restartText->Owner().ActiveInHierarchy()) << "the game-over screen goes at once";
+  EXPECT_FALSE(scene->Control("shareButton")->ActiveInHierarchy());
+  Frames(60);
+  ASSERT_TRUE(Ui().ShowsMainMenu());
+  const MainMenuElements& m = Ui().mainMenuElements;
+  for (const Graphic* g : std::initializer_list<const Graphic*>{m.mainMenuTitle, m.helpButton, m.playButton, m.exitButton}) {
+    EXPECT_TRUE(g->Owner().ActiveInHierarchy()) << g->Owner().Name() << " after " << GetParam() << " frames";
+    EXPECT_EQ(g->color.a, 1.0f) << g->Owner().Name();
+  }
+  for (const char* name : {"leaderboardButton", "soundButton", "likeButton", "helpButton", "playButton"})
+    EXPECT_TRUE(scene->Control(name)->ActiveInHierarchy()) << name << " after " << GetParam() << " frames";
+  EXPECT_EQ(Ui().gameOverElements.menuButtons->alpha, 1.0f);
+  EXPECT_FALSE(Ui().gameOverElements.heroScore->Owner().ActiveInHierarchy());
+  EXPECT_FALSE(Ui().gameOverElements.gameOverTopScore->Owner().ActiveInHierarchy());
+}
+
+// At once, while the game-over screen fades in, and once it is up.
+INSTANTIATE_TEST_SUITE_P(After, BackToMenuShowsTest, ::testing::Values(0, 1, 10, 29, 60),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Frames" + std::to_string(p.param); });
+
 }  // namespace
 }  // namespace ovl::test

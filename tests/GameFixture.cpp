@@ -41,9 +41,10 @@ void GameFixture::Frames(int count) {
   for (int i = 0; i < count; ++i) Frame();
 }
 
-void GameFixture::TapAt(glm::vec2 at) {
+void GameFixture::TapAt(glm::vec2 at, bool named) {
   FrameInput down;
   down.pointerDown = true;
+  down.pointerNamed = named;
   down.pointerHeld = true;
   down.pointerPosition = at;
   Frame(down);
@@ -58,7 +59,7 @@ void GameFixture::Tap() { TapAt({screenWidth * 0.5f, screenHeight * 0.5f}); }
 void GameFixture::Press(const std::string& control) {
   GameObject* object = scene->Control(control);
   ASSERT_NE(object, nullptr) << control;
-  TapAt(engine->ui->ScreenRect(*object).Center());
+  TapAt(engine->ui->ScreenRect(*object).Center(), true);
 }
 
 void GameFixture::Back() {

@@ -42,8 +42,9 @@ class GameFixture : public ::testing::Test {
   void Frames(int count);
   // The primary pointer goes down at the screen centre (or at), and up in the next frame.
   void Tap();
-  void TapAt(glm::vec2 at);
-  // Down and up on the centre of a named control, over two frames.
+  void TapAt(glm::vec2 at, bool named = false);
+  // Down and up on the centre of a named control, over two frames, as a script's press line:
+  // aimed at it by name, so a full-screen control's guard lets it through.
   void Press(const std::string& control);
   void Back();
   // From the menu into a round (Play), letting the menu fade out.

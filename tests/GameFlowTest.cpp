@@ -107,7 +107,13 @@ TEST_F(GameFlowTest, TapsDuringTheCountdownAndOnTheGameOverScreenChangeNothing) 
   EXPECT_EQ(C().CurrentParentIndex(), 8);
   EXPECT_TRUE(AudioSince(frame).empty());
 
-  // A real tap there is the restart control's alone: one restart, and no tap played on top.
+  // A finger's tap in the first half second of the screen is a late tap meant for the board:
+  // the restart control lets it pass.
+  TapAt(clearOfControls);
+  EXPECT_EQ(C().CurrentParentIndex(), 8);
+  EXPECT_TRUE(C().IsGameOver());
+  Frames(30);
+  // After that a real tap there is the restart control's alone: one restart, and no tap played on top.
   TapAt(clearOfControls);
   EXPECT_EQ(C().CurrentParentIndex(), 7);
   EXPECT_EQ(C().colorTheme.ColorInterIndex(), 0);

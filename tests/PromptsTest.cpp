@@ -176,11 +176,20 @@ class ExitPromptTest : public PromptsTest, public ::testing::WithParamInterface<
   bool Showing() const { return GetParam() == Screen::MainMenu ? Ui().ShowsMainMenu() : Ui().ShowsGameOver(); }
 };
 
-TEST_P(ExitPromptTest, TheBackKeyOpensTheExitPromptOnceAndThenQuits) {
+TEST_P(ExitPromptTest, TheBackKeyQuitsAtOnceWithoutThePrompt) {
   Launch();
   if (GetParam() == Screen::GameOver) ToGameOver();
-  const int hasRatedBefore = InMemory("has_rated");
   Back();
+  EXPECT_TRUE(Quit()) << "the back key on this screen leaves at once";
+  EXPECT_FALSE(First().Owner().ActiveInHierarchy());
+  EXPECT_FALSE(DialogBackground().ActiveInHierarchy());
+  EXPECT_EQ(MainDialog::DialogCount(), 0);
+  EXPECT_NE(OnDisk("hasRated"), 1) << "the exit prompt was not offered";
+}
+
+TEST_F(PromptsTest, TheBackKeyClosesTheExitButtonsPromptBeforeItQuits) {
+  Launch();
+  Press("exitButton");
   EXPECT_FALSE(Quit());
   EXPECT_TRUE(First().Owner().ActiveInHierarchy());
   EXPECT_TRUE(DialogBackground().ActiveInHierarchy());
@@ -189,9 +198,10 @@ TEST_P(ExitPromptTest, TheBackKeyOpensTheExitPromptOnceAndThenQuits) {
   // A tap on the dialog reaches neither the screen's full-screen control nor the board.
   Tap();
   Settle();
-  EXPECT_TRUE(Showing());
+  EXPECT_TRUE(Ui().ShowsMainMenu());
   EXPECT_TRUE(First().Owner().ActiveInHierarchy());
-  // Back again closes the dialog without a choice; the prompt has been offered all the same.
+  // Back closes the dialog without a choice and without quitting.
+  const int hasRatedBefore = InMemory("has_rated");
   Back();
   Settle();
   EXPECT_FALSE(Quit());
@@ -200,7 +210,7 @@ TEST_P(ExitPromptTest, TheBackKeyOpensTheExitPromptOnceAndThenQuits) {
   EXPECT_EQ(MainDialog::DialogCount(), 0);
   EXPECT_EQ(InMemory("has_rated"), hasRatedBefore) << "the rate prompt's value is not the exit prompt's";
   Back();
-  EXPECT_TRUE(Quit()) << "every later request quits at once";
+  EXPECT_TRUE(Quit()) << "with nothing open, the back key quits";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ExitPromptTest, ::testing::Values(Screen::MainMenu, Screen::GameOver),
@@ -240,7 +250,7 @@ class ExitChoiceTest : public PromptsTest, public ::testing::WithParamInterface<
 TEST_P(ExitChoiceTest, EachExitChoiceQuitsOnItsFrame) {
   const ExitChoiceCase& c = GetParam();
   Launch();
-  Ui().BackFromMenus();
+  Press("exitButton");
   for (const std::string& press : c.before) {
     Press(press);
     Settle();
@@ -263,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, ExitChoiceTest,
 
 TEST_F(PromptsTest, YesToRatingLeadsToTheStoreDialogAndKeepsTheGameRunning) {
   Launch();
-  Ui().BackFromMenus();
+  Press("exitButton");
   Press("exitRateYes");
   Settle();
   EXPECT_FALSE(First().Owner().ActiveInHierarchy()) << "its exit animation switched it off";

@@ -1,5 +1,6 @@
 // What the screens add around the rules: the continue offer's decline button, the new-best
-// badge, the layout on four window shapes, and the score's pop.
+// badge, the score's pop, the guard of the full-screen tap areas, the moments of a miss and of a
+// new best, and the tutorial's line. The layout on every shape: LayoutSweepTest.
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,9 @@ TEST_P(NewBestTest, ShowsExactlyWhenTheRoundRaisedTheBest) {
   EXPECT_EQ(Ui().RoundSetNewBest(), c.badge);
   EXPECT_EQ(Badge().ActiveInHierarchy(), c.badge);
   EXPECT_EQ(Ui().gameOverElements.gameOverTopScore->Text(), "BEST " + std::to_string(std::max(c.bestBefore, c.points)));
-  EXPECT_TRUE(Ui().gameOverElements.scoreLabel->Owner().ActiveInHierarchy());
+  // The badge takes the caption's place over the score.
+  EXPECT_EQ(Ui().gameOverElements.scoreLabel->Owner().ActiveInHierarchy(), !c.badge);
+  EXPECT_EQ(Ui().gameOverElements.heroScore->Text(), std::to_string(c.points));
   // The next round's game over judges that round alone.
   Press("restartButton");
   Frames(60);
@@ -190,116 +193,220 @@ TEST_F(ScreensTest, TheScorePopsAtEachPointWithoutTouchingItsText) {
   EXPECT_EQ(score.Text(), "0");
 }
 
-// --- Every shape is laid out --------------------------------------------------------------
+// --- No tap wasted after a miss ---------------------------------------------------------
 
-struct ShapeCase {
-  const char* name;
-  int width;
-  int height;
-};
-
-class LayoutTest : public ScreensTest, public ::testing::WithParamInterface<ShapeCase> {
- protected:
-  void SetUp() override {
-    screenWidth = GetParam().width;
-    screenHeight = GetParam().height;
-  }
-
-  // The board's outer ring at rest, on screen.
-  float BoardRadius() const {
-    const float pixelsPerUnit = static_cast<float>(screenHeight) / (2.0f * scene->MainCamera().orthographicSize);
-    return scene::BOARD_RADIUS * pixelsPerUnit;
-  }
-
-  // The visible elements the layout places (not the full-screen controls, not the ones that sit
-  // on the board's centre by design: the play button, the countdown and the tutorial's hand).
-  std::vector<std::pair<std::string, UiRect>> Placed() const {
-    static const std::vector<std::string> centred = {"playButton", "continueRing", "timerText", "pressImage",
-                                                     "continueLargeButton"};
-    std::vector<std::pair<std::string, UiRect>> out;
-    for (const auto& object : engine->scene.Objects()) {
-      const GameObject* parent = object->Parent();
-      if (parent == nullptr) continue;
-      const std::string& p = parent->Name();
-      if (p != "Canvas" && p != "menuLayer" && p != "menuButtons" && p != "scoreHolder") continue;
-      if (!object->ActiveInHierarchy()) continue;
-      if (std::find(centred.begin(), centred.end(), object->Name()) != centred.end()) continue;
-      const auto* text = object->GetComponent<UiText>();
-      const auto* image = object->GetComponent<UiImage>();
-      if (text == nullptr && image == nullptr) continue;
-      if ((text != nullptr && text->color.a <= 0.0f) || (image != nullptr && image->color.a <= 0.0f)) continue;
-      const UiRect r = engine->ui->ScreenRect(*object);
-      if (r.width >= screenWidth && r.height >= screenHeight) continue;  // full screen
-      out.emplace_back(object->Name(), r);
-    }
-    return out;
-  }
-
-  void ExpectClear(const std::string& screen) {
-    const auto placed = Placed();
-    EXPECT_FALSE(placed.empty()) << screen;
-    const glm::vec2 centre{screenWidth * 0.5f, screenHeight * 0.5f};
-    const float radius = BoardRadius();
-    for (const auto& [name, r] : placed) {
-      const glm::vec2 nearest{std::clamp(centre.x, r.x, r.x + r.width), std::clamp(centre.y, r.y, r.y + r.height)};
-      EXPECT_GT(glm::length(nearest - centre), radius) << screen << ": " << name << " lies on the board";
-      EXPECT_GE(r.x, -0.5f) << screen << ": " << name;
-      EXPECT_GE(r.y, -0.5f) << screen << ": " << name;
-      EXPECT_LE(r.x + r.width, screenWidth + 0.5f) << screen << ": " << name;
-      EXPECT_LE(r.y + r.height, screenHeight + 0.5f) << screen << ": " << name;
-    }
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-      for (std::size_t j = i + 1; j < placed.size(); ++j) {
-        const UiRect& a = placed[i].second;
-        const UiRect& b = placed[j].second;
-        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
-        EXPECT_TRUE(apart) << screen << ": " << placed[i].first << " overlaps " << placed[j].first;
-      }
-    }
-  }
-};
-
-TEST_P(LayoutTest, NothingLiesOnTheBoardOrOnAnotherElement) {
-  // A launch that finds a best score, so the menu shows it.
-  Build();
-  Data().SetTopScore(12);
-  Frames(40);
-  ASSERT_TRUE(Ui().ShowsMainMenu());
-  ExpectClear("menu");
-  Data().SetTopScore(0);  // so this round's point is a new best, and the badge shows
+TEST_F(ScreensTest, AFingerOnTheContinueAreaInTheFirstHalfSecondIsNotAContinue) {
+  Launch();
   StartRound();
   Step();
-  ExpectClear("hud");
   Miss();
-  Frames(40);
-  ASSERT_TRUE(Ui().ShowsContinue());
-  ExpectClear("continue");
-  Back();
-  Frames(60);
-  ASSERT_TRUE(Ui().ShowsGameOver());
-  ASSERT_TRUE(Badge().ActiveInHierarchy());
-  ExpectClear("game over");
-  Press("helpButton");
-  Frames(60);
-  ASSERT_TRUE(C().IsTutorial());
-  ExpectClear("tutorial");
+  ASSERT_TRUE(C().IsContinue());
+  GameObject& large = *scene->Control("continueLargeButton");
+  ASSERT_TRUE(large.ActiveInHierarchy());
+  const glm::vec2 centre = engine->ui->ScreenRect(large).Center();
+  // Taps on the board's centre from the frame after the miss up to just under half a second.
+  const double missedAt = Now();
+  while (Now() - missedAt < 0.45) {
+    TapAt(centre);
+    ASSERT_TRUE(C().IsContinue()) << "a late tap took the continue " << Now() - missedAt << " s after the miss";
+    ASSERT_TRUE(Ui().ShowsContinue());
+  }
+  Frames(4);
+  TapAt(centre);
+  EXPECT_FALSE(C().IsContinue()) << "half a second on, the area takes the continue";
+  EXPECT_FALSE(C().IsGameOver());
 }
 
-TEST_P(LayoutTest, TextsKeepAComfortableSize) {
+TEST_F(ScreensTest, TheRestartAreaLetsTheFirstHalfSecondsTapsPass) {
   Launch();
-  const Canvas* canvas = engine->scene.FindObjectOfType<Canvas>();
-  ASSERT_NE(canvas, nullptr);
-  // The title between a twelfth and a sixth of the screen's short side: readable, never huge.
-  const float titlePixels = scene::TITLE_SIZE * canvas->ScaleFactor(screenWidth, screenHeight);
-  const float shortSide = static_cast<float>(std::min(screenWidth, screenHeight));
-  EXPECT_GE(titlePixels, shortSide / 12.0f);
-  EXPECT_LE(titlePixels, shortSide / 6.0f);
+  StartRound();
+  Step();
+  Step();
+  Miss();
+  Frames(10);
+  Press("continueNoButton");
+  ASSERT_TRUE(Ui().ShowsGameOver());
+  const double shownAt = Now();
+  const glm::vec2 anywhere{screenWidth * 0.5f, screenHeight * 0.3f};
+  while (Now() - shownAt < 0.45) {
+    TapAt(anywhere);
+    ASSERT_TRUE(Ui().ShowsGameOver()) << "a late tap restarted " << Now() - shownAt << " s after the screen opened";
+    ASSERT_EQ(Data().CurrentScore(), 2) << "the score stays readable";
+  }
+  Frames(4);
+  TapAt(anywhere);
+  EXPECT_FALSE(Ui().ShowsGameOver());
+  EXPECT_FALSE(C().IsGameOver());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest,
-                         ::testing::Values(ShapeCase{"Phone1080x1920", 1080, 1920}, ShapeCase{"Tall1080x2400", 1080, 2400},
-                                           ShapeCase{"Square720x720", 720, 720}, ShapeCase{"Wide1920x1080", 1920, 1080}),
-                         [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
+TEST_F(ScreensTest, TheOffersButtonsAndANamedPressActAtAnyMoment) {
+  // CONTINUE pressed by a finger as soon as it has popped in, and the large area pressed by name
+  // in the frame after the miss: both take the continue.
+  for (const bool byName : {false, true}) {
+    Launch();
+    StartRound();
+    Step();
+    Miss();
+    if (byName) {
+      Press("continueLargeButton");
+    } else {
+      Frames(13);  // the button pops in after 0.2 s
+      TapAt(engine->ui->ScreenRect(*scene->Control("continueButton")).Center());
+    }
+    EXPECT_FALSE(C().IsContinue()) << (byName ? "named press" : "finger on CONTINUE");
+    EXPECT_FALSE(C().IsGameOver());
+  }
+  // NO THANKS by a finger in the frame after the miss.
+  Launch();
+  StartRound();
+  Miss();
+  TapAt(engine->ui->ScreenRect(*scene->Control("continueNoButton")).Center());
+  EXPECT_TRUE(Ui().ShowsGameOver());
+  // And the restart area pressed by name at once.
+  Press("restartButton");
+  EXPECT_FALSE(Ui().ShowsGameOver());
+}
+
+// --- The miss and the new best have their moments ------------------------------------------
+
+TEST_F(ScreensTest, AMissPlaysItsOwnSoundAndShakesTheBoard) {
+  Launch();
+  StartRound();
+  const std::uint64_t from = FrameCount();
+  Step();
+  const auto dropSounds = AudioSince(from);
+  EXPECT_EQ(std::count(dropSounds.begin(), dropSounds.end(), "PlayMiss"), 0) << "a drop is no miss";
+  GameObject& camera = scene->MainCamera().Owner();
+  const glm::vec3 rest = camera.LocalPosition();
+  const std::uint64_t missFrom = FrameCount();
+  Miss();
+  const auto sounds = AudioSince(missFrom);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "PlayMiss"), 1);
+  float widest = 0.0f;
+  for (int i = 0; i < 30; ++i) {
+    Frame();
+    widest = std::max(widest, std::fabs(camera.LocalPosition().x - rest.x));
+    EXPECT_EQ(camera.LocalPosition().y, rest.y);
+  }
+  EXPECT_GT(widest, 0.3f) << "the board shook";
+  EXPECT_EQ(camera.LocalPosition(), rest) << "and came back to rest";
+  EXPECT_TRUE(C().IsContinue()) << "the offer runs from the miss on";
+}
+
+TEST_F(ScreensTest, TheGameOverScoreCountsUpToTheRoundsScore) {
+  Launch();
+  StartRound();
+  for (int i = 0; i < 6; ++i) Step();
+  Miss();
+  Frames(5);
+  Press("continueNoButton");
+  UiText& hero = *Ui().gameOverElements.heroScore;
+  ASSERT_TRUE(hero.Owner().ActiveInHierarchy());
+  std::vector<int> seen;
+  for (int i = 0; i < 40; ++i) {
+    seen.push_back(std::stoi(hero.Text()));
+    Frame();
+  }
+  EXPECT_LT(seen.front(), 3) << "it starts low";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "and only goes up";
+  EXPECT_EQ(seen.back(), 6);
+  // The HUD's small number has given way to it.
+  auto* hud = Ui().hudElements.scoreText->Owner().Parent()->GetComponent<CanvasGroup>();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->alpha, 0.0f);
+}
+
+TEST_F(ScreensTest, ANewBestGetsItsBadgeSoundAndBurst) {
+  Launch();
+  Data().SetTopScore(1);
+  StartRound();
+  Step();
+  Step();
+  Miss();
+  Frames(5);
+  const std::uint64_t from = FrameCount();
+  Press("continueNoButton");
+  GameObject* burst = engine->scene.Find("newBestBurst");
+  ASSERT_NE(burst, nullptr);
+  Frames(15);  // under the badge's 0.35 s
+  EXPECT_FALSE(Badge().ActiveInHierarchy());
+  EXPECT_FALSE(burst->ActiveInHierarchy());
+  float biggest = 0.0f;
+  bool burstSeen = false;
+  for (int i = 0; i < 40; ++i) {
+    Frame();
+    biggest = std::max(biggest, Badge().LocalScale().x);
+    burstSeen = burstSeen || burst->ActiveInHierarchy();
+  }
+  EXPECT_TRUE(Badge().ActiveInHierarchy());
+  EXPECT_GT(biggest, 1.02f) << "it pops in past its size";
+  EXPECT_EQ(Badge().LocalScale().x, 1.0f) << "and settles";
+  EXPECT_TRUE(burstSeen);
+  const auto sounds = AudioSince(from);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "PlayNewBest"), 1);
+}
+
+TEST_F(ScreensTest, ARestartInsideTheBadgesDelayLeavesNoBadgeBehind) {
+  Launch();
+  StartRound();
+  Step();
+  Miss();
+  Frames(5);
+  Press("continueNoButton");
+  ASSERT_TRUE(Ui().RoundSetNewBest());
+  Frames(8);
+  Press("restartButton");  // well inside the badge's 0.35 s
+  ASSERT_FALSE(Ui().ShowsGameOver());
+  for (int i = 0; i < 60; ++i) {
+    Frame();
+    ASSERT_FALSE(Badge().ActiveInHierarchy()) << "the delayed badge fired into the next round, frame " << i;
+  }
+  // The next game over at 0 against a best of 1 shows none either.
+  Miss();
+  Frames(5);
+  Press("continueNoButton");
+  const std::uint64_t from = FrameCount();
+  Frames(60);
+  EXPECT_TRUE(Ui().ShowsGameOver());
+  EXPECT_FALSE(Badge().ActiveInHierarchy());
+  const auto sounds = AudioSince(from);
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "PlayNewBest"), 0);
+}
+
+// --- The tutorial says one short line at a time --------------------------------------------
+
+TEST_F(ScreensTest, TheTutorialShowsOneLineAStepAndEndsOnTheLast) {
+  Launch([](Prefs& p) { p.SetInt("first_play", 0); });
+  Press("playButton");
+  ASSERT_TRUE(C().IsTutorial());
+  const UiText& line = *Ui().tutorialElements.helpText;
+  std::vector<std::string> shown{line.Text()};
+  std::vector<double> since{Now()};
+  for (int i = 0; i < 60 * 20; ++i) {
+    Frame();
+    if (line.Text() != shown.back()) {
+      shown.push_back(line.Text());
+      since.push_back(Now());
+    }
+    EXPECT_EQ(line.Text().find('\n'), std::string::npos) << "one line";
+  }
+  for (std::size_t i = 1; i < since.size(); ++i) EXPECT_GE(since[i] - since[i - 1], 1.49) << "a line stays to be read";
+  const std::vector<std::string> expected(scene::HELP_LINES.begin(), scene::HELP_LINES.end());
+  EXPECT_EQ(shown, expected);
+  // A later tutorial starts again from the first line.
+  Tap();
+  Frames(40);
+  ASSERT_FALSE(C().IsTutorial());
+  Miss();
+  Frames(5);
+  Press("continueNoButton");
+  Frames(40);
+  ASSERT_TRUE(Ui().ShowsGameOver());
+  Press("helpButton");
+  Frames(30);
+  ASSERT_TRUE(C().IsTutorial());
+  EXPECT_EQ(line.Text(), expected.front());
+}
 
 }  // namespace
 }  // namespace ovl::test

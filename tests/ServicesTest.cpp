@@ -521,13 +521,13 @@ TEST(ServicesDumpTest, ACancelledSignInAndTheLikeButtonAsTheDumpShowsThem) {
 }
 
 TEST(ServicesDumpTest, LeavingThroughTheExitPromptAsksToQuit) {
-  // The first back of an installation opens the exit prompt; its quit control leaves.
+  // The exit button opens the exit prompt the first time; its quit control leaves.
   TempDir first;
-  const auto asked = RunAndDump(first, "", "5 back\n");
+  const auto asked = RunAndDump(first, "", "5 press exitButton\n");
   ASSERT_TRUE(asked.is_object());
   EXPECT_EQ(asked["quit"], false);
   TempDir second;
-  const auto left = RunAndDump(second, "", "5 back\n30 press exitRateNo\n");
+  const auto left = RunAndDump(second, "", "5 press exitButton\n30 press exitRateNo\n");
   ASSERT_TRUE(left.is_object());
   EXPECT_EQ(left["quit"], true);
 }

@@ -316,7 +316,7 @@ TEST_F(TutorialTest, ATapOnAControlKeepsTheTutorialATapElsewhereStartsTheRound) 
   EXPECT_EQ(C().CurrentParentIndex(), 7);
 }
 
-// Once the exit prompt has been offered (an earlier launch), the back key quits at once.
+// The back key on the main menu quits at once (here after an earlier launch offered the exit prompt).
 void ExitPromptOffered(Prefs& p) {
   p.SetInt("first_play", 1);
   p.SetInt("hasRated", 1);

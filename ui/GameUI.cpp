@@ -1,5 +1,6 @@
 #include "ui/GameUI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -176,7 +177,14 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     roundSetNewBest = data.CurrentScore() > bestBeforeRound && data.CurrentScore() >= data.TopScore();
   }
   g.isShowing = show;
-  const bool badge = show ? roundSetNewBest : true;  // hiding takes it away whether or not it showed
+  // The badge's delayed entry and the count belong to this showing of the screen: a restart
+  // inside the delay must not let them fire into the next round.
+  for (RoutineHandle* routine : {&badgeRoutine, &countRoutine}) {
+    if (*routine) StopRoutine(*routine);
+    *routine = {};
+  }
+  const bool caption = show && !roundSetNewBest;
+  if (g.heroScore != nullptr && show) countRoutine = StartRoutine(CountUp(DataManager::Instance().CurrentScore()));
   if (animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, mainMenuElements.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
     StartRoutine(AnimateGUIAlpha(mainMenuElements.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
@@ -184,12 +192,14 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     StartRoutine(AnimateGUIAlpha(nullptr, g.gameOverTopScore, show, 0.0f, 0.0f, nullptr));
     if (g.shareButton != nullptr) StartRoutine(AnimateGUIAlpha(g.shareButton, nullptr, show, 0.0f, 0.0f, nullptr));
     if (g.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*g.menuButtons, show));
-    if (g.scoreLabel != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, g.scoreLabel, show, 0.0f, 0.0f, nullptr));
-    if (g.newBestBadge != nullptr && badge) {
-      if (show) {
-        g.newBestBadge->color.a = 1.0f;  // a fade that hid it last time left it clear
-        StartRoutine(AnimateGUIScale(g.newBestBadge->Owner(), true, 0.35f, nullptr));
-      } else if (g.newBestBadge->Owner().ActiveSelf()) {
+    if (g.heroScore != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, g.heroScore, show, 0.0f, 0.0f, nullptr));
+    // Shown or hidden as the screen is; a hidden caption is not faded again.
+    if (g.scoreLabel != nullptr && (caption || (!show && g.scoreLabel->Owner().ActiveSelf())))
+      StartRoutine(AnimateGUIAlpha(nullptr, g.scoreLabel, show, 0.0f, 0.0f, nullptr));
+    if (g.newBestBadge != nullptr) {
+      if (show && roundSetNewBest) {
+        badgeRoutine = StartRoutine(BadgeMoment());
+      } else if (!show && g.newBestBadge->Owner().ActiveSelf()) {
         StartRoutine(AnimateGUIAlpha(g.newBestBadge, nullptr, false, 0.0f, 0.0f, nullptr));
       }
     }
@@ -201,9 +211,55 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
     SetActive(g.gameOverTopScore, show);
     SetActive(g.menuButtons, show);
     SetActive(g.shareButton, show);
-    SetActive(g.scoreLabel, show);
-    if (g.newBestBadge != nullptr) g.newBestBadge->color.a = 1.0f;
-    SetActive(g.newBestBadge, show && badge);
+    SetActive(g.heroScore, show);
+    SetActive(g.scoreLabel, caption);
+    if (g.newBestBadge != nullptr) {
+      g.newBestBadge->color.a = 1.0f;
+      g.newBestBadge->Owner().SetLocalScale({1.0f, 1.0f, 1.0f});
+    }
+    SetActive(g.newBestBadge, show && roundSetNewBest);
+  }
+}
+
+// The new best's moment: after a short wait the badge pops in past its size and settles, its
+// sound plays and the scene is told (the board sends out a burst).
+Routine GameUI::BadgeMoment() {
+  UiImage* badge = gameOverElements.newBestBadge;
+  if (badge == nullptr) co_return;
+  co_await WaitSeconds(BADGE_DELAY);
+  GameObject& o = badge->Owner();
+  badge->color.a = 1.0f;  // a fade that hid it last time left it clear
+  o.SetLocalScale({0.0f, 0.0f, 1.0f});
+  o.SetActive(true);
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlayNewBest();
+  const auto listeners = newBestListeners;
+  for (const auto& l : listeners) l();
+  const double start = Time::Now();
+  for (;;) {
+    const float k = std::clamp(static_cast<float>((Time::Now() - start) / BADGE_SECONDS), 0.0f, 1.0f);
+    // An ease that overshoots to about 1.1 and comes back to 1.
+    const float c = 1.70158f * 1.3f;
+    const float u = k - 1.0f;
+    const float s = 1.0f + (c + 1.0f) * u * u * u + c * u * u;
+    o.SetLocalScale({s, s, 1.0f});
+    if (k >= 1.0f) break;
+    co_await WaitNextFrame();
+  }
+  o.SetLocalScale({1.0f, 1.0f, 1.0f});
+}
+
+// The hero's number counts up from 0 to the round's score, quickly and slowing at the end.
+Routine GameUI::CountUp(int target) {
+  UiText* text = gameOverElements.heroScore;
+  if (text == nullptr) co_return;
+  const float seconds = std::min(COUNT_MAX_SECONDS, COUNT_SECONDS_PER_POINT * static_cast<float>(target));
+  const double start = Time::Now();
+  for (;;) {
+    const float k = seconds > 0.0f ? std::clamp(static_cast<float>((Time::Now() - start) / seconds), 0.0f, 1.0f) : 1.0f;
+    const float eased = 1.0f - (1.0f - k) * (1.0f - k);
+    text->SetText(std::to_string(static_cast<int>(std::lround(eased * static_cast<float>(target)))));
+    if (k >= 1.0f) co_return;
+    co_await WaitNextFrame();
   }
 }
 
@@ -231,8 +287,9 @@ void GameUI::ToggleContinue(bool show, bool animated, float delay) {
       if (text != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, text, show, 0.0f, 0.0f, nullptr));
     }
     if (c.continueRing != nullptr) StartRoutine(AnimateGUIAlpha(c.continueRing, nullptr, show, 0.0f, 0.0f, nullptr));
+    // The way to say no leaves as fast as CONTINUE shrinks, so neither outstays the other.
     if (c.continueNoButton != nullptr)
-      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, 0.0f, 0.0f, nullptr));
+      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, show ? 0.0f : 5.0f, 0.0f, nullptr));
   } else {
     SetActive(c.timerText, show);
     SetActive(c.continueButton, show);
@@ -268,6 +325,8 @@ void GameUI::ShowTutorialStep(int step) {
   GameObject& image = tutorialElements.pressImage->Owner();
   if (step == 1) image.SetLocalScale({0.6f, 0.6f, 1.0f});
   if (step == 0) image.SetLocalScale({1.0f, 1.0f, 1.0f});
+  const auto listeners = tutorialStepListeners;
+  for (const auto& l : listeners) l(step);
 }
 
 bool GameUI::ShowTimer() {
@@ -349,12 +408,8 @@ void GameUI::CheckShowRate() {
 
 void GameUI::BackFromMenus() {
   if (ratePopUp != nullptr && ratePopUp->DismissOpen()) return;
-  if (exitPopUps == nullptr) {
-    Application::Quit();
-    return;
-  }
-  if (exitPopUps->DismissOpenDialog()) return;
-  exitPopUps->ShowExitPopUps();
+  if (exitPopUps != nullptr && exitPopUps->DismissOpenDialog()) return;
+  Application::Quit();
 }
 
 }  // namespace ovl

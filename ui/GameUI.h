@@ -52,8 +52,9 @@ struct GameOverElements {
   CanvasGroup* menuButtons = nullptr;
   UiImage* shareButton = nullptr;
   GameObject* restartButton = nullptr;
-  UiText* scoreLabel = nullptr;        // "SCORE" over the round's number
-  UiImage* newBestBadge = nullptr;     // shown when the round has just set the best score
+  UiText* scoreLabel = nullptr;        // "SCORE" over the round's number (not on a new best)
+  UiImage* newBestBadge = nullptr;     // in the caption's place when the round has just set the best
+  UiText* heroScore = nullptr;         // the round's score, large in the board's centre, counting up
 };
 
 struct ContinueElements {
@@ -78,7 +79,7 @@ class GameUI : public Behaviour {
  public:
   // Filled where the UI is laid out.
   RatePopUp* ratePopUp = nullptr;
-  ExitPopUpUtils* exitPopUps = nullptr;  // the exit prompt, which the back key goes through
+  ExitPopUpUtils* exitPopUps = nullptr;  // the exit prompt: the back key closes its open dialogs
   UiImage* soundImage = nullptr;
   std::vector<std::shared_ptr<const Sprite>> soundSprites;  // 0: sound off, 1: sound on
   ShareHandler* shareImageUtils = nullptr;
@@ -98,6 +99,8 @@ class GameUI : public Behaviour {
   void ToggleContinue(bool show, bool animated, float delay);
   void ToggleTutorial(bool show, bool animated, float delay, UiAction animationEndAction);
   void ShowTutorialStep(int step);
+  // Told of every step the tutorial shows (1: its automatic tap, 0: waiting).
+  std::vector<std::function<void(int)>> tutorialStepListeners;
 
   // The continue countdown: 5 down to 0, each digit 0.696 s.
   bool ShowTimer();
@@ -112,6 +115,12 @@ class GameUI : public Behaviour {
   bool ShowsContinue() const { return continueElements.isShowing; }
   // Whether the round that ended last raised the best score (the game-over badge).
   bool RoundSetNewBest() const { return roundSetNewBest; }
+  // Told when a new best's badge comes in, 0.35 s after the game-over screen opened.
+  std::vector<UiAction> newBestListeners;
+  static constexpr float BADGE_DELAY = 0.35f;
+  static constexpr float BADGE_SECONDS = 0.4f;  // its pop, overshooting a little
+  static constexpr float COUNT_SECONDS_PER_POINT = 0.06f;
+  static constexpr float COUNT_MAX_SECONDS = 0.9f;
 
   void CheckSounds();
   void ToggleSound();
@@ -120,7 +129,7 @@ class GameUI : public Behaviour {
   bool HasRated();
   void CheckShowRate();
   // The back key on the main menu or the game-over screen: an open prompt or dialog is answered
-  // no and closes; otherwise the exit prompt is asked (which quits once it has been offered).
+  // no and closes; otherwise the game quits at once. The exit prompt belongs to the exit button.
   void BackFromMenus();
 
   static constexpr double TIMER_STEP_SECONDS = 0.696;
@@ -131,8 +140,12 @@ class GameUI : public Behaviour {
   Routine AnimateGUIAlpha(CanvasGroup& canvasGroup, bool enable);
   Routine AnimateGUIScale(GameObject& element, bool enable, float delay, UiAction animationEndAction);
   Routine ContinueTimer();
+  Routine BadgeMoment();
+  Routine CountUp(int target);
 
   RoutineHandle timerRoutine;
+  RoutineHandle badgeRoutine;  // the new best's delayed badge: stopped when the screen hides
+  RoutineHandle countRoutine;
   int bestBeforeRound = 0;  // the best score as the round in play began
   bool roundSetNewBest = false;
 };

@@ -82,8 +82,8 @@ std::unique_ptr<WebGame> game;
 
 double NowSeconds() { return emscripten_get_now() / 1000.0; }
 
-// A page cannot close itself: a request to quit (the exit prompt's Quit, or Back once the
-// prompt has been offered) stores the settings as a quitting game would, and comes back to the
+// A page cannot close itself: a request to quit (the exit prompt's Quit, or Back on the menu or
+// the game-over screen) stores the settings as a quitting game would, and comes back to the
 // main menu; on the menu it simply stays. SDL reports the page being closed or reloaded as a
 // quit too: then the settings are stored and the page goes its way.
 void QuitToMenu(WebGame& g, bool pageClosing) {

@@ -107,6 +107,9 @@ class UiText : public Graphic {
 class UiButton : public Component {
  public:
   bool interactable = true;
+  // Game time before which a finger's press passes this button by (as if it were not there); a
+  // press aimed at it by name still reaches it. A release always reaches the button it pressed.
+  double takesPressesFrom = 0.0;
   std::vector<std::function<void()>> onClick;
   std::vector<std::function<void()>> onPointerDown;
   std::vector<std::function<void()>> onPointerUp;

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 
 namespace ovl {
 
@@ -84,8 +85,9 @@ UiRect UiSystem::ScreenRect(const GameObject& element) const {
   return MapRect(x, rect);
 }
 
-UiButton* UiSystem::HitTest(glm::vec2 pixel) const {
+UiButton* UiSystem::HitTest(glm::vec2 pixel, bool named) const {
   UiButton* hit = nullptr;
+  const double now = Time::Now();
   // Depth first in drawing order; the last button under the pixel is the topmost.
   std::vector<HitFrame>& stack = hitStack;  // reused: a frame of play allocates nothing
   for (const auto& object : scene.Objects()) {
@@ -104,7 +106,8 @@ UiButton* UiSystem::HitTest(glm::vec2 pixel) const {
       const UiRect rect = ElementRect(*f.node, f.rect);
       UiXform x = f.xform;
       if (const auto* rt = f.node->GetComponent<RectTransform>()) x = ChildXform(x, rect, *rt, *f.node);
-      if (auto* button = f.node->GetComponent<UiButton>(); button != nullptr && button->interactable) {
+      if (auto* button = f.node->GetComponent<UiButton>();
+          button != nullptr && button->interactable && (named || now >= button->takesPressesFrom)) {
         if (MapRect(x, rect).Contains(pixel)) hit = button;
       }
       const auto& children = f.node->Children();
@@ -127,7 +130,7 @@ void UiSystem::ProcessPointer(const FrameInput& input, UiPointerState& state) {
       for (const auto& l : clickListeners) l();
     }
   }
-  UiButton* hit = HitTest(input.pointerPosition);
+  UiButton* hit = HitTest(input.pointerPosition, input.pointerNamed);
   state.pointerOverUi = hit != nullptr;
   if (input.pointerDown) {
     selected = hit != nullptr ? &hit->Owner() : nullptr;

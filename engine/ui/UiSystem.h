@@ -33,8 +33,9 @@ class UiSystem {
 
   // Rectangle of an element on screen, in pixels, with its scale applied.
   UiRect ScreenRect(const GameObject& element) const;
-  // The topmost interactive button under a pixel, or null.
-  UiButton* HitTest(glm::vec2 pixel) const;
+  // The topmost interactive button under a pixel, or null. A finger's press (not named) passes
+  // over a button that takes no presses yet.
+  UiButton* HitTest(glm::vec2 pixel, bool named = true) const;
   GameObject* Selected() const { return selected; }
 
   // Appends the UI's draw calls in order; texts are drawn through the backend's textures.

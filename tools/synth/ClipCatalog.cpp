@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "MomentEffects.h"
 #include "Music.h"
 #include "SoundEffects.h"
 #include "audio/SoundNames.h"
@@ -18,7 +19,7 @@ std::span<const ClipRecipe> ClipCatalog() {
   static constexpr ClipLimits TICK{ClipKind::TickLoop, TIMER_FRAMES};
   static constexpr ClipLimits CALM_LOOP{ClipKind::MusicLoop, 0, 60.0};
   static constexpr ClipLimits BEAT_LOOP{ClipKind::MusicLoop, 0, 60.0, -24.0};
-  static const std::array<ClipRecipe, 10> CLIPS = {{
+  static const std::array<ClipRecipe, 12> CLIPS = {{
       {sounds::DEFAULT_CLICK, EFFECT, &RenderDefaultClick},
       {sounds::TAP_INGAME, EFFECT, &RenderTapIngame},
       {sounds::PERFECT_HITS[0], EFFECT, [] { return RenderPerfectHit(0); }},
@@ -26,6 +27,8 @@ std::span<const ClipRecipe> ClipCatalog() {
       {sounds::PERFECT_HITS[2], EFFECT, [] { return RenderPerfectHit(2); }},
       {sounds::GROWING, SWEEP, &RenderGrowing},
       {sounds::GAME_OVER, EFFECT, &RenderGameOver},
+      {sounds::MISS, EFFECT, &RenderMiss},
+      {sounds::NEW_BEST, EFFECT, &RenderNewBest},
       {sounds::TIMER, TICK, &RenderTimer, ClipFormat::Wav},
       {sounds::MENU_MUSIC, CALM_LOOP, &RenderMenuMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
       {sounds::INGAME_MUSIC, BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, MUSIC_QUALITY},

@@ -1,5 +1,5 @@
 #pragma once
-// The ten clips the game loads, under the names it loads them by, and what kind each one is
+// The clips the game loads, under the names it loads them by, and what kind each one is
 // (which decides what the check holds it to).
 
 #include <cstddef>

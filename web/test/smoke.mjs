@@ -1,9 +1,10 @@
 // Plays the browser build in Debian's headless chromium, as a phone would: Play tapped with a
 // real touch, the board and the arc checked on a screenshot against the game's own state, the
 // demo and a few taps of ours, a miss, the continue declined with Escape, the screenshot shared
-// (a download here, the share sheet where the browser has one), the exit prompt's Quit coming
-// back to the menu, the best score, the leaderboard and the analytics log kept across a reload,
-// a second tab on the same saved data that plays but writes nothing while the first is open,
+// (a download here, the share sheet where the browser has one), Back on game over coming back
+// to a menu that shows whole (on the screenshot), the exit button's prompt and its Quit, the
+// best score, the leaderboard and the analytics log kept across a reload, a second tab on the
+// same saved data that plays but writes nothing while the first is open,
 // the social link opening a tab after its app link failed, a damaged settings file moved aside,
 // Space as a tap, and a landscape window's portrait column. The game's state is read through
 // the page's state dump (the headless runner's keys); screenshots are written to look at.
@@ -128,6 +129,38 @@ async function boardOnScreenshot(tab, png, background, band) {
       return { white: white / 360, coloured: coloured / 360 };
     },
     [png.toString('base64'), background, band],
+  );
+}
+
+// For each rectangle (output pixels, as the dump gives them), the share of its pixels that are
+// bright (the screens' white and near-white texts and icons) on a screenshot of the page.
+async function litOnScreenshot(tab, png, rects) {
+  return tab.evaluate(
+    async ([b64, boxes]) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + b64;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d', { willReadFrequently: true });
+      context.drawImage(image, 0, 0);
+      const game = document.getElementById('canvas');
+      const box = game.getBoundingClientRect();
+      // Output pixels to screenshot pixels.
+      const k = image.width / window.innerWidth;
+      return boxes.map(([x, y, w, h]) => {
+        const left = Math.round((box.left + (x * box.width) / game.width) * k);
+        const top = Math.round((box.top + (y * box.height) / game.height) * k);
+        const width = Math.max(1, Math.round(((w * box.width) / game.width) * k));
+        const height = Math.max(1, Math.round(((h * box.height) / game.height) * k));
+        const { data } = context.getImageData(left, top, width, height);
+        let bright = 0;
+        for (let i = 0; i < data.length; i += 4) if (Math.min(data[i], data[i + 1], data[i + 2]) > 200) ++bright;
+        return bright / (width * height);
+      });
+    },
+    [png.toString('base64'), rects],
   );
 }
 
@@ -294,23 +327,50 @@ try {
   s = await until(tab, (x) => x.share.length === 1, 2000);
   check(s.share.length === 1 && s.share[0].file.endsWith('/screenshot.jpg'), 'the share request names the picture');
 
-  // Back on game over asks the exit prompt; its Quit comes back to the menu, which still plays.
+  // Back on game over leaves at once. A page cannot, so it comes back to the main menu, which
+  // must show whole: its title and its buttons on screen (not only the screens' flags), and
+  // drawn on the screenshot.
   await tab.keyboard.press('Escape');
+  s = await until(tab, (x) => x.screens.mainMenu && !x.screens.gameOver, 3000);
+  await sleep(900);  // the menu's fade
+  await dismissPrompts(tab);  // the menu's opening may ask a returning player whether they like it
+  s = await state(tab);
+  check(
+    s.screens.mainMenu && !s.screens.gameOver && !s.quit && !s.prompts.pauseDialogRate,
+    'Back on the game-over screen leaves at once: the page comes back to the main menu',
+  );
+  const menuPng = await tab.screenshot({ path: shot('4-quit-to-menu.png') });
+  const menuParts = {
+    mainMenuTitle: s.elements.mainMenuTitle,
+    helpButton: s.controls.helpButton,
+    leaderboardButton: s.controls.leaderboardButton,
+    soundButton: s.controls.soundButton,
+    playButton: s.controls.playButton,
+  };
+  const missing = Object.entries(menuParts).filter(([, e]) => !e || !e.active).map(([n]) => n);
+  check(missing.length === 0, `the menu shows its title, ?, leaderboard, sound and play (missing: ${missing.join(', ') || 'none'})`);
+  check(s.elements.mainMenuTitle && s.elements.mainMenuTitle.alpha > 0.99, 'the title is fully drawn');
+  const lit = await litOnScreenshot(tab, menuPng, Object.values(menuParts).map((e) => e.rect));
+  console.log(`  bright pixels on the menu's parts: ${lit.map((v) => (v * 100).toFixed(1) + '%').join(', ')}`);
+  check(lit.every((v) => v > 0.02), 'each of them is drawn on the screenshot');
+
+  // The exit prompt belongs to the exit button; its Quit closes it, and the page stays on the menu.
+  await touch(tab, 'exitButton');
   s = await until(tab, (x) => x.prompts.pauseDialogRate, 3000);
-  check(s.prompts.pauseDialogRate, 'Back on the game-over screen asks before leaving');
+  check(s.prompts.pauseDialogRate, 'the exit button asks before leaving');
   await sleep(600);
   await touch(tab, 'exitRateYes');
   s = await until(tab, (x) => x.prompts.rateDialog, 3000);
   await sleep(600);
   await touch(tab, 'exitQuit');
-  s = await until(tab, (x) => x.screens.mainMenu && !x.screens.gameOver, 3000);
+  s = await until(tab, (x) => !x.prompts.rateDialog && !x.prompts.dialogBackground, 3000);
   await sleep(800);
   s = await state(tab);
   check(
-    s.screens.mainMenu && !s.screens.gameOver && !s.quit && !s.prompts.rateDialog && !s.prompts.dialogBackground,
-    "the exit prompt's Quit closes it and comes back to the main menu",
+    s.screens.mainMenu && !s.screens.gameOver && !s.quit && !s.prompts.rateDialog && !s.prompts.dialogBackground &&
+      s.elements.mainMenuTitle.active && s.controls.playButton.active,
+    "the exit prompt's Quit closes it and the menu stays, whole",
   );
-  await tab.screenshot({ path: shot('4-quit-to-menu.png') });
   await dismissPrompts(tab);
   await touch(tab, 'playButton');
   s = await until(tab, (x) => !x.screens.mainMenu && x.screens.hud, 3000);
