@@ -121,6 +121,10 @@ TEST_F(RunnerTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
       {"--screenshot '" + blocked + ".png'", ""},
       {"", "3 dump " + blocked + ".json\n"},
       {"", "3 screenshot " + blocked + ".png\n"},
+      // Every failed write counts, whatever succeeds after it.
+      {"--dump-state '" + File("written.json").string() + "'", "3 dump " + blocked + ".json\n"},
+      {"--screenshot '" + File("written.png").string() + "'", "2 dump " + blocked + ".json\n4 dump " +
+                                                                  File("also.json").string() + "\n"},
   };
   int i = 0;
   for (const Case& c : cases) {

@@ -339,6 +339,30 @@ TEST_F(LocalGameServicesTest, TheFileIsWrittenWholeRankedAndAFailedWriteLeavesTh
   EXPECT_EQ(s.Ranked("board")[0].score, 12);  // memory matches the file
 }
 
+TEST_F(LocalGameServicesTest, ASecondReaderOfTheFileGetsTheSameScoresAndDates) {
+  std::vector<LeaderboardEntry> first;
+  {
+    LocalGameServices s(File(), SignInOutcome::Succeed);
+    s.Activate();
+    s.SignIn(nullptr);
+    for (int score : {5, 12}) s.SubmitScore("board", score, nullptr);
+    first = s.Ranked("board");
+  }
+  ASSERT_EQ(first.size(), 2u);
+  LocalGameServices again(File(), SignInOutcome::Succeed);
+  again.Activate();
+  const std::vector<LeaderboardEntry> read = again.Ranked("board");
+  ASSERT_EQ(read.size(), 2u);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i].score, first[i].score);
+    // "2026-12-23T08:31:09Z": twenty characters, UTC.
+    ASSERT_EQ(first[i].date.size(), 20u) << first[i].date;
+    EXPECT_EQ(first[i].date.back(), 'Z');
+    EXPECT_EQ(read[i].date, first[i].date);
+  }
+}
+
 TEST_F(LocalGameServicesTest, ADamagedFileIsKeptAsideWithOneLineAndNotWrittenOver) {
   const std::string damaged = "{\"leaderboards\": {\"board\": [{\"score\": \"many\"}]}}";
   WriteText(File(), damaged);

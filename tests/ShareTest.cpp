@@ -50,6 +50,28 @@ std::optional<Decoded> DecodeJpeg(const fs::path& file) {
   return d;
 }
 
+// The quantisation table a JPEG file carries first (the luminance one), in the file's own
+// (zig-zag) order; empty when the file has none.
+std::vector<int> FirstQuantisationTable(const fs::path& file) {
+  const std::string bytes = ReadText(file);
+  for (std::size_t i = 2; i + 4 < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) != 0xFF) return {};
+    const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[i + 2])) << 8 | static_cast<unsigned char>(bytes[i + 3]);
+    if (marker == 0xDB && i + 5 + 64 <= bytes.size()) {
+      const auto precisionAndId = static_cast<unsigned char>(bytes[i + 4]);
+      if (precisionAndId != 0x00) return {};  // 8-bit values, table 0
+      std::vector<int> table;
+      for (std::size_t k = 0; k < 64; ++k) table.push_back(static_cast<unsigned char>(bytes[i + 5 + k]));
+      return table;
+    }
+    if (marker == 0xDA) return {};  // the picture starts: no table before it
+    i += 2 + length;
+  }
+  return {};
+}
+
 // The game drawn into an offscreen target every frame, as the headless runner draws it.
 class ShareTest : public GameFixture {
  protected:
@@ -120,6 +142,41 @@ TEST_F(ShareTest, TheShareButtonWritesTheScreenAsAJpegAndSendsIt) {
   EXPECT_EQ(sent[0].type, "image/*");
   EXPECT_EQ(sent[0].authority, Deployment::Get().packageId + ".provider");
   EXPECT_FLOAT_EQ(share.Score(), static_cast<float>(Data().CurrentScore()));
+}
+
+TEST_F(ShareTest, ThePictureIsEncodedAtQualitySeventyFive) {
+  LaunchDrawn();
+  ToGameOver();
+  Press("shareButton");
+  Frame();
+  // The standard luminance table scaled for quality 75 (a factor of 0.5, rounded):
+  // 16 11 12 14 12 10 16 14 ... becomes 8 6 6 7 6 5 8 7 ...; quality 90 would give 3 2 2 3 ...
+  const std::vector<int> table = FirstQuantisationTable(Shot());
+  ASSERT_EQ(table.size(), 64u);
+  EXPECT_EQ(std::vector<int>(table.begin(), table.begin() + 8), (std::vector<int>{8, 6, 6, 7, 6, 5, 8, 7}));
+  EXPECT_EQ(table[63], 50);  // the last, 99, halved and rounded up
+}
+
+TEST_F(ShareTest, AStartListenersChangeIsInThePictureAndTheEndListenersRestoreComesAfterIt) {
+  LaunchDrawn();
+  ToGameOver();
+  Camera& camera = scene->MainCamera();
+  camera.backgroundColor = Color(0.0f, 0.0f, 1.0f);
+  auto& share = *Ui().shareImageUtils;
+  share.screenShotStartEvent.Add([&] { camera.backgroundColor = Color(1.0f, 0.0f, 0.0f); });
+  share.screenShotEndEvent.Add([&] { camera.backgroundColor = Color(0.0f, 0.0f, 1.0f); });
+  Press("shareButton");
+  Frame();
+  const auto shot = DecodeJpeg(Shot());
+  ASSERT_TRUE(shot.has_value()) << IMG_GetError();
+  EXPECT_GT(shot->centre.r, 200);  // red: what the start listener set
+  EXPECT_LT(shot->centre.b, 60);
+  // The frame after the capture is drawn blue again: the restore came after the pixels were read.
+  Image screen;
+  ASSERT_TRUE(target->Renderer().ReadPixels(screen));
+  const std::size_t centre = (static_cast<std::size_t>(screen.height / 2) * screen.width + screen.width / 2) * 4;
+  EXPECT_LT(screen.rgba[centre], 60);
+  EXPECT_GT(screen.rgba[centre + 2], 200);
 }
 
 TEST_F(ShareTest, ASecondShareLeavesOneFileHoldingTheSecondCapture) {
