@@ -219,8 +219,9 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
   std::vector<const ScriptEvent*> endOfFrame;
   const glm::vec2 centre{session.backend->Width() * 0.5f, session.backend->Height() * 0.5f};
   for (; loop.nextEvent < script.events.size() && script.events[loop.nextEvent].frame <= frame; ++loop.nextEvent) {
+    // An event whose frame has gone can only be a line from a pipe that reached a window late:
+    // it happens now.
     const ScriptEvent& e = script.events[loop.nextEvent];
-    if (e.frame < frame) continue;
     switch (e.kind) {
       case ScriptEvent::Kind::Tap:
         PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
@@ -364,6 +365,12 @@ int Run(const RunOptions& options) {
   for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
     lastFrame = frame;
     FrameInput input;
+    // A script from a pipe: headless, the frame waits until the script has said what happens in
+    // it; a window takes what has arrived and never waits.
+    if (!script.ReadUpTo(frame, !session.window, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
     const std::vector<const ScriptEvent*> endOfFrame =
         GatherInput(options, session, scene, script, frame, loop, input);
 

@@ -11,7 +11,11 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include "app/InputScript.h"
 #include "tests/GameFixture.h"
 
 namespace ovl::test {
@@ -169,6 +173,71 @@ TEST_F(RunnerTest, PipesAndFoldersInPlaceOfTheGamesFilesNeitherHangNorGetReplace
   }
 }
 
+// A writer that puts its text into a pipe and then holds it open until the test ends.
+class HeldWriter {
+ public:
+  HeldWriter(const fs::path& fifo, const std::string& text) {
+    pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the game to open its end
+      if (fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) ::pause();
+      ::_exit(1);
+    }
+  }
+  ~HeldWriter() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  pid_t pid = -1;
+};
+
+TEST_F(RunnerTest, AScriptFromAPipeWhoseWriterStaysOpenRunsAsFarAsItSays) {
+  const fs::path dump = File("piped.json");
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string says;  // the start of the first line, after the pipe's name
+  } cases[] = {
+      {"quit", "0 tap\n2 dump " + dump.string() + "\n3 quit\n", 0, ""},
+      {"long line", std::string(MAX_SCRIPT_LINE_BYTES + 1, 'a'), 2, ":1: line is longer than 8192 bytes: 'aaaa"},
+      {"bad line", "0 tap\n1 jump\n", 2, ":2: unknown action 'jump'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path fifo = File(std::string("held-") + c.name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    HeldWriter writer(fifo, c.text);
+    // The timeout only turns a hang into a failure; nothing here is timed.
+    const Result r = Run(Headless("--seed 3 --frames 100 --input '" + fifo.string() + "'"), "timeout 60");
+    EXPECT_EQ(r.status, c.status) << r.output;
+    if (c.status == 0) {
+      EXPECT_EQ(nlohmann::json::parse(ReadText(dump))["frame"], 2);
+    } else {
+      EXPECT_EQ(FirstLine(r.output).rfind(fifo.string() + c.says, 0), 0u) << r.output;
+    }
+  }
+}
+
+TEST_F(RunnerTest, EndlessOrEndingScriptsThatAreNoFiles) {
+  // /dev/zero is one endless line of NUL bytes.
+  const Result zero = Run(Headless("--frames 5 --input /dev/zero"), "timeout 60");
+  EXPECT_EQ(zero.status, 2) << zero.output;
+  EXPECT_EQ(FirstLine(zero.output).rfind("/dev/zero:1: line is longer than 8192 bytes: '\\x00\\x00", 0), 0u)
+      << zero.output.substr(0, 200);
+  EXPECT_EQ(std::count(zero.output.begin(), zero.output.end(), '\n'), 1);
+  // A pipe that ends works as a file does.
+  const fs::path dump = File("ended.json");
+  const Result ended =
+      Run(Headless("--seed 3 --frames 10 --input /dev/stdin --dump-state '" + dump.string() + "'"),
+          "printf '1 tap\\n4 back\\n' | ");
+  EXPECT_EQ(ended.status, 0) << ended.output;
+  EXPECT_EQ(nlohmann::json::parse(ReadText(dump))["frame"], 9);
+}
+
 TEST_F(RunnerTest, HelpAndVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
@@ -202,6 +271,7 @@ TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
       {"1 tap 100 100\n2 tap 540 100\n", ":2: tap at 540 100 is off the 540x960 screen"},
       {"1 tap 10 960\n", ":1: tap at 10 960 is off the 540x960 screen"},
       {std::string("1 ta\0p\n", 7), ":1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
+      {std::string("1 dump a\0b\n", 11), ":1: dump wants a file name without a NUL byte, got 'a\\x00b'"},
   };
   int i = 0;
   for (const Case& c : cases) {
