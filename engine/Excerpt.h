@@ -14,6 +14,14 @@ inline constexpr std::size_t EXCERPT_BYTES = 60;
 // out as \xNN and a backslash as \\, so what is shown is exactly what was there.
 std::string Excerpt(std::string_view text, std::size_t maxBytes = EXCERPT_BYTES);
 
+// The excerpt in single quotes: 'like this'.
+inline std::string QuotedExcerpt(std::string_view text, std::size_t maxBytes = EXCERPT_BYTES) {
+  std::string quoted(1, '\'');
+  quoted += Excerpt(text, maxBytes);
+  quoted += '\'';
+  return quoted;
+}
+
 // A path as a message names it: quoted the same way, and cut only past the longest path the
 // system takes, so a name with a newline or an escape sequence in it stays on its one line.
 inline constexpr std::size_t PATH_EXCERPT_BYTES = 4096;
