@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Runner.h"
+#include "engine/Excerpt.h"
 
 int main(int argc, char** argv) {
   ovl::RunOptions options;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   std::string frames;
   std::string monkeyRate;
   app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
-  app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
+  auto* sizeOption = app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (default: from the clock)")
                          ->type_name("N")
                          ->check(ovl::SeedValue());
@@ -61,16 +62,17 @@ int main(int argc, char** argv) {
     std::printf("ovalith %s\n", OVALITH_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "ovalith: %s\n%s", e.what(), app.help().c_str());
+    // CLI11 quotes what it was given (a path that does not exist) as it is.
+    std::fprintf(stderr, "ovalith: %s\n%s", ovl::PrintableLine(e.what()).c_str(), app.help().c_str());
     return 2;
   }
-  if (!size.empty()) {
+  if (*sizeOption) {
     std::smatch m;
     const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");
     if (!std::regex_match(size, m, pattern) || std::stoi(m[1]) < 16 || std::stoi(m[2]) < 16 ||
         std::stoi(m[1]) > 8192 || std::stoi(m[2]) > 8192) {
-      std::fprintf(stderr, "ovalith: --size wants WxH with each side from 16 to 8192, got '%s'\n%s", size.c_str(),
-                   app.help().c_str());
+      std::fprintf(stderr, "ovalith: --size wants WxH with each side from 16 to 8192, got %s\n%s",
+                   ovl::QuotedExcerpt(size).c_str(), app.help().c_str());
       return 2;
     }
     options.width = std::stoi(m[1]);

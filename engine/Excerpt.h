@@ -14,6 +14,10 @@ inline constexpr std::size_t EXCERPT_BYTES = 60;
 // out as \xNN and a backslash as \\, so what is shown is exactly what was there.
 std::string Excerpt(std::string_view text, std::size_t maxBytes = EXCERPT_BYTES);
 
+// The whole text with only its control bytes (below 0x20, and 0x7F) shown as \xNN: for a line
+// that may already hold quoted excerpts, and letters beyond ASCII, which stay as they are.
+std::string PrintableLine(std::string_view text);
+
 // The excerpt in single quotes: 'like this'.
 inline std::string QuotedExcerpt(std::string_view text, std::size_t maxBytes = EXCERPT_BYTES) {
   std::string quoted(1, '\'');

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "platform/LocalTime.h"
@@ -18,7 +19,7 @@ SignInOutcome SignInOutcomeFromEnvironment() {
   if (v == "succeed") return SignInOutcome::Succeed;
   if (v == "fail") return SignInOutcome::Fail;
   if (v == "cancel") return SignInOutcome::Cancel;
-  Log::Warning("OVALITH_SIGN_IN='" + v + "' is not succeed, fail or cancel; signing in succeeds");
+  Log::Warning("OVALITH_SIGN_IN=" + QuotedExcerpt(v) + " is not succeed, fail or cancel; signing in succeeds");
   return SignInOutcome::Succeed;
 }
 

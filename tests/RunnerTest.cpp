@@ -101,6 +101,37 @@ TEST_F(RunnerTest, NumericOptionsTakeExactlyTheValuesThatMakeSense) {
   EXPECT_FALSE(fs::exists(dir.Path() / "data")) << "nothing ran";
 }
 
+// What a message quotes from outside (an option's value, a path) is one line, with no byte that
+// a terminal would act on.
+TEST_F(RunnerTest, MessagesQuoteWhatTheyWereGivenOnOneLineAndPrintable) {
+  struct Case {
+    std::string arguments;
+    std::string firstLine;
+  } cases[] = {
+      {"--size ''", "ovalith: --size wants WxH with each side from 16 to 8192, got ''"},
+      {"--size \"$(printf '5\\nx9')\"", "ovalith: --size wants WxH with each side from 16 to 8192, got '5\\x0ax9'"},
+      {"--size \"$(printf '\\033[2J')\"", "ovalith: --size wants WxH with each side from 16 to 8192, got '\\x1b[2J'"},
+      {"--input \"$(printf '/no/such\\033[31m')\"", "ovalith: --input: File does not exist: /no/such\\x1b[31m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run("--headless --frames 2 " + c.arguments);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(FirstLine(r.output), c.firstLine);
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+  }
+  // A data folder whose name holds a newline and an escape: its damaged save file is one line.
+  const fs::path odd = dir.Path() / "da\nta\x1b[31m";
+  fs::create_directories(odd);
+  WriteText(odd / "info.dat", "not a player record");
+  const Result r = Run("--headless --frames 2 --data-dir \"$ODD\" --cache-dir '" + File("cache").string() + "'",
+                       "ODD='" + odd.string() + "';");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(r.output.find("da\\x0ata\\x1b[31m/info.dat"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+}
+
 TEST_F(RunnerTest, TheEdgesOfEveryNumericOptionAreAccepted) {
   const std::string dump = File("edge.json").string();
   const char* cases[] = {"--seed 18446744073709551615 --fixed-dt 1 --frames 1",

@@ -517,6 +517,19 @@ INSTANTIATE_TEST_SUITE_P(Values, SignInVariableTest,
                                            SignInVariableCase{"Unknown", "maybe", SignInOutcome::Succeed, 1}),
                          [](const ::testing::TestParamInfo<SignInVariableCase>& p) { return std::string(p.param.name); });
 
+TEST(SignInVariableQuoteTest, AStrangeValueIsQuotedShortAndPrintable) {
+  const std::string value = "\x1b]0;owned\x07\x1b[2J" + std::string(100000, 'x');
+  setenv("OVALITH_SIGN_IN", value.c_str(), 1);
+  std::vector<std::string> lines;
+  const Log::Sink previous = Log::SetSink([&](LogLevel, std::string_view m, const GameObject*) { lines.emplace_back(m); });
+  EXPECT_EQ(SignInOutcomeFromEnvironment(), SignInOutcome::Succeed);
+  Log::SetSink(previous);
+  unsetenv("OVALITH_SIGN_IN");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "OVALITH_SIGN_IN='\\x1b]0;owned\\x07\\x1b[2J" + std::string(46, 'x') +
+                          "...' is not succeed, fail or cancel; signing in succeeds");
+}
+
 // The real program, as a tester outside runs it.
 nlohmann::json RunAndDump(const TempDir& dir, const std::string& env, const std::string& script) {
   WriteText(dir.Path() / "script.txt", script);
