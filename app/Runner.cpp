@@ -26,6 +26,7 @@
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
 #include "engine/sdl/OffscreenTarget.h"
+#include "engine/sdl/QuietLibraries.h"
 #include "engine/sdl/SdlMixerAudioDevice.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/UiSystem.h"
@@ -327,6 +328,8 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
 }  // namespace
 
 int Run(const RunOptions& options) {
+  // Before SDL looks for a display or a sound device.
+  if (!options.headless && !options.verbose) QuietSystemLibraries();
   if (!options.headless && !SdlWindow::DisplayAvailable()) {
     std::fputs("ovalith: no display to open a window on; run it with --headless\n", stderr);
     return 1;

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")
       ->check(ovl::NonEmptyPath("a folder"));
   app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
+  app.add_flag("--verbose", options.verbose,
+               "Let SDL and the system libraries (ALSA, Wayland) print their own messages too");
 
   try {
     app.parse(argc, argv);

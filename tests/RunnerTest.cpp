@@ -269,6 +269,27 @@ TEST_F(RunnerTest, EndlessOrEndingScriptsThatAreNoFiles) {
   EXPECT_EQ(nlohmann::json::parse(ReadText(dump))["frame"], 9);
 }
 
+// In a window without a sound card (ALSA told to use one that is not there), the game's one
+// warning is all the terminal gets; --verbose lets ALSA's own lines through as well.
+TEST_F(RunnerTest, WithoutASoundCardTheWindowSaysOneLineUnlessVerbose) {
+  if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "no xvfb-run (scripts/setup.sh installs it)";
+  const std::string script = Write("quit.txt", "20 quit\n");
+  const std::string arguments = "--data-dir '" + File("data").string() + "' --cache-dir '" + File("cache").string() +
+                                "' --input '" + script + "'";
+  // The timeout only turns a hang into a failure.
+  const std::string environment = "timeout 120 xvfb-run -a env SDL_AUDIODRIVER=alsa ALSA_CARD=ovalith-no-such-card";
+  const Result quiet = Run(arguments, environment);
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("ALSA lib"), std::string::npos) << quiet.output;
+  EXPECT_EQ(quiet.output.find("XDG_RUNTIME_DIR"), std::string::npos) << quiet.output;
+  EXPECT_EQ(FirstLine(quiet.output).rfind("[warning] no sound: ", 0), 0u) << quiet.output;
+
+  const Result verbose = Run("--verbose " + arguments, environment);
+  EXPECT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_NE(verbose.output.find("ALSA lib"), std::string::npos) << verbose.output;
+  EXPECT_NE(verbose.output.find("[warning] no sound: "), std::string::npos) << verbose.output;
+}
+
 TEST_F(RunnerTest, HelpAndVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
