@@ -21,6 +21,7 @@
 #include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
@@ -153,7 +154,7 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
   if (options.headless) {
     session.offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
     if (!session.offscreen) {
-      std::fprintf(stderr, "ovalith: cannot draw offscreen: %s\n", error.c_str());
+      std::fprintf(stderr, "ovalith: cannot draw offscreen: %s\n", PrintableLine(error).c_str());
       return 1;
     }
     session.backend = &session.offscreen->Renderer();
@@ -162,7 +163,7 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
     session.window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith",
                                        fonts, &error);
     if (!session.window) {
-      std::fprintf(stderr, "ovalith: cannot open a window: %s\n", error.c_str());
+      std::fprintf(stderr, "ovalith: cannot open a window: %s\n", PrintableLine(error).c_str());
       return 1;
     }
     session.backend = &session.window->Renderer();
@@ -341,7 +342,7 @@ int Run(const RunOptions& options) {
   // The accounts this build talks to; without them there is no telling where a score goes.
   std::string error;
   if (!Deployment::Load(assets / "deployment.json", &error)) {
-    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
+    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(error).c_str());
     return 1;
   }
 
