@@ -397,7 +397,14 @@ TEST_F(DesktopBridgeTest, AHelperThatKeepsItsOutputOpenFailsAtTheTimeLimitWhileF
 
 TEST_F(DesktopBridgeTest, AnOpenerThatRefusesIsAFailedRequest) {
   Script("xdg-open", "#!/bin/sh\nexit 4\n");
-  DesktopSystemBridge bridge("org.example.test", dir.Path());
+  // The tools as the game finds them: on the PATH.
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.Path().string() + ":" + path).c_str(), 1);
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+  } restore{path};
+  DesktopSystemBridge bridge("org.example.test");
   const fs::path picture = dir.Path() / "screenshot.jpg";
   WriteText(picture, "not really a jpeg");
   const PumpedAnswer sent = Send(bridge, picture);
