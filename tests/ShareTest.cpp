@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -416,6 +417,20 @@ TEST_F(DesktopBridgeTest, AnOpenerThatRefusesIsAFailedRequest) {
   EXPECT_FALSE(viewed.result->ok);
   ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
   EXPECT_FALSE(bridge.ViewedAddresses()[0].ok);
+}
+
+// Without a desktop of its own, xdg-open runs the handler itself and lasts as long as it does:
+// still running at the limit, it has taken the request, and it is not stopped.
+TEST_F(DesktopBridgeTest, AnOpenerStillRunningAtTheLimitHasTakenTheRequest) {
+  Script("xdg-open", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 4\n");
+  DesktopSystemBridge bridge("org.example.test", dir.Path());
+  const PumpedAnswer answer = View(bridge, "https://example.org/");
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_GT(answer.frames, 10) << "frames kept coming while it ran";
+  const pid_t opener = std::stoi(ReadText(dir.Path() / "xdg-open.pid"));
+  EXPECT_EQ(::kill(opener, 0), 0) << "left running";
+  ::kill(opener, SIGKILL);
 }
 
 // The social page through the desktop: the app's address gets no answer in time, so the page's
