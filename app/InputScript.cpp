@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <sstream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/Excerpt.h"
 #include "engine/Portability.h"
@@ -40,18 +46,18 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-// Builds the script one line at a time, so a file is never held whole and an over-long line is
-// never held beyond what its message quotes.
-class ScriptBuilder {
+// Reads one line into an event, counting the lines.
+class LineParser {
  public:
-  explicit ScriptBuilder(const std::filesystem::path& file) { script.file = file; }
+  explicit LineParser(const std::filesystem::path& file) : fileName(PrintablePath(file.string())) {}
 
-  // One line without its newline: kept is at most MAX_SCRIPT_LINE_BYTES of it, length the whole.
-  // False once a line is bad, with "FILE:LINE: what is wrong" in error.
-  bool Line(std::string_view kept, std::size_t length, std::string& error) {
+  // One line without its newline: kept is at most MAX_SCRIPT_LINE_BYTES + 1 of it, length the
+  // whole (or as much as has been read, once that is past the cap). Appends its event, if it
+  // has one; false once a line is bad, with "FILE:LINE: what is wrong" in error.
+  bool Line(std::string_view kept, std::size_t length, std::vector<ScriptEvent>& events, std::string& error) {
     ++lineNumber;
     auto fail = [&](const std::string& what) {
-      error = script.file.string() + ":" + std::to_string(lineNumber) + ": " + what;
+      error = Where() + what;
       return false;
     };
     if (length > MAX_SCRIPT_LINE_BYTES)
@@ -87,99 +93,239 @@ class ScriptBuilder {
       e.argument = w[2];
     } else if (action == "dump" || action == "screenshot") {
       if (args != 1) return fail(action + " wants one file name");
+      // A path ends at its first NUL: the file written would not be the one named.
+      if (w[2].find('\0') != std::string::npos)
+        return fail(action + " wants a file name without a NUL byte, got " + Quoted(w[2]));
       e.kind = action == "dump" ? ScriptEvent::Kind::Dump : ScriptEvent::Kind::Screenshot;
       e.argument = w[2];
     } else {
       return fail("unknown action " + Quoted(action) + " (tap, back, press, dump, screenshot, quit)");
     }
-    script.events.push_back(std::move(e));
+    events.push_back(std::move(e));
     return true;
   }
 
-  InputScript Finish() {
-    std::stable_sort(script.events.begin(), script.events.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-    return std::move(script);
-  }
+  // "FILE:LINE: " of the last line read.
+  std::string Where() const { return fileName + ":" + std::to_string(lineNumber) + ": "; }
+  const std::string& FileName() const { return fileName; }
 
  private:
-  InputScript script;
+  std::string fileName;
   int lineNumber = 0;
 };
 
-}  // namespace
-
-std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return std::nullopt;
-  }
-  ScriptBuilder builder(file);
-  std::string kept;  // the start of the line being read, at most one byte past the cap
-  std::size_t length = 0;
-  std::vector<char> chunk(64 * 1024);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (count == 0) break;
-    std::string_view rest(chunk.data(), count);
-    while (!rest.empty()) {
-      const std::size_t newline = rest.find('\n');
-      const std::string_view piece = rest.substr(0, newline);
-      if (kept.size() <= MAX_SCRIPT_LINE_BYTES)
-        kept.append(piece.substr(0, MAX_SCRIPT_LINE_BYTES + 1 - kept.size()));
+// Cuts bytes into lines, holding no more of a line than its message can quote: a line past the
+// cap is handed on as soon as its first byte too many has arrived, whether or not its newline
+// ever comes.
+class LineSplitter {
+ public:
+  // Calls line(kept, length) for each line; false as soon as a call is.
+  template <typename OnLine>
+  bool Feed(std::string_view bytes, OnLine&& line) {
+    while (!bytes.empty()) {
+      const std::size_t newline = bytes.find('\n');
+      const std::string_view piece = bytes.substr(0, newline);
+      if (kept.size() <= MAX_SCRIPT_LINE_BYTES) kept.append(piece.substr(0, MAX_SCRIPT_LINE_BYTES + 1 - kept.size()));
       length += piece.size();
-      if (newline == std::string_view::npos) break;
-      if (!builder.Line(kept, length, error)) return std::nullopt;
+      if (length > MAX_SCRIPT_LINE_BYTES) return line(std::string_view(kept), length);
+      if (newline == std::string_view::npos) return true;
+      if (!line(std::string_view(kept), length)) return false;
       kept.clear();
       length = 0;
-      rest.remove_prefix(newline + 1);
+      bytes.remove_prefix(newline + 1);
     }
-  }
-  if (in.bad()) {
-    error = file.string() + ": cannot be read to its end";
-    return std::nullopt;
+    return true;
   }
   // The last line may lack its newline.
-  if (length > 0 && !builder.Line(kept, length, error)) return std::nullopt;
-  return builder.Finish();
+  template <typename OnLine>
+  bool End(OnLine&& line) {
+    return length == 0 || line(std::string_view(kept), length);
+  }
+
+ private:
+  std::string kept;  // the start of the line being read, at most one byte past the cap
+  std::size_t length = 0;
+};
+
+constexpr std::size_t CHUNK_BYTES = 64 * 1024;
+
+void SortByFrame(std::vector<ScriptEvent>& events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+}
+
+}  // namespace
+
+// A script read as it goes: the open file and the line it is in.
+struct InputScript::Stream {
+  explicit Stream(int descriptor, const std::filesystem::path& file) : fd(descriptor), parser(file) {}
+  ~Stream() { ::close(fd); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  int fd;
+  bool ended = false;
+  bool quitRead = false;
+  LineParser parser;
+  LineSplitter splitter;
+};
+
+InputScript::InputScript() = default;
+InputScript::~InputScript() = default;
+InputScript::InputScript(InputScript&&) noexcept = default;
+InputScript& InputScript::operator=(InputScript&&) noexcept = default;
+
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
+  // Never blocking in open: a pipe with no writer yet is waited for, if at all, by ReadUpTo.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    error = PrintablePath(file.string()) + ": cannot be read (" + std::strerror(errno) + ")";
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = PrintablePath(file.string()) + ": cannot be read (a folder)";
+    ::close(fd);
+    return std::nullopt;
+  }
+  InputScript script;
+  script.file = file;
+  if (!S_ISREG(info.st_mode)) {
+    script.stream = std::make_unique<Stream>(fd, file);
+    return script;
+  }
+  // A file: read whole now, so every line is checked before the first frame.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  LineParser parser(file);
+  LineSplitter splitter;
+  auto line = [&](std::string_view kept, std::size_t length) { return parser.Line(kept, length, script.events, error); };
+  std::vector<char> chunk(CHUNK_BYTES);
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (!splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  if (!splitter.End(line)) return std::nullopt;
+  SortByFrame(script.events);
+  return script;
 }
 
 std::optional<InputScript> InputScript::Parse(std::string_view text, const std::filesystem::path& file,
                                               std::string& error) {
-  ScriptBuilder builder(file);
+  InputScript script;
+  script.file = file;
+  LineParser parser(file);
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
     const std::string_view line = text.substr(0, newline);
-    if (!builder.Line(line.substr(0, MAX_SCRIPT_LINE_BYTES + 1), line.size(), error)) return std::nullopt;
+    if (!parser.Line(line.substr(0, MAX_SCRIPT_LINE_BYTES + 1), line.size(), script.events, error))
+      return std::nullopt;
     if (newline == std::string_view::npos) break;
     text.remove_prefix(newline + 1);
   }
-  return builder.Finish();
+  SortByFrame(script.events);
+  return script;
 }
 
-bool InputScript::CheckTaps(int width, int height, std::string& error) const {
-  for (const ScriptEvent& e : events) {
-    if (e.kind != ScriptEvent::Kind::Tap || !e.hasPosition) continue;
-    if (e.x < static_cast<float>(width) && e.y < static_cast<float>(height)) continue;
-    char where[96];
-    std::snprintf(where, sizeof where, "tap at %g %g is off the %dx%d screen (X from 0 to below %d, Y to below %d)",
-                  static_cast<double>(e.x), static_cast<double>(e.y), width, height, width, height);
-    error = file.string() + ":" + std::to_string(e.line) + ": " + where;
+bool InputScript::ReadUpTo(std::uint64_t frame, bool wait, std::string& error) {
+  if (!stream || stream->ended) return true;
+  Stream& s = *stream;
+  // Each new line is held to frame order and to the checks the whole script has passed.
+  auto line = [&](std::string_view kept, std::size_t length) {
+    if (s.quitRead) return true;
+    const std::size_t before = events.size();
+    if (!s.parser.Line(kept, length, events, error)) return false;
+    if (events.size() == before) return true;
+    const ScriptEvent& e = events.back();
+    if (before > 0 && e.frame < events[before - 1].frame) {
+      error = s.parser.Where() + "frame " + std::to_string(e.frame) + " comes after frame " +
+              std::to_string(events[before - 1].frame) + " (a script read from a pipe runs in frame order)";
+      return false;
+    }
+    if (e.kind == ScriptEvent::Kind::Quit) s.quitRead = true;
+    return CheckEvent(e, error);
+  };
+  auto fail = [&] {
+    s.ended = true;
+    return false;
+  };
+  std::vector<char> chunk(CHUNK_BYTES);
+  // Nothing after a quit is read: the run ends there, and its writer may never close the pipe.
+  while (!s.quitRead && (events.empty() || events.back().frame <= frame)) {
+    // Only poll tells a pipe with no writer yet (nothing to read) from one whose writer has gone.
+    pollfd ready{s.fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, wait ? -1 : 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) {
+      error = s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
+      return fail();
+    }
+    if (polled == 0) return true;  // nothing has arrived yet, and this frame does not wait
+    const ssize_t n = ::read(s.fd, chunk.data(), chunk.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait) return true;
+      continue;
+    }
+    if (n < 0) {
+      error = s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
+      return fail();
+    }
+    if (n == 0) {
+      s.ended = true;
+      return s.splitter.End(line);
+    }
+    if (!s.splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line)) return fail();
+  }
+  return true;
+}
+
+bool InputScript::CheckEvent(const ScriptEvent& e, std::string& error) const {
+  const std::string where = PrintablePath(file.string()) + ":" + std::to_string(e.line) + ": ";
+  if (controlsChecked && e.kind == ScriptEvent::Kind::Press && controlNames.count(e.argument) == 0) {
+    error = where + "no control named " + Quoted(e.argument) + " (" + controlList + ")";
+    return false;
+  }
+  if (screenWidth > 0 && e.kind == ScriptEvent::Kind::Tap && e.hasPosition &&
+      !(e.x < static_cast<float>(screenWidth) && e.y < static_cast<float>(screenHeight))) {
+    char what[160];
+    std::snprintf(what, sizeof what, "tap at %g %g is off the %dx%d screen (X from 0 to below %d, Y to below %d)",
+                  static_cast<double>(e.x), static_cast<double>(e.y), screenWidth, screenHeight, screenWidth,
+                  screenHeight);
+    error = where + what;
     return false;
   }
   return true;
 }
 
+bool InputScript::CheckTaps(int width, int height, std::string& error) const {
+  screenWidth = width;
+  screenHeight = height;
+  for (const ScriptEvent& e : events)
+    if (e.kind == ScriptEvent::Kind::Tap && !CheckEvent(e, error)) return false;
+  return true;
+}
+
 bool InputScript::CheckControls(const std::map<std::string, GameObject*>& controls, std::string& error) const {
-  for (const ScriptEvent& e : events) {
-    if (e.kind != ScriptEvent::Kind::Press || controls.count(e.argument) != 0) continue;
-    std::string names;
-    for (const auto& [name, object] : controls) names += (names.empty() ? "" : ", ") + name;
-    error = file.string() + ":" + std::to_string(e.line) + ": no control named " + Quoted(e.argument) + " (" + names + ")";
-    return false;
+  controlsChecked = true;
+  controlNames.clear();
+  controlList.clear();
+  for (const auto& [name, object] : controls) {
+    controlNames.insert(name);
+    controlList += (controlList.empty() ? "" : ", ") + name;
   }
+  for (const ScriptEvent& e : events)
+    if (e.kind == ScriptEvent::Kind::Press && !CheckEvent(e, error)) return false;
   return true;
 }
 

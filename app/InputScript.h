@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +33,43 @@ struct InputScript {
   std::filesystem::path file;
   std::vector<ScriptEvent> events;  // in frame order, file order within a frame
 
-  // Null with "FILE:LINE: what is wrong" (or "FILE: ...") in error when the script is bad.
+  InputScript();
+  ~InputScript();
+  InputScript(InputScript&&) noexcept;
+  InputScript& operator=(InputScript&&) noexcept;
+
+  // Null with "FILE:LINE: what is wrong" (or "FILE: ...") in error when the script is bad. A
+  // regular file is read whole here; a pipe or a device (whose writer may never close it) is
+  // only opened, and read as the frames need it (ReadUpTo).
   static std::optional<InputScript> Load(const std::filesystem::path& file, std::string& error);
   static std::optional<InputScript> Parse(std::string_view text, const std::filesystem::path& file, std::string& error);
-  // Checks the controls that press lines name; false with the same kind of message.
+  // Checks the controls that press lines name; false with the same kind of message. A script
+  // read as it goes checks its later lines against the same controls.
   bool CheckControls(const std::map<std::string, class GameObject*>& controls, std::string& error) const;
-  // Checks that every tap X Y lies on a width x height screen (0 <= X < width, 0 <= Y < height).
+  // Checks that every tap X Y lies on a width x height screen (0 <= X < width, 0 <= Y < height);
+  // later lines of a script read as it goes are held to the same screen.
   bool CheckTaps(int width, int height, std::string& error) const;
+
+  // Whether the script is read as it goes (a pipe or a device).
+  bool Streamed() const { return stream != nullptr; }
+  // A script read as it goes: reads on until it holds an event after `frame`, or its end. With
+  // wait, it waits for its writer as long as that takes (a headless frame needs to know its
+  // input); without, it takes only what has already arrived. Its lines must come in frame
+  // order. False, with "FILE:LINE: what is wrong" in error, for a bad line or a read error.
+  // Nothing to do for a script read whole.
+  bool ReadUpTo(std::uint64_t frame, bool wait, std::string& error);
+
+ private:
+  struct Stream;
+  // The checks a line must pass once CheckControls and CheckTaps have run.
+  bool CheckEvent(const ScriptEvent& e, std::string& error) const;
+  std::unique_ptr<Stream> stream;
+  // What the checks were given, for the lines read later.
+  mutable bool controlsChecked = false;
+  mutable std::set<std::string, std::less<>> controlNames;
+  mutable std::string controlList;  // "a, b, c", for their message
+  mutable int screenWidth = 0;      // 0: taps not checked yet
+  mutable int screenHeight = 0;
 };
 
 }  // namespace ovl

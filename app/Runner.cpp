@@ -22,11 +22,13 @@
 #include "engine/Application.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
 #include "engine/sdl/OffscreenTarget.h"
+#include "engine/sdl/QuietLibraries.h"
 #include "engine/sdl/SdlMixerAudioDevice.h"
 #include "engine/sdl/SdlWindow.h"
 #include "engine/ui/UiSystem.h"
@@ -150,7 +152,7 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
   if (options.headless) {
     session.offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
     if (!session.offscreen) {
-      std::fprintf(stderr, "ovalith: cannot draw offscreen: %s\n", error.c_str());
+      std::fprintf(stderr, "ovalith: cannot draw offscreen: %s\n", PrintableLine(error).c_str());
       return 1;
     }
     session.backend = &session.offscreen->Renderer();
@@ -159,7 +161,7 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
     session.window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith",
                                        fonts, &error);
     if (!session.window) {
-      std::fprintf(stderr, "ovalith: cannot open a window: %s\n", error.c_str());
+      std::fprintf(stderr, "ovalith: cannot open a window: %s\n", PrintableLine(error).c_str());
       return 1;
     }
     session.backend = &session.window->Renderer();
@@ -217,8 +219,9 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
   std::vector<const ScriptEvent*> endOfFrame;
   const glm::vec2 centre{session.backend->Width() * 0.5f, session.backend->Height() * 0.5f};
   for (; loop.nextEvent < script.events.size() && script.events[loop.nextEvent].frame <= frame; ++loop.nextEvent) {
+    // An event whose frame has gone can only be a line from a pipe that reached a window late:
+    // it happens now.
     const ScriptEvent& e = script.events[loop.nextEvent];
-    if (e.frame < frame) continue;
     switch (e.kind) {
       case ScriptEvent::Kind::Tap:
         PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
@@ -325,6 +328,8 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
 }  // namespace
 
 int Run(const RunOptions& options) {
+  // Before SDL looks for a display or a sound device.
+  if (!options.headless && !options.verbose) QuietSystemLibraries();
   if (!options.headless && !SdlWindow::DisplayAvailable()) {
     std::fputs("ovalith: no display to open a window on; run it with --headless\n", stderr);
     return 1;
@@ -336,7 +341,7 @@ int Run(const RunOptions& options) {
   // The accounts this build talks to; without them there is no telling where a score goes.
   std::string error;
   if (!Deployment::Load(assets / "deployment.json", &error)) {
-    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
+    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(error).c_str());
     return 1;
   }
 
@@ -364,6 +369,12 @@ int Run(const RunOptions& options) {
   for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
     lastFrame = frame;
     FrameInput input;
+    // A script from a pipe: headless, the frame waits until the script has said what happens in
+    // it; a window takes what has arrived and never waits.
+    if (!script.ReadUpTo(frame, !session.window, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
     const std::vector<const ScriptEvent*> endOfFrame =
         GatherInput(options, session, scene, script, frame, loop, input);
 

@@ -31,6 +31,8 @@ struct RunOptions {
   std::filesystem::path dataDir;
   std::filesystem::path cacheDir;
   std::filesystem::path assetsDir;  // empty: found from the program (FindAssetsDir)
+  // SDL's and the system libraries' own lines (ALSA's without a sound card) reach the terminal.
+  bool verbose = false;
 };
 
 // Exit statuses besides 0: 1 when the game cannot start (no display, no drawing target), 2 for a

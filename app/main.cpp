@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Runner.h"
+#include "engine/Excerpt.h"
 
 namespace {
 // A write past the file-size limit, or into a pipe whose reader has gone, fails like any other
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   std::string frames;
   std::string monkeyRate;
   app.add_flag("--headless", options.headless, "Run without a window: offscreen drawing, silent audio");
-  app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
+  auto* sizeOption = app.add_option("--size", size, "Window or offscreen size in pixels, WxH (default 540x960)");
   auto* seedOption = app.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (default: from the clock)")
                          ->type_name("N")
                          ->check(ovl::SeedValue());
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")
       ->check(ovl::NonEmptyPath("a folder"));
   app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
+  app.add_flag("--verbose", options.verbose,
+               "Let SDL and the system libraries (ALSA, Wayland) print their own messages too");
 
   try {
     app.parse(argc, argv);
@@ -78,16 +81,17 @@ int main(int argc, char** argv) {
     std::printf("ovalith %s\n", OVALITH_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "ovalith: %s\n%s", e.what(), app.help().c_str());
+    // CLI11 quotes what it was given (a path that does not exist) as it is.
+    std::fprintf(stderr, "ovalith: %s\n%s", ovl::PrintableLine(e.what()).c_str(), app.help().c_str());
     return 2;
   }
-  if (!size.empty()) {
+  if (*sizeOption) {
     std::smatch m;
     const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");
     if (!std::regex_match(size, m, pattern) || std::stoi(m[1]) < 16 || std::stoi(m[2]) < 16 ||
         std::stoi(m[1]) > 8192 || std::stoi(m[2]) > 8192) {
-      std::fprintf(stderr, "ovalith: --size wants WxH with each side from 16 to 8192, got '%s'\n%s", size.c_str(),
-                   app.help().c_str());
+      std::fprintf(stderr, "ovalith: --size wants WxH with each side from 16 to 8192, got %s\n%s",
+                   ovl::QuotedExcerpt(size).c_str(), app.help().c_str());
       return 2;
     }
     options.width = std::stoi(m[1]);

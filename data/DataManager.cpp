@@ -73,11 +73,9 @@ void DataManager::readData(const std::filesystem::path& path) {
       playerData = result.data;
       break;
     case PlayerDataDecodeStatus::NotPlayerData:
-      // Nothing to keep in an empty file; it is simply replaced by a fresh record.
-      if (read.bytes.empty()) {
-        Log::Warning("save file " + path.string() + " is empty; starting afresh");
-        break;
-      }
+      // Nothing to keep in an empty file (a first launch killed before its first save): it is
+      // simply replaced by a fresh record, and nothing is said, as for no file at all.
+      if (read.bytes.empty()) break;
       KeepAside(path, "holds no player record", result.reason);
       break;
     case PlayerDataDecodeStatus::Truncated:

@@ -1,8 +1,10 @@
 #include "engine/Log.h"
 
 #include <iostream>
+#include <string>
 #include <utility>
 
+#include "engine/Excerpt.h"
 #include "engine/GameObject.h"
 
 namespace ovl {
@@ -49,9 +51,17 @@ void Log::Write(LogLevel level, std::string_view message, const GameObject* cont
     return;
   }
   // One format for every line: "[level] message", and the object it concerns when there is one.
-  std::cerr << Prefix(level) << message;
-  if (context != nullptr) std::cerr << " (object '" << context->Name() << "')";
-  std::cerr << '\n';
+  // A message may carry a path or a name from outside: a newline or an escape sequence in it
+  // is shown, not sent, so a line stays one line and the terminal stays as it was.
+  std::string line(Prefix(level));
+  line += PrintableLine(message);
+  if (context != nullptr) {
+    line += " (object '";
+    line += PrintableLine(context->Name());
+    line += "')";
+  }
+  line += '\n';
+  std::cerr << line;
 }
 
 }  // namespace ovl

@@ -1,6 +1,7 @@
 // The save-file reader, on its own and as the game runs it at start-up: whatever "info.dat"
-// holds, a record the codec accepts is read back and left alone, and anything else is said
-// once and kept aside byte for byte before a fresh record takes its place.
+// holds, a record the codec accepts is read back and left alone, an empty file is replaced
+// without a word, and anything else is said once and kept aside byte for byte before a fresh
+// record takes its place.
 
 #include "data/DataManager.h"
 #include "data/PlayerDataCodec.h"
@@ -40,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Check(store.TopScore() == 0, "a rejected save starts from a fresh record");
   fuzz::Check(files.at("info.dat") == fresh, "a rejected save is replaced by a fresh record");
-  fuzz::Check(log.Lines().size() == 1, "a rejected save is said once");
   if (size == 0) {
     fuzz::Check(files.size() == 1, "an empty save leaves nothing beside the fresh one");
+    fuzz::Check(log.Lines().empty(), "an empty save is replaced without a word, as a missing one is");
     return 0;
   }
+  fuzz::Check(log.Lines().size() == 1, "a rejected save is said once");
   fuzz::Check(files.size() == 2 && files.count("info.dat.bad") == 1 &&
                   files.at("info.dat.bad") == std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
               "a rejected save is kept aside byte for byte, and nothing else is written");

@@ -1,15 +1,18 @@
 #include "platform/DesktopSystemBridge.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/Application.h"
+#include "engine/Excerpt.h"
 
 extern char** environ;
 
@@ -17,47 +20,8 @@ namespace ovl {
 
 namespace {
 
-struct Spawned {
-  pid_t pid = -1;
-  std::string error;
-};
-
-// Starts argv[0] with the arguments as given; stdout goes to outFd when it is not -1, and
-// stdin and stderr go nowhere.
-Spawned Spawn(const std::vector<std::string>& argv, int outFd) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (outFd >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  Spawned out;
-  const bool onPath = argv[0].find('/') == std::string::npos;
-  const int rc = onPath ? posix_spawnp(&out.pid, args[0], &actions, nullptr, args.data(), environ)
-                        : posix_spawn(&out.pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    out.pid = -1;
-    out.error = "cannot start " + argv[0] + ": " + std::strerror(rc);
-  }
-  return out;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// xdg-mime answers with one desktop file name; anything longer is not an answer.
+constexpr std::size_t MAX_ANSWER_BYTES = 4096;
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -66,12 +30,40 @@ std::string Trim(std::string s) {
   return s.substr(start);
 }
 
+std::string StatusText(int status) {
+  return status < 0 ? std::string("it was killed") : "status " + std::to_string(status);
+}
+
+// Collects a child that has ended; the status, once it has.
+std::optional<int> Reaped(pid_t pid) {
+  int status = 0;
+  pid_t r = 0;
+  do {
+    r = waitpid(pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return std::nullopt;
+  if (r < 0) return -1;  // not ours any more: nothing to wait for
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
-DesktopSystemBridge::DesktopSystemBridge(std::string id, std::filesystem::path tools)
-    : packageId(std::move(id)), toolDir(std::move(tools)) {}
+DesktopSystemBridge::DesktopSystemBridge(std::string id, std::filesystem::path tools, std::chrono::milliseconds limit)
+    : packageId(std::move(id)), toolDir(std::move(tools)), timeLimit(limit) {}
 
-DesktopSystemBridge::~DesktopSystemBridge() { Pump(); }
+DesktopSystemBridge::~DesktopSystemBridge() {
+  // The game is going: tools still asking are stopped; an opener that has started a handler is
+  // left to it.
+  for (Request& r : requests) {
+    GiveUp(r.helper, !r.opening);
+    if (!r.opening && !r.helper.status) {
+      while (waitpid(r.helper.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  requests.clear();
+  Pump();
+}
 
 std::filesystem::path DesktopSystemBridge::CacheDir() const { return Application::TemporaryCachePath(); }
 
@@ -79,64 +71,165 @@ std::string DesktopSystemBridge::Tool(const char* name) const {
   return toolDir.empty() ? std::string(name) : (toolDir / name).string();
 }
 
-void DesktopSystemBridge::Pump() {
-  std::erase_if(openers, [](pid_t pid) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
+// Starts argv[0] with the arguments as given, in a process group of its own (so a tool past
+// its time can be stopped with whatever it started); stdout comes back through a pipe that is
+// never waited on when readOutput, else it goes nowhere, as stdin and stderr do.
+std::optional<DesktopSystemBridge::Helper> DesktopSystemBridge::Launch(const std::vector<std::string>& argv,
+                                                                       bool readOutput, std::string& error) {
+  int fds[2] = {-1, -1};
+  if (readOutput && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (readOutput) {
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  Helper helper;
+  const bool onPath = argv[0].find('/') == std::string::npos;
+  const int rc = onPath ? posix_spawnp(&helper.pid, args[0], &actions, &attributes, args.data(), environ)
+                        : posix_spawn(&helper.pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (readOutput) close(fds[1]);
+  if (rc != 0) {
+    if (readOutput) close(fds[0]);
+    error = "cannot start " + PrintablePath(argv[0]) + ": " + std::strerror(rc);
+    return std::nullopt;
+  }
+  helper.output = readOutput ? fds[0] : -1;
+  helper.deadline = std::chrono::steady_clock::now() + timeLimit;
+  return helper;
 }
 
-BridgeResult DesktopSystemBridge::DefaultHandler(const std::string& mimeType, std::string& handler) const {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {false, std::string("cannot make a pipe: ") + std::strerror(errno)};
-  const Spawned query = Spawn({Tool("xdg-mime"), "query", "default", mimeType}, fds[1]);
-  close(fds[1]);
-  if (query.pid < 0) {
-    close(fds[0]);
-    return {false, query.error};
+void DesktopSystemBridge::GiveUp(Helper& helper, bool stop) {
+  if (helper.output >= 0) close(helper.output);
+  helper.output = -1;
+  if (helper.pid <= 0) return;
+  // The whole group: a tool that has exited may have left a child holding its output.
+  if (stop) kill(-helper.pid, SIGKILL);
+  if (!helper.status) strays.push_back(helper.pid);
+}
+
+void DesktopSystemBridge::Start(Request request) {
+  std::string error;
+  auto helper = Launch({Tool("xdg-mime"), "query", "default", request.mimeType}, true, error);
+  if (!helper) {
+    request.done({false, error});
+    return;
   }
-  std::string output;
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  request.helper = *helper;
+  requests.push_back(std::move(request));
+}
+
+bool DesktopSystemBridge::Advance(Request& request, std::chrono::steady_clock::time_point now) {
+  Helper& h = request.helper;
+  // What the tool has said so far, without waiting for more.
+  while (h.output >= 0) {
+    char buffer[512];
+    const ssize_t n = read(h.output, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (output.size() < 4096) output.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      close(h.output);
+      h.output = -1;
+      break;
+    }
+    if (h.said.size() < MAX_ANSWER_BYTES) h.said.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fds[0]);
-  const int status = WaitFor(query.pid);
-  handler = Trim(output);
-  if (status != 0) return {false, "xdg-mime query default " + mimeType + " failed"};
-  return {true, {}};
+  if (!h.status) h.status = Reaped(h.pid);
+  const bool finished = h.status && h.output < 0;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(timeLimit.count()) / 1000.0);
+
+  if (!request.opening) {
+    if (!finished) {
+      if (now < h.deadline) return false;
+      GiveUp(h, true);
+      request.done({false, "xdg-mime gave no answer for " + request.mimeType + " within " + std::string(seconds)});
+      return true;
+    }
+    if (*h.status != 0) {
+      request.done({false, "xdg-mime query default " + request.mimeType + " failed (" + StatusText(*h.status) + ")"});
+      return true;
+    }
+    if (Trim(h.said).empty()) {
+      const bool scheme = request.mimeType.rfind("x-scheme-handler/", 0) == 0;
+      request.done({false, scheme ? "no application handles " + request.mimeType.substr(17) + ": addresses"
+                                  : "no application takes " + request.mimeType + " pictures"});
+      return true;
+    }
+    std::string error;
+    auto opener = Launch({Tool("xdg-open"), request.target}, false, error);
+    if (!opener) {
+      request.done({false, error});
+      return true;
+    }
+    request.opening = true;
+    request.helper = *opener;
+    return false;
+  }
+
+  if (!finished) {
+    if (now < h.deadline) return false;
+    // Still running: on a desktop without its own opener, xdg-open runs the handler itself and
+    // lasts as long as it does. It has taken the request; it is left to it.
+    GiveUp(h, false);
+    request.done({true, {}});
+    return true;
+  }
+  if (*h.status != 0) {
+    request.done({false, "xdg-open did not open " + request.shown + " (" + StatusText(*h.status) + ")"});
+    return true;
+  }
+  request.done({true, {}});
+  return true;
 }
 
-BridgeResult DesktopSystemBridge::Open(const std::string& target) {
-  const Spawned opener = Spawn({Tool("xdg-open"), target}, -1);
-  if (opener.pid < 0) return {false, opener.error};
-  openers.push_back(opener.pid);
-  return {true, {}};
+void DesktopSystemBridge::Pump() {
+  std::erase_if(strays, [](pid_t pid) { return Reaped(pid).has_value(); });
+  const auto now = std::chrono::steady_clock::now();
+  // An answer may start another request (a fallback): those wait for the next Pump.
+  std::vector<Request> current = std::move(requests);
+  requests.clear();
+  std::vector<Request> waiting;
+  for (Request& r : current)
+    if (!Advance(r, now)) waiting.push_back(std::move(r));
+  for (Request& r : requests) waiting.push_back(std::move(r));
+  requests = std::move(waiting);
 }
 
-BridgeResult DesktopSystemBridge::DoSend(const SendRequest& request) {
+void DesktopSystemBridge::StartSend(const SendRequest& request, Completion done) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(request.file, ec)) return {false, "no file to send at " + request.file};
+  if (!std::filesystem::is_regular_file(request.file, ec)) {
+    done({false, "no file to send at " + PrintablePath(request.file)});
+    return;
+  }
   // "image/*" is a request for whoever takes pictures; the desktop answers for the actual type.
-  std::string handler;
-  BridgeResult r = DefaultHandler("image/jpeg", handler);
-  if (!r.ok) return r;
-  if (handler.empty()) return {false, "no application takes image/jpeg pictures"};
-  return Open(request.file);
+  Start({request.file, "image/jpeg", PrintablePath(request.file), false, {}, std::move(done)});
 }
 
-BridgeResult DesktopSystemBridge::DoView(std::string_view address) {
+void DesktopSystemBridge::StartView(std::string_view address, Completion done) {
   const std::string scheme = SchemeOf(address);
-  if (scheme.empty()) return {false, std::string(address).append(" is not an address")};
-  std::string handler;
-  BridgeResult r = DefaultHandler("x-scheme-handler/" + scheme, handler);
-  if (!r.ok) return r;
-  if (handler.empty()) return {false, "no application handles " + scheme + ": addresses"};
-  return Open(std::string(address));
+  if (scheme.empty()) {
+    done({false, QuotedExcerpt(address) + " is not an address"});
+    return;
+  }
+  Start({std::string(address), "x-scheme-handler/" + scheme, QuotedExcerpt(address), false, {}, std::move(done)});
 }
 
 }  // namespace ovl

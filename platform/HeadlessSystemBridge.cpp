@@ -1,6 +1,7 @@
 #include "platform/HeadlessSystemBridge.h"
 
 #include "engine/Application.h"
+#include "engine/Excerpt.h"
 
 namespace ovl {
 
@@ -8,14 +9,14 @@ std::filesystem::path HeadlessSystemBridge::CacheDir() const { return Applicatio
 
 BridgeResult HeadlessSystemBridge::DoSend(const SendRequest& request) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(request.file, ec)) return {false, "no file to send at " + request.file};
+  if (!std::filesystem::is_regular_file(request.file, ec)) return {false, "no file to send at " + PrintablePath(request.file)};
   return {true, {}};
 }
 
 BridgeResult HeadlessSystemBridge::DoView(std::string_view address) {
   const std::string scheme = SchemeOf(address);
   if (scheme == "http" || scheme == "https") return {true, {}};
-  if (scheme.empty()) return {false, std::string(address).append(" is not an address")};
+  if (scheme.empty()) return {false, QuotedExcerpt(address) + " is not an address"};
   return {false, "no application handles " + scheme + ": addresses"};
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 #include "engine/JsonFile.h"
 #include "engine/Log.h"
@@ -21,7 +22,7 @@ SignInOutcome SignInOutcomeFromEnvironment() {
   if (v == "succeed") return SignInOutcome::Succeed;
   if (v == "fail") return SignInOutcome::Fail;
   if (v == "cancel") return SignInOutcome::Cancel;
-  Log::Warning("OVALITH_SIGN_IN='" + v + "' is not succeed, fail or cancel; signing in succeeds");
+  Log::Warning("OVALITH_SIGN_IN=" + QuotedExcerpt(v) + " is not succeed, fail or cancel; signing in succeeds");
   return SignInOutcome::Succeed;
 }
 

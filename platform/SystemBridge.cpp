@@ -4,16 +4,23 @@
 
 namespace ovl {
 
-BridgeResult SystemBridge::Send(const SendRequest& request) {
+void SystemBridge::Send(const SendRequest& request, Completion done) {
   sent.push_back(request);
-  return DoSend(request);
+  StartSend(request, [done = std::move(done)](const BridgeResult& result) {
+    if (done) done(result);
+  });
 }
 
-BridgeResult SystemBridge::View(std::string_view address) {
-  BridgeResult result = DoView(address);
-  viewed.push_back({std::string(address), result.ok});
-  return result;
+void SystemBridge::View(std::string_view address, Completion done) {
+  StartView(address, [this, url = std::string(address), done = std::move(done)](const BridgeResult& result) {
+    viewed.push_back({url, result.ok});
+    if (done) done(result);
+  });
 }
+
+BridgeResult SystemBridge::DoSend(const SendRequest&) { return {false, "this system takes no pictures"}; }
+
+BridgeResult SystemBridge::DoView(std::string_view) { return {false, "this system opens no addresses"}; }
 
 std::string SchemeOf(std::string_view address) {
   const std::size_t colon = address.find(':');

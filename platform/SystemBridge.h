@@ -4,6 +4,7 @@
 // Every request is recorded here, whichever system answers it, so a run can be looked back on.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,24 +30,33 @@ struct ViewedAddress {
 
 class SystemBridge {
  public:
+  // Receives a request's answer on the main thread: inside the call when the system answers at
+  // once, else from a later Pump().
+  using Completion = std::function<void(const BridgeResult&)>;
+
   virtual ~SystemBridge() = default;
 
   virtual std::filesystem::path CacheDir() const = 0;
   virtual std::string PackageId() const = 0;
 
-  BridgeResult Send(const SendRequest& request);
+  void Send(const SendRequest& request, Completion done = {});
   // Fails when nothing on the system handles the address's scheme.
-  BridgeResult View(std::string_view address);
+  void View(std::string_view address, Completion done = {});
 
-  // Children and answers that arrive later.
+  // Children and answers that arrive later; called once a frame, and never waits.
   virtual void Pump() {}
 
   const std::vector<SendRequest>& SentRequests() const { return sent; }
+  // Each address with its answer, once the answer has come.
   const std::vector<ViewedAddress>& ViewedAddresses() const { return viewed; }
 
  protected:
-  virtual BridgeResult DoSend(const SendRequest& request) = 0;
-  virtual BridgeResult DoView(std::string_view address) = 0;
+  // A system answers a request either at once (DoSend, DoView) or later (StartSend, StartView,
+  // whose default asks the first two).
+  virtual BridgeResult DoSend(const SendRequest& request);
+  virtual BridgeResult DoView(std::string_view address);
+  virtual void StartSend(const SendRequest& request, Completion done) { done(DoSend(request)); }
+  virtual void StartView(std::string_view address, Completion done) { done(DoView(address)); }
 
  private:
   std::vector<SendRequest> sent;

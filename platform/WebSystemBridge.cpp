@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/Application.h"
+#include "engine/Excerpt.h"
 #include "engine/Files.h"
 
 namespace ovl {
@@ -36,9 +37,9 @@ BridgeResult WebSystemBridge::DoSend(const SendRequest& request) {
 
 BridgeResult WebSystemBridge::DoView(std::string_view address) {
   const std::string scheme = SchemeOf(address);
-  if (scheme.empty()) return {false, std::string(address).append(" is not an address")};
+  if (scheme.empty()) return {false, QuotedExcerpt(address) + " is not an address"};
   if (scheme != "http" && scheme != "https") return {false, "a browser does not open " + scheme + ": addresses"};
-  if (!page) return {false, "no page to open " + std::string(address) + " from"};
+  if (!page) return {false, "no page to open " + QuotedExcerpt(address) + " from"};
   if (!page->OpenTab(std::string(address))) return {false, "the browser did not open a tab (a blocked pop-up?)"};
   return {true, {}};
 }

@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth
+  python3
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
 )

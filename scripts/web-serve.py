@@ -2,10 +2,33 @@
 """Serves the browser build's page folder on 127.0.0.1 only, on a free port (or the one given).
 
 Usage: web-serve.py FOLDER [PORT]
+
+Only files inside FOLDER are served (a link that leads out of it is not); a folder is never
+listed; every line it logs shows control characters as \\xNN.
 """
 import functools
 import http.server
+import os
 import sys
+
+
+def printable(text):
+    """The text with every control character (C0, DEL, C1) shown as \\xNN, and a backslash as \\\\."""
+    out = []
+    for c in text:
+        code = ord(c)
+        if c == "\\":
+            out.append("\\\\")
+        elif code < 0x20 or 0x7F <= code <= 0x9F:
+            out.append("\\x%02x" % code)
+        else:
+            out.append(c)
+    return "".join(out)
+
+
+def fail(message):
+    sys.stderr.write("web-serve.py: %s\n" % printable(message))
+    return 2
 
 
 class PageHandler(http.server.SimpleHTTPRequestHandler):
@@ -18,8 +41,27 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
+    def send_head(self):
+        path = self.translate_path(self.path)
+        # A NUL cannot be in a file's name; the file system calls would throw on it.
+        if "\0" in path:
+            self.send_error(404, "File not found")
+            return None
+        root = os.path.realpath(self.directory)
+        real = os.path.realpath(path)
+        # Whatever the request names, or a link on the way leads to, stays inside the folder.
+        if real != root and not real.startswith(root + os.sep):
+            self.send_error(404, "File not found")
+            return None
+        return super().send_head()
+
+    def list_directory(self, path):
+        # A folder without an index.html is not shown.
+        self.send_error(404, "File not found")
+        return None
+
     def log_message(self, format, *args):
-        sys.stderr.write("web: %s\n" % (format % args))
+        sys.stderr.write("web: %s\n" % printable(format % args))
 
 
 def main():
@@ -27,15 +69,21 @@ def main():
         sys.stderr.write("usage: web-serve.py FOLDER [PORT]\n")
         return 2
     folder = sys.argv[1]
-    try:
-        port = int(sys.argv[2]) if len(sys.argv) == 3 else 0
-    except ValueError:
-        sys.stderr.write("web-serve.py: PORT must be a number, got '%s'\n" % sys.argv[2])
-        return 2
+    if not os.path.isdir(folder):
+        return fail("FOLDER must be a folder, got '%s'" % folder)
+    text = sys.argv[2] if len(sys.argv) == 3 else "0"
+    if not (text.isascii() and text.isdigit()) or len(text) > 5 or int(text) > 65535:
+        return fail("PORT must be a number from 0 (any free port) to 65535, got '%s'" % text)
+    port = int(text)
     handler = functools.partial(PageHandler, directory=folder)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as e:
+        return fail("cannot serve on 127.0.0.1:%d: %s" % (port, e.strerror or e))
+    with server:
         host, bound = server.server_address[:2]
-        print("web: serving %s; open http://%s:%d/ in a browser (Ctrl-C stops)" % (folder, host, bound), flush=True)
+        print("web: serving %s; open http://%s:%d/ in a browser (Ctrl-C stops)" % (printable(folder), host, bound),
+              flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:

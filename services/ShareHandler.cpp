@@ -61,8 +61,9 @@ void ShareHandler::ShareImage() { StartRoutine(ShareImageAndroid()); }
 
 // The send request itself; a failure is logged and nobody else hears of it.
 Routine ShareHandler::ShareImageAndroid() {
-  const BridgeResult result = Platform::System().Send(GetShareIntent());
-  if (!result.ok) Log::Warning("share: " + result.message);
+  Platform::System().Send(GetShareIntent(), [](const BridgeResult& result) {
+    if (!result.ok) Log::Warning("share: " + result.message);
+  });
   co_await WaitNextFrame();
 }
 
@@ -76,12 +77,14 @@ SendRequest ShareHandler::GetShareIntent() const {
 
 void ShareHandler::LikeApp() {
   const DeploymentSettings& d = Deployment::Get();
-  SystemBridge& system = Platform::System();
-  const BridgeResult app = system.View("fb://page/" + d.facebookPageId);
-  if (app.ok) return;
-  Log::Info("like: " + app.message + "; opening the page on the web");
-  const BridgeResult web = system.View(d.facebookPageUrl);
-  if (!web.ok) Log::Warning("like: " + web.message);
+  // The answers may come in later frames; the fallback runs when the first one is a refusal.
+  Platform::System().View("fb://page/" + d.facebookPageId, [web = d.facebookPageUrl](const BridgeResult& app) {
+    if (app.ok) return;
+    Log::Info("like: " + app.message + "; opening the page on the web");
+    Platform::System().View(web, [](const BridgeResult& result) {
+      if (!result.ok) Log::Warning("like: " + result.message);
+    });
+  });
 }
 
 }  // namespace ovl

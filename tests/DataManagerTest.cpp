@@ -130,7 +130,13 @@ TEST_F(DataManagerTest, ABadSaveIsKeptAsideThenReplacedByAFreshRecord) {
 
 TEST_F(DataManagerTest, AnEmptySaveIsSimplyReplaced) {
   WriteRaw({});
+  std::vector<std::string> said;
+  Log::SetSink([&](LogLevel, std::string_view message, const GameObject*) { said.emplace_back(message); });
   DataManager& data = Launch();
+  Log::SetSink(nullptr);
+  // As for no save file at all: nothing is said.
+  EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](const std::string& m) { return m.find("info.dat") != std::string::npos; }))
+      << said.front();
   EXPECT_EQ(data.TopScore(), 0);
   EXPECT_EQ(ReadRaw(SaveFile()), EncodePlayerData(PlayerData{}));
   EXPECT_FALSE(fs::exists(DataPath() / "info.dat.bad")) << "there was nothing to keep";

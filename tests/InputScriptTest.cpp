@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/InputScript.h"
@@ -132,6 +134,104 @@ TEST(InputScriptTest, AGigabyteLineIsNeverHeldInMemory) {
     for (int i = 0; i < 54; ++i) nuls += "\\x00";
     return nuls;
   }() + "...'");
+}
+
+// A pipe a script is read from, and its writer's end, held by the test.
+class ScriptPipe {
+ public:
+  ScriptPipe() {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  }
+  ~ScriptPipe() { CloseWriter(); }
+  // Once the script has opened its end (a writer cannot open without a reader, non-blocking).
+  void OpenWriter() {
+    writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+  }
+  void Write(const std::string& text) {
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseWriter() {
+    if (writer >= 0) ::close(writer);
+    writer = -1;
+  }
+  TempDir dir;
+  const fs::path path = dir.Path() / "script.pipe";
+
+ private:
+  int writer = -1;
+};
+
+TEST(InputScriptTest, APipeIsReadAsTheFramesNeedItAndAWindowFrameNeverWaitsForIt) {
+  ScriptPipe pipe;
+  std::string error;
+  auto script = InputScript::Load(pipe.path, error);
+  ASSERT_TRUE(script.has_value()) << error;
+  EXPECT_TRUE(script->Streamed());
+  ASSERT_TRUE(script->CheckTaps(540, 960, error)) << error;
+  ASSERT_TRUE(script->CheckControls({{"playButton", nullptr}}, error)) << error;
+  // No writer yet: a frame that does not wait goes on with nothing.
+  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << error;
+  EXPECT_TRUE(script->events.empty());
+
+  pipe.OpenWriter();
+  pipe.Write("0 tap\n3 press playButton\n");
+  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << error;
+  ASSERT_EQ(script->events.size(), 2u);
+  EXPECT_EQ(script->events[1].frame, 3u);
+  // The writer stays open and says nothing more: frames 4 to 99 do not wait for it.
+  for (std::uint64_t frame = 4; frame < 100; ++frame) ASSERT_TRUE(script->ReadUpTo(frame, false, error)) << error;
+  EXPECT_EQ(script->events.size(), 2u);
+
+  // Later lines are held to the same screen and controls, and to frame order.
+  pipe.Write("5 tap 600 10\n");
+  EXPECT_FALSE(script->ReadUpTo(5, false, error));
+  EXPECT_EQ(error, pipe.path.string() + ":3: tap at 600 10 is off the 540x960 screen (X from 0 to below 540, Y to below 960)");
+}
+
+TEST(InputScriptTest, LinesFromAPipeKeepFrameOrderAndNameOnlyControlsThereAre) {
+  struct Case {
+    const char* text;
+    const char* message;  // after "FILE:"
+  } cases[] = {
+      {"5 tap\n1 tap\n", "2: frame 1 comes after frame 5 (a script read from a pipe runs in frame order)"},
+      {"1 tap\n2 press nothingHere\n", "2: no control named 'nothingHere' (playButton)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScriptPipe pipe;
+    std::string error;
+    auto script = InputScript::Load(pipe.path, error);
+    ASSERT_TRUE(script.has_value()) << error;
+    ASSERT_TRUE(script->CheckControls({{"playButton", nullptr}}, error));
+    pipe.OpenWriter();
+    pipe.Write(c.text);
+    pipe.CloseWriter();
+    EXPECT_FALSE(script->ReadUpTo(10, true, error));
+    EXPECT_EQ(error, pipe.path.string() + ":" + c.message);
+  }
+}
+
+TEST(InputScriptTest, AnOverlongLineFromAPipeIsReportedAtItsFirstByteTooMany) {
+  ScriptPipe pipe;
+  std::string error;
+  auto script = InputScript::Load(pipe.path, error);
+  ASSERT_TRUE(script.has_value()) << error;
+  pipe.OpenWriter();
+  pipe.Write(std::string(MAX_SCRIPT_LINE_BYTES, 'a'));
+  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << "8192 bytes are still a line: " << error;
+  // One more byte, no newline, and the writer stays open: a waiting read must not wait for more.
+  pipe.Write("a");
+  EXPECT_FALSE(script->ReadUpTo(0, true, error));
+  EXPECT_EQ(error, pipe.path.string() + ":1: line is longer than 8192 bytes: '" + std::string(60, 'a') + "...'");
+}
+
+TEST(InputScriptTest, AFileNameWithANulByteIsRefused) {
+  for (const char* action : {"dump", "screenshot"}) {
+    SCOPED_TRACE(action);
+    EXPECT_EQ(ParseError(std::string("3 ") + action + std::string(" out\0.json\n", 11)),
+              std::string("s.txt:1: ") + action + " wants a file name without a NUL byte, got 'out\\x00.json'");
+  }
 }
 
 }  // namespace

@@ -28,5 +28,17 @@ TEST(LogTest, EveryLineIsItsLevelItsMessageAndTheObjectItConcerns) {
   EXPECT_EQ(Printed(LogLevel::Error, "settings could not be saved", nullptr), "[error] settings could not be saved\n");
 }
 
+// A path or a name from outside may hold anything: on the terminal it stays one line, and no
+// escape sequence reaches it.
+TEST(LogTest, ControlBytesInAMessageArePrintedAsEscapes) {
+  Engine engine;
+  const GameObject& odd = engine.scene.CreateObject("a\nb");
+  EXPECT_EQ(Printed(LogLevel::Error, "cannot read /tmp/x\x1b[31m\nred\r\x7f", &odd),
+            "[error] cannot read /tmp/x\\x1b[31m\\x0ared\\x0d\\x7f (object 'a\\x0ab')\n");
+  // Text already quoted, and letters beyond ASCII, come out as they are.
+  EXPECT_EQ(Printed(LogLevel::Warning, "kept as '\\x00' in caf\xc3\xa9", nullptr),
+            "[warning] kept as '\\x00' in caf\xc3\xa9\n");
+}
+
 }  // namespace
 }  // namespace ovl::test

@@ -11,7 +11,11 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include "app/InputScript.h"
 #include "tests/GameFixture.h"
 
 namespace ovl::test {
@@ -97,6 +101,37 @@ TEST_F(RunnerTest, NumericOptionsTakeExactlyTheValuesThatMakeSense) {
   EXPECT_FALSE(fs::exists(dir.Path() / "data")) << "nothing ran";
 }
 
+// What a message quotes from outside (an option's value, a path) is one line, with no byte that
+// a terminal would act on.
+TEST_F(RunnerTest, MessagesQuoteWhatTheyWereGivenOnOneLineAndPrintable) {
+  struct Case {
+    std::string arguments;
+    std::string firstLine;
+  } cases[] = {
+      {"--size ''", "ovalith: --size wants WxH with each side from 16 to 8192, got ''"},
+      {"--size \"$(printf '5\\nx9')\"", "ovalith: --size wants WxH with each side from 16 to 8192, got '5\\x0ax9'"},
+      {"--size \"$(printf '\\033[2J')\"", "ovalith: --size wants WxH with each side from 16 to 8192, got '\\x1b[2J'"},
+      {"--input \"$(printf '/no/such\\033[31m')\"", "ovalith: --input: File does not exist: /no/such\\x1b[31m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = Run("--headless --frames 2 " + c.arguments);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(FirstLine(r.output), c.firstLine);
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+  }
+  // A data folder whose name holds a newline and an escape: its damaged save file is one line.
+  const fs::path odd = dir.Path() / "da\nta\x1b[31m";
+  fs::create_directories(odd);
+  WriteText(odd / "info.dat", "not a player record");
+  const Result r = Run("--headless --frames 2 --data-dir \"$ODD\" --cache-dir '" + File("cache").string() + "'",
+                       "ODD='" + odd.string() + "';");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  EXPECT_NE(r.output.find("da\\x0ata\\x1b[31m/info.dat"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+}
+
 TEST_F(RunnerTest, TheEdgesOfEveryNumericOptionAreAccepted) {
   const std::string dump = File("edge.json").string();
   const char* cases[] = {"--seed 18446744073709551615 --fixed-dt 1 --frames 1",
@@ -121,6 +156,10 @@ TEST_F(RunnerTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
       {"--screenshot '" + blocked + ".png'", ""},
       {"", "3 dump " + blocked + ".json\n"},
       {"", "3 screenshot " + blocked + ".png\n"},
+      // Every failed write counts, whatever succeeds after it.
+      {"--dump-state '" + File("written.json").string() + "'", "3 dump " + blocked + ".json\n"},
+      {"--screenshot '" + File("written.png").string() + "'", "2 dump " + blocked + ".json\n4 dump " +
+                                                                  File("also.json").string() + "\n"},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -165,6 +204,92 @@ TEST_F(RunnerTest, PipesAndFoldersInPlaceOfTheGamesFilesNeitherHangNorGetReplace
   }
 }
 
+// A writer that puts its text into a pipe and then holds it open until the test ends.
+class HeldWriter {
+ public:
+  HeldWriter(const fs::path& fifo, const std::string& text) {
+    pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the game to open its end
+      if (fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) ::pause();
+      ::_exit(1);
+    }
+  }
+  ~HeldWriter() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+
+ private:
+  pid_t pid = -1;
+};
+
+TEST_F(RunnerTest, AScriptFromAPipeWhoseWriterStaysOpenRunsAsFarAsItSays) {
+  const fs::path dump = File("piped.json");
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string says;  // the start of the first line, after the pipe's name
+  } cases[] = {
+      {"quit", "0 tap\n2 dump " + dump.string() + "\n3 quit\n", 0, ""},
+      {"long line", std::string(MAX_SCRIPT_LINE_BYTES + 1, 'a'), 2, ":1: line is longer than 8192 bytes: 'aaaa"},
+      {"bad line", "0 tap\n1 jump\n", 2, ":2: unknown action 'jump'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path fifo = File(std::string("held-") + c.name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    HeldWriter writer(fifo, c.text);
+    // The timeout only turns a hang into a failure; nothing here is timed.
+    const Result r = Run(Headless("--seed 3 --frames 100 --input '" + fifo.string() + "'"), "timeout 60");
+    EXPECT_EQ(r.status, c.status) << r.output;
+    if (c.status == 0) {
+      EXPECT_EQ(nlohmann::json::parse(ReadText(dump))["frame"], 2);
+    } else {
+      EXPECT_EQ(FirstLine(r.output).rfind(fifo.string() + c.says, 0), 0u) << r.output;
+    }
+  }
+}
+
+TEST_F(RunnerTest, EndlessOrEndingScriptsThatAreNoFiles) {
+  // /dev/zero is one endless line of NUL bytes.
+  const Result zero = Run(Headless("--frames 5 --input /dev/zero"), "timeout 60");
+  EXPECT_EQ(zero.status, 2) << zero.output;
+  EXPECT_EQ(FirstLine(zero.output).rfind("/dev/zero:1: line is longer than 8192 bytes: '\\x00\\x00", 0), 0u)
+      << zero.output.substr(0, 200);
+  EXPECT_EQ(std::count(zero.output.begin(), zero.output.end(), '\n'), 1);
+  // A pipe that ends works as a file does.
+  const fs::path dump = File("ended.json");
+  const Result ended =
+      Run(Headless("--seed 3 --frames 10 --input /dev/stdin --dump-state '" + dump.string() + "'"),
+          "printf '1 tap\\n4 back\\n' | ");
+  EXPECT_EQ(ended.status, 0) << ended.output;
+  EXPECT_EQ(nlohmann::json::parse(ReadText(dump))["frame"], 9);
+}
+
+// In a window without a sound card (ALSA told to use one that is not there), the game's one
+// warning is all the terminal gets; --verbose lets ALSA's own lines through as well.
+TEST_F(RunnerTest, WithoutASoundCardTheWindowSaysOneLineUnlessVerbose) {
+  if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "no xvfb-run (scripts/setup.sh installs it)";
+  const std::string script = Write("quit.txt", "20 quit\n");
+  const std::string arguments = "--data-dir '" + File("data").string() + "' --cache-dir '" + File("cache").string() +
+                                "' --input '" + script + "'";
+  // The timeout only turns a hang into a failure.
+  const std::string environment = "timeout 120 xvfb-run -a env SDL_AUDIODRIVER=alsa ALSA_CARD=ovalith-no-such-card";
+  const Result quiet = Run(arguments, environment);
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("ALSA lib"), std::string::npos) << quiet.output;
+  EXPECT_EQ(quiet.output.find("XDG_RUNTIME_DIR"), std::string::npos) << quiet.output;
+  EXPECT_EQ(FirstLine(quiet.output).rfind("[warning] no sound: ", 0), 0u) << quiet.output;
+
+  const Result verbose = Run("--verbose " + arguments, environment);
+  EXPECT_EQ(verbose.status, 0) << verbose.output;
+  EXPECT_NE(verbose.output.find("ALSA lib"), std::string::npos) << verbose.output;
+  EXPECT_NE(verbose.output.find("[warning] no sound: "), std::string::npos) << verbose.output;
+}
+
 TEST_F(RunnerTest, HelpAndVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
@@ -198,6 +323,7 @@ TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
       {"1 tap 100 100\n2 tap 540 100\n", ":2: tap at 540 100 is off the 540x960 screen"},
       {"1 tap 10 960\n", ":1: tap at 10 960 is off the 540x960 screen"},
       {std::string("1 ta\0p\n", 7), ":1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
+      {std::string("1 dump a\0b\n", 11), ":1: dump wants a file name without a NUL byte, got 'a\\x00b'"},
   };
   int i = 0;
   for (const Case& c : cases) {

@@ -339,6 +339,30 @@ TEST_F(LocalGameServicesTest, TheFileIsWrittenWholeRankedAndAFailedWriteLeavesTh
   EXPECT_EQ(s.Ranked("board")[0].score, 12);  // memory matches the file
 }
 
+TEST_F(LocalGameServicesTest, ASecondReaderOfTheFileGetsTheSameScoresAndDates) {
+  std::vector<LeaderboardEntry> first;
+  {
+    LocalGameServices s(File(), SignInOutcome::Succeed);
+    s.Activate();
+    s.SignIn(nullptr);
+    for (int score : {5, 12}) s.SubmitScore("board", score, nullptr);
+    first = s.Ranked("board");
+  }
+  ASSERT_EQ(first.size(), 2u);
+  LocalGameServices again(File(), SignInOutcome::Succeed);
+  again.Activate();
+  const std::vector<LeaderboardEntry> read = again.Ranked("board");
+  ASSERT_EQ(read.size(), 2u);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read[i].score, first[i].score);
+    // "2026-12-23T08:31:09Z": twenty characters, UTC.
+    ASSERT_EQ(first[i].date.size(), 20u) << first[i].date;
+    EXPECT_EQ(first[i].date.back(), 'Z');
+    EXPECT_EQ(read[i].date, first[i].date);
+  }
+}
+
 TEST_F(LocalGameServicesTest, ADamagedFileIsKeptAsideWithOneLineAndNotWrittenOver) {
   const std::string damaged = "{\"leaderboards\": {\"board\": [{\"score\": \"many\"}]}}";
   WriteText(File(), damaged);
@@ -492,6 +516,19 @@ INSTANTIATE_TEST_SUITE_P(Values, SignInVariableTest,
                                            SignInVariableCase{"Cancel", "cancel", SignInOutcome::Cancel, 0},
                                            SignInVariableCase{"Unknown", "maybe", SignInOutcome::Succeed, 1}),
                          [](const ::testing::TestParamInfo<SignInVariableCase>& p) { return std::string(p.param.name); });
+
+TEST(SignInVariableQuoteTest, AStrangeValueIsQuotedShortAndPrintable) {
+  const std::string value = "\x1b]0;owned\x07\x1b[2J" + std::string(100000, 'x');
+  setenv("OVALITH_SIGN_IN", value.c_str(), 1);
+  std::vector<std::string> lines;
+  const Log::Sink previous = Log::SetSink([&](LogLevel, std::string_view m, const GameObject*) { lines.emplace_back(m); });
+  EXPECT_EQ(SignInOutcomeFromEnvironment(), SignInOutcome::Succeed);
+  Log::SetSink(previous);
+  unsetenv("OVALITH_SIGN_IN");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "OVALITH_SIGN_IN='\\x1b]0;owned\\x07\\x1b[2J" + std::string(46, 'x') +
+                          "...' is not succeed, fail or cancel; signing in succeeds");
+}
 
 // The real program, as a tester outside runs it.
 nlohmann::json RunAndDump(const TempDir& dir, const std::string& env, const std::string& script) {

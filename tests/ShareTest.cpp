@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "platform/HeadlessSystemBridge.h"
 #include "platform/Platform.h"
 #include "services/ShareHandler.h"
+#include "tests/BridgeAnswers.h"
 #include "tests/GameFixture.h"
 
 namespace ovl::test {
@@ -48,6 +50,28 @@ std::optional<Decoded> DecodeJpeg(const fs::path& file) {
   d.centre = {p[0], p[1], p[2]};
   SDL_FreeSurface(rgb);
   return d;
+}
+
+// The quantisation table a JPEG file carries first (the luminance one), in the file's own
+// (zig-zag) order; empty when the file has none.
+std::vector<int> FirstQuantisationTable(const fs::path& file) {
+  const std::string bytes = ReadText(file);
+  for (std::size_t i = 2; i + 4 < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) != 0xFF) return {};
+    const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+    const std::size_t length =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[i + 2])) << 8 | static_cast<unsigned char>(bytes[i + 3]);
+    if (marker == 0xDB && i + 5 + 64 <= bytes.size()) {
+      const auto precisionAndId = static_cast<unsigned char>(bytes[i + 4]);
+      if (precisionAndId != 0x00) return {};  // 8-bit values, table 0
+      std::vector<int> table;
+      for (std::size_t k = 0; k < 64; ++k) table.push_back(static_cast<unsigned char>(bytes[i + 5 + k]));
+      return table;
+    }
+    if (marker == 0xDA) return {};  // the picture starts: no table before it
+    i += 2 + length;
+  }
+  return {};
 }
 
 // The game drawn into an offscreen target every frame, as the headless runner draws it.
@@ -120,6 +144,41 @@ TEST_F(ShareTest, TheShareButtonWritesTheScreenAsAJpegAndSendsIt) {
   EXPECT_EQ(sent[0].type, "image/*");
   EXPECT_EQ(sent[0].authority, Deployment::Get().packageId + ".provider");
   EXPECT_FLOAT_EQ(share.Score(), static_cast<float>(Data().CurrentScore()));
+}
+
+TEST_F(ShareTest, ThePictureIsEncodedAtQualitySeventyFive) {
+  LaunchDrawn();
+  ToGameOver();
+  Press("shareButton");
+  Frame();
+  // The standard luminance table scaled for quality 75 (a factor of 0.5, rounded):
+  // 16 11 12 14 12 10 16 14 ... becomes 8 6 6 7 6 5 8 7 ...; quality 90 would give 3 2 2 3 ...
+  const std::vector<int> table = FirstQuantisationTable(Shot());
+  ASSERT_EQ(table.size(), 64u);
+  EXPECT_EQ(std::vector<int>(table.begin(), table.begin() + 8), (std::vector<int>{8, 6, 6, 7, 6, 5, 8, 7}));
+  EXPECT_EQ(table[63], 50);  // the last, 99, halved and rounded up
+}
+
+TEST_F(ShareTest, AStartListenersChangeIsInThePictureAndTheEndListenersRestoreComesAfterIt) {
+  LaunchDrawn();
+  ToGameOver();
+  Camera& camera = scene->MainCamera();
+  camera.backgroundColor = Color(0.0f, 0.0f, 1.0f);
+  auto& share = *Ui().shareImageUtils;
+  share.screenShotStartEvent.Add([&] { camera.backgroundColor = Color(1.0f, 0.0f, 0.0f); });
+  share.screenShotEndEvent.Add([&] { camera.backgroundColor = Color(0.0f, 0.0f, 1.0f); });
+  Press("shareButton");
+  Frame();
+  const auto shot = DecodeJpeg(Shot());
+  ASSERT_TRUE(shot.has_value()) << IMG_GetError();
+  EXPECT_GT(shot->centre.r, 200);  // red: what the start listener set
+  EXPECT_LT(shot->centre.b, 60);
+  // The frame after the capture is drawn blue again: the restore came after the pixels were read.
+  Image screen;
+  ASSERT_TRUE(target->Renderer().ReadPixels(screen));
+  const std::size_t centre = (static_cast<std::size_t>(screen.height / 2) * screen.width + screen.width / 2) * 4;
+  EXPECT_LT(screen.rgba[centre], 60);
+  EXPECT_GT(screen.rgba[centre + 2], 200);
 }
 
 TEST_F(ShareTest, ASecondShareLeavesOneFileHoldingTheSecondCapture) {
@@ -225,7 +284,7 @@ class HeadlessAddressTest : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(HeadlessAddressTest, AnswersAsADesktopWithOnlyABrowser) {
   Engine engine;
   HeadlessSystemBridge bridge("org.example.test");
-  EXPECT_EQ(bridge.View(GetParam().address).ok, GetParam().ok);
+  EXPECT_EQ(ViewNow(bridge, GetParam().address).ok, GetParam().ok);
   ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
   EXPECT_EQ(bridge.ViewedAddresses()[0].url, GetParam().address);
 }
@@ -240,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HeadlessAddressTest,
                          [](const ::testing::TestParamInfo<AddressCase>& p) { return std::string(p.param.name); });
 
 // Stand-ins for xdg-mime and xdg-open: the first knows a handler for https and for JPEG
-// pictures only, the second writes its arguments down, one a line.
+// pictures only, the second writes its arguments down, one a line. A test may swap either.
 class DesktopBridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,11 +313,15 @@ class DesktopBridgeTest : public ::testing::Test {
     WriteText(dir.Path() / name, text);
     ::chmod((dir.Path() / name).c_str(), 0755);
   }
-  // What xdg-open was given, once it has run (it runs on its own; the bridge does not wait).
-  std::string OpenedWith() {
-    const fs::path args = dir.Path() / "xdg-open.args";
-    for (int i = 0; i < 500 && !fs::exists(args); ++i) SDL_Delay(10);
-    return ReadText(args);
+  // What xdg-open was given; it has run once the request is answered.
+  std::string OpenedWith() { return ReadText(dir.Path() / "xdg-open.args"); }
+  PumpedAnswer View(DesktopSystemBridge& bridge, const std::string& address) {
+    return AnswerOverFrames(bridge, [&](SystemBridge::Completion done) { bridge.View(address, std::move(done)); });
+  }
+  PumpedAnswer Send(DesktopSystemBridge& bridge, const fs::path& picture) {
+    return AnswerOverFrames(bridge, [&](SystemBridge::Completion done) {
+      bridge.Send({picture.string(), "image/*", "org.example.test.provider"}, std::move(done));
+    });
   }
   TempDir dir;
   Engine engine;
@@ -267,18 +330,23 @@ class DesktopBridgeTest : public ::testing::Test {
 TEST_F(DesktopBridgeTest, AnAddressGoesToItsHandlerAsOneArgumentNeverThroughAShell) {
   DesktopSystemBridge bridge("org.example.test", dir.Path());
   const std::string tricky = "https://example.org/?q=$(touch pwned);echo `id` 'x'";
-  EXPECT_TRUE(bridge.View(tricky).ok);
+  const PumpedAnswer answer = View(bridge, tricky);
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_FALSE(answer.answeredInsideTheCall) << "the tools run beside the frames";
   EXPECT_EQ(OpenedWith(), tricky + "\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
+  ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
+  EXPECT_TRUE(bridge.ViewedAddresses()[0].ok);
 }
 
 TEST_F(DesktopBridgeTest, ASchemeNothingHandlesFailsWithoutOpeningAnything) {
   DesktopSystemBridge bridge("org.example.test", dir.Path());
-  const BridgeResult r = bridge.View("fb://page/1");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.message.find("fb"), std::string::npos) << r.message;
-  SDL_Delay(50);
+  const PumpedAnswer answer = View(bridge, "fb://page/1");
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_FALSE(answer.result->ok);
+  EXPECT_EQ(answer.result->message, "no application handles fb: addresses");
   EXPECT_FALSE(fs::exists(dir.Path() / "xdg-open.args"));
 }
 
@@ -286,15 +354,119 @@ TEST_F(DesktopBridgeTest, APictureGoesToTheDefaultImageApplication) {
   DesktopSystemBridge bridge("org.example.test", dir.Path());
   const fs::path picture = dir.Path() / "screenshot.jpg";
   WriteText(picture, "not really a jpeg");
-  EXPECT_TRUE(bridge.Send({picture.string(), "image/*", "org.example.test.provider"}).ok);
+  const PumpedAnswer answer = Send(bridge, picture);
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_TRUE(answer.result->ok) << answer.result->message;
   EXPECT_EQ(OpenedWith(), picture.string() + "\n");
 }
 
 TEST_F(DesktopBridgeTest, WithoutTheToolsEveryRequestFailsWithAReason) {
   DesktopSystemBridge bridge("org.example.test", dir.Path() / "nowhere");
-  const BridgeResult r = bridge.View("https://example.org");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.message.find("xdg-mime"), std::string::npos) << r.message;
+  const PumpedAnswer answer = View(bridge, "https://example.org");
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_FALSE(answer.result->ok);
+  EXPECT_NE(answer.result->message.find("xdg-mime"), std::string::npos) << answer.result->message;
+}
+
+// A helper that does not finish answering: frames go on, and at the time limit the request fails
+// without anything being opened. Counting frames shows none of them waited for the helper.
+TEST_F(DesktopBridgeTest, AHelperThatKeepsItsOutputOpenFailsAtTheTimeLimitWhileFramesGoOn) {
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      // Answers, then keeps its output open for longer than the limit.
+      {"holds", "#!/bin/sh\necho browser.desktop\nexec sleep 8\n"},
+      // Exits at once, but leaves a child that never closes the output it inherited.
+      {"never closes", "#!/bin/sh\necho browser.desktop\nsleep 100000 &\nexit 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script("xdg-mime", c.script);
+    DesktopSystemBridge bridge("org.example.test", dir.Path());
+    EXPECT_EQ(DesktopSystemBridge::HELPER_TIME_LIMIT, std::chrono::milliseconds(2000));
+    const PumpedAnswer answer = View(bridge, "https://example.org/");
+    ASSERT_TRUE(answer.result.has_value()) << "no answer after a minute of frames";
+    EXPECT_FALSE(answer.answeredInsideTheCall);
+    EXPECT_GT(answer.frames, 10) << "frames kept coming while the helper was asked";
+    EXPECT_FALSE(answer.result->ok);
+    EXPECT_EQ(answer.result->message, "xdg-mime gave no answer for x-scheme-handler/https within 2.0 s");
+    EXPECT_FALSE(fs::exists(dir.Path() / "xdg-open.args"));
+    EXPECT_EQ(bridge.Waiting(), 0u);
+  }
+}
+
+TEST_F(DesktopBridgeTest, AnOpenerThatRefusesIsAFailedRequest) {
+  Script("xdg-open", "#!/bin/sh\nexit 4\n");
+  // The tools as the game finds them: on the PATH.
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.Path().string() + ":" + path).c_str(), 1);
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+  } restore{path};
+  DesktopSystemBridge bridge("org.example.test");
+  const fs::path picture = dir.Path() / "screenshot.jpg";
+  WriteText(picture, "not really a jpeg");
+  const PumpedAnswer sent = Send(bridge, picture);
+  ASSERT_TRUE(sent.result.has_value());
+  EXPECT_FALSE(sent.result->ok);
+  EXPECT_EQ(sent.result->message, "xdg-open did not open " + picture.string() + " (status 4)");
+  const PumpedAnswer viewed = View(bridge, "https://example.org/");
+  ASSERT_TRUE(viewed.result.has_value());
+  EXPECT_FALSE(viewed.result->ok);
+  ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
+  EXPECT_FALSE(bridge.ViewedAddresses()[0].ok);
+}
+
+// Without a desktop of its own, xdg-open runs the handler itself and lasts as long as it does:
+// still running at the limit, it has taken the request, and it is not stopped.
+TEST_F(DesktopBridgeTest, AnOpenerStillRunningAtTheLimitHasTakenTheRequest) {
+  Script("xdg-open", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 4\n");
+  DesktopSystemBridge bridge("org.example.test", dir.Path());
+  const PumpedAnswer answer = View(bridge, "https://example.org/");
+  ASSERT_TRUE(answer.result.has_value());
+  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_GT(answer.frames, 10) << "frames kept coming while it ran";
+  const pid_t opener = std::stoi(ReadText(dir.Path() / "xdg-open.pid"));
+  EXPECT_EQ(::kill(opener, 0), 0) << "left running";
+  ::kill(opener, SIGKILL);
+}
+
+// The social page through the desktop: the app's address gets no answer in time, so the page's
+// web address opens instead, in a later frame.
+TEST_F(ShareTest, OnTheDesktopLikeFallsBackToTheWebWhenTheAppsHelperGivesNoAnswer) {
+  TempDir tools;
+  const auto script = [&](const std::string& name, const std::string& text) {
+    WriteText(tools.Path() / name, text);
+    ::chmod((tools.Path() / name).c_str(), 0755);
+  };
+  script("xdg-mime", "#!/bin/sh\ncase \"$3\" in x-scheme-handler/https) echo browser.desktop;; "
+                     "*) exec sleep 100000;; esac\n");
+  script("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
+  std::string error;
+  ASSERT_TRUE(Deployment::Load(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json", &error)) << error;
+  engine = std::make_unique<Engine>();
+  PlatformServices services;
+  services.system = std::make_unique<DesktopSystemBridge>("org.example.test", tools.Path());
+  Platform::Install(std::move(services));
+  GameObject& holder = engine->scene.CreateObject("holder");
+  auto& share = holder.AddComponent<ShareHandler>();
+  share.LikeApp();
+  // Frames until the two answers are in.
+  int frames = 0;
+  for (; Platform::System().ViewedAddresses().size() < 2 && frames < 12000; ++frames) {
+    Platform::System().Pump();
+    SDL_Delay(5);
+  }
+  const auto& viewed = Platform::System().ViewedAddresses();
+  ASSERT_EQ(viewed.size(), 2u);
+  EXPECT_GT(frames, 10);
+  EXPECT_EQ(viewed[0].url, "fb://page/" + Deployment::Get().facebookPageId);
+  EXPECT_FALSE(viewed[0].ok);
+  EXPECT_EQ(viewed[1].url, Deployment::Get().facebookPageUrl);
+  EXPECT_TRUE(viewed[1].ok);
+  EXPECT_EQ(ReadText(tools.Path() / "xdg-open.args"), Deployment::Get().facebookPageUrl + "\n");
 }
 
 // --- Deployment settings ---

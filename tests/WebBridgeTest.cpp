@@ -9,6 +9,7 @@
 
 #include "engine/Files.h"
 #include "platform/WebSystemBridge.h"
+#include "tests/BridgeAnswers.h"
 #include "tests/TestSupport.h"
 
 namespace ovl::test {
@@ -60,7 +61,7 @@ class WebBridgeAddressTest : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(WebBridgeAddressTest, OpensOnlyWebAddressesInANewTab) {
   PageLog log;
   WebSystemBridge bridge = MakeBridge(log);
-  const BridgeResult result = bridge.View(GetParam().address);
+  const BridgeResult result = ViewNow(bridge, GetParam().address);
   EXPECT_EQ(result.ok, GetParam().opens) << result.message;
   if (GetParam().opens) {
     EXPECT_EQ(log.tabs, std::vector<std::string>{GetParam().address});
@@ -87,7 +88,7 @@ TEST(WebBridgeTest, ABlockedTabFailsSoTheCallerHearsOfIt) {
   PageLog log;
   log.opensTabs = false;
   WebSystemBridge bridge = MakeBridge(log);
-  EXPECT_FALSE(bridge.View("https://example.org/").ok);
+  EXPECT_FALSE(ViewNow(bridge, "https://example.org/").ok);
   EXPECT_EQ(log.tabs.size(), 1u);
 }
 
@@ -99,7 +100,7 @@ TEST(WebBridgeTest, SendsThePictureWholeUnderItsNameAndConcreteType) {
   PageLog log;
   WebSystemBridge bridge = MakeBridge(log);
 
-  const BridgeResult result = bridge.Send({file.string(), "image/*", "com.example.ovalith.provider"});
+  const BridgeResult result = SendNow(bridge, {file.string(), "image/*", "com.example.ovalith.provider"});
   EXPECT_TRUE(result.ok) << result.message;
   ASSERT_EQ(log.shared.size(), 1u);
   EXPECT_EQ(std::string(log.shared[0].bytes.begin(), log.shared[0].bytes.end()), jpeg);
@@ -112,16 +113,16 @@ TEST(WebBridgeTest, NoPictureOrAPageThatCannotTakeItFails) {
   TempDir dir;
   PageLog log;
   WebSystemBridge bridge = MakeBridge(log);
-  const BridgeResult missing = bridge.Send({(dir.Path() / "screenshot.jpg").string(), "image/*", "p"});
+  const BridgeResult missing = SendNow(bridge, {(dir.Path() / "screenshot.jpg").string(), "image/*", "p"});
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.message.find("screenshot.jpg"), std::string::npos) << missing.message;
-  EXPECT_FALSE(bridge.Send({dir.Path().string(), "image/*", "p"}).ok);  // a folder is no picture
+  EXPECT_FALSE(SendNow(bridge, {dir.Path().string(), "image/*", "p"}).ok);  // a folder is no picture
   EXPECT_TRUE(log.shared.empty());
 
   const fs::path file = dir.Path() / "screenshot.jpg";
   ASSERT_TRUE(WriteFileAtomic(file, std::string_view("jpeg")));
   log.shares = false;
-  EXPECT_FALSE(bridge.Send({file.string(), "image/*", "p"}).ok);
+  EXPECT_FALSE(SendNow(bridge, {file.string(), "image/*", "p"}).ok);
   EXPECT_EQ(log.shared.size(), 1u);
 }
 
