@@ -1,7 +1,7 @@
 // How long a frame of the board takes, and how much it allocates, on a full board of ten rings
 // with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
 // rebuild, a frame of play with the HUD showing, still and stepping-in frames with the sectors on
-// 60 stations a turn against the scene's own count, and as baselines the same triangles drawn with
+// 60 stations a turn against the scene's own count (also without the fill), and as baselines the same triangles drawn with
 // SDL directly, with and without the feathered edges. It measures and reports; it asserts
 // nothing. scripts/perf.sh runs it and prints the ratios.
 
@@ -106,6 +106,7 @@ class RecordingBackend : public RenderBackend {
   }
   void DrawTriangles(std::span<const DrawVertex> v, std::span<const int> i, TextureId texture) override {
     if (recording && texture == 0) batches.push_back({{v.begin(), v.end()}, {i.begin(), i.end()}});
+    if (discardUntextured && texture == 0) return;
     inner.DrawTriangles(v, i, texture);
   }
   TextTexture RenderText(std::string_view text, int size, bool bold) override { return inner.RenderText(text, size, bold); }
@@ -118,6 +119,9 @@ class RecordingBackend : public RenderBackend {
     std::vector<int> indices;
   };
   bool recording = false;
+  // Drops the untextured triangles (the board's), so a frame costs only what the CPU does before
+  // the fill: in a window, the fill is the GPU's.
+  bool discardUntextured = false;
   std::vector<Batch> batches;
 
  private:
@@ -280,6 +284,21 @@ void BM_FrameAtStations(benchmark::State& state) {
   SetStations(board, sectors, scene::RING_STATIONS);
 }
 BENCHMARK(BM_FrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Unit(benchmark::kMillisecond);
+
+// The same still frame without the board's triangles filled: the projection, the outlines'
+// feathering and the shared-edge pass, what a window's frame costs the CPU.
+void BM_FrameBeforeFillAtStations(benchmark::State& state) {
+  FullBoard& board = Board();
+  const auto sectors = BoardSectors(board);
+  SetStations(board, sectors, static_cast<int>(state.range(0)));
+  board.recorder->discardUntextured = true;
+  const AllocationCounts before;
+  for (auto _ : state) board.Step({}, true);
+  ReportAllocations(state, before);
+  board.recorder->discardUntextured = false;
+  SetStations(board, sectors, scene::RING_STATIONS);
+}
+BENCHMARK(BM_FrameBeforeFillAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Unit(benchmark::kMillisecond);
 
 // A frame of the board stepping inwards: every ring's inner radius moves, so every ring is
 // rebuilt (and its outline derived again) in each frame, as while the board animates after a drop.

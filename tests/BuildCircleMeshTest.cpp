@@ -442,5 +442,46 @@ TEST_F(BuildCircleMeshTest, AddsAMissingHolderAndRenderer) {
   EXPECT_EQ(m.mesh->Vertices().size(), 120u);
 }
 
+// The outline the drawer feathers: of a sector on the game's quarter-degree stations, its inner
+// and outer arcs and its two ends, never an edge two of its triangles share.
+TEST_F(BuildCircleMeshTest, OutlineIsTheTwoArcsAndTheEndsOfASector) {
+  struct Case {
+    const char* name;
+    float endAngle;
+    std::size_t edges;  // 360 stations a quarter-turn: 360 steps on each arc, plus the two ends
+  };
+  const Case cases[] = {{"quarter", 90.0f, 2 * 360 + 2}, {"full", 360.0f, 2 * 1440}, {"two degrees", 2.0f, 2 * 8 + 2}};
+  for (const Case& c : cases) {
+    BuildCircleMesh& m = Sector(c.name, [&](BuildCircleMesh& s) {
+      s.elements = 1440;
+      s.endAngle = c.endAngle;
+    });
+    const auto& outline = m.mesh->Outline();
+    EXPECT_EQ(outline.size(), c.edges) << c.name;
+    const auto& v = m.AllVertices();
+    for (const auto& e : outline) {
+      // Inner-edge vertices are even, outer ones odd: an arc joins two of a kind one station
+      // apart (or the last station back to the first), an end joins the two of one station.
+      const bool end = e.b == e.a + 1 && e.a % 2 == 0;
+      const bool arc = e.a % 2 == e.b % 2 && (e.b - e.a == 2 || e.b - e.a == static_cast<int>(v.size()) - 2);
+      EXPECT_TRUE(end || arc) << c.name << ": edge " << e.a << "-" << e.b;
+      EXPECT_NE(e.opposite, e.a);
+      EXPECT_NE(e.opposite, e.b);
+    }
+  }
+  // Two triangles of a square: its four sides, in the order of their ends, with each side's
+  // third corner; the diagonal they share is not outline.
+  Mesh square;
+  square.SetTriangles(std::vector<int>{0, 1, 2, 0, 2, 3});
+  const auto& sides = square.Outline();
+  ASSERT_EQ(sides.size(), 4u);
+  const int expected[4][3] = {{0, 1, 2}, {0, 3, 2}, {1, 2, 0}, {2, 3, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(sides[i].a, expected[i][0]);
+    EXPECT_EQ(sides[i].b, expected[i][1]);
+    EXPECT_EQ(sides[i].opposite, expected[i][2]);
+  }
+}
+
 }  // namespace
 }  // namespace ovl::test
