@@ -252,14 +252,15 @@ void BM_RingSectorRebuild(benchmark::State& state) {
 BENCHMARK(BM_RingSectorRebuild);
 
 // The cost of the ring sectors' station count: the same full board with every ring, arc and piece
-// (and the pooled copies) built on `stations` stations a turn, 60 (6 degrees) against the scene's
-// own count. The game's sectors are the ones built on the scene's count; the board is put back
+// (and the pooled copies) built on `stations` stations a turn: 60 (6 degrees), the scene's own
+// count, and 1,440 (a quarter degree, fine enough to draw every arc within 0.25 degrees without
+// true ends). The game's sectors are the ones built on the scene's count; the board is put back
 // afterwards.
 std::vector<BuildCircleMesh*> BoardSectors(FullBoard& board) {
   std::vector<BuildCircleMesh*> sectors;
   for (const auto& object : board.engine->scene.Objects()) {
     auto* mesh = object->GetComponent<BuildCircleMesh>();
-    if (mesh != nullptr && (mesh->elements == scene::RING_STATIONS || mesh->elements == 60)) sectors.push_back(mesh);
+    if (mesh != nullptr && (mesh->elements == scene::RING_STATIONS || mesh->elements == 60 || mesh->elements == 1440)) sectors.push_back(mesh);
   }
   return sectors;
 }
@@ -283,7 +284,7 @@ void BM_FrameAtStations(benchmark::State& state) {
   state.counters["world_triangles"] = board.renderer.LastTriangleCount();
   SetStations(board, sectors, scene::RING_STATIONS);
 }
-BENCHMARK(BM_FrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
 
 // The same still frame without the board's triangles filled: the projection, the outlines'
 // feathering and the shared-edge pass, what a window's frame costs the CPU.
@@ -298,7 +299,7 @@ void BM_FrameBeforeFillAtStations(benchmark::State& state) {
   board.recorder->discardUntextured = false;
   SetStations(board, sectors, scene::RING_STATIONS);
 }
-BENCHMARK(BM_FrameBeforeFillAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameBeforeFillAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
 
 // A frame of the board stepping inwards: every ring's inner radius moves, so every ring is
 // rebuilt (and its outline derived again) in each frame, as while the board animates after a drop.
@@ -324,7 +325,7 @@ void BM_StepInFrameAtStations(benchmark::State& state) {
   state.counters["rings_rebuilt"] = static_cast<double>(rings.size());
   SetStations(board, sectors, scene::RING_STATIONS);
 }
-BENCHMARK(BM_StepInFrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepInFrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
 
 // The baselines: the triangles of one frame of the full board, drawn with SDL_RenderGeometry
 // (blended, as SDL draws translucent geometry) on a software renderer of the same size, with
