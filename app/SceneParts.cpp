@@ -68,6 +68,7 @@ void AddRingSector(GameObject& o, std::shared_ptr<Material> material, float endA
     m.innerRadius = board::OuterRingRadius(scene::CENTER_RADIUS, scene::RING_WIDTH);
     m.circleWidth = width;
     m.addCaps = false;
+    m.trueEnds = true;
   });
 }
 

@@ -13,7 +13,12 @@ namespace ovl::scene {
 inline constexpr float RING_WIDTH = 4.0f;       // every ring's circleWidth
 inline constexpr float ARC_WIDTH = 4.0f;        // the moving arc's and the pieces' own width
 inline constexpr float CENTER_RADIUS = 5.0f;    // the centre disc; the outer ring sits at 32 (board::OuterRingRadius)
-inline constexpr int RING_STATIONS = 60;        // angle stations a turn: 6 degree steps
+// Angle stations a turn: half-degree steps, a few pixels apart on the outer ring, so the rings
+// read as smooth circles (at 2-degree steps the outline's feathered fringe still showed each
+// step). The rings, the arc and the pieces end exactly at their angles (trueEnds), so an arc is
+// drawn as wide as it is whatever the steps; quarter-degree steps would do that by themselves,
+// at about twice the frame's cost.
+inline constexpr int RING_STATIONS = 720;
 inline constexpr int CENTER_DISC_ELEMENTS = 48;
 // Half the visible height on the layout's own 19:32 shape: 2 * 66.3 * 19/32 = 78.7 units across,
 // and the board at scale 1 is 72 across, a margin of about 4% on each side. The camera's fit keeps

@@ -1,6 +1,7 @@
 // How long a frame of the board takes, and how much it allocates, on a full board of ten rings
 // with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
-// rebuild, a frame of play with the HUD showing, and as baselines the same triangles drawn with
+// rebuild, a frame of play with the HUD showing, still and stepping-in frames with the sectors on
+// 60 stations a turn against the scene's own count (also without the fill), and as baselines the same triangles drawn with
 // SDL directly, with and without the feathered edges. It measures and reports; it asserts
 // nothing. scripts/perf.sh runs it and prints the ratios.
 
@@ -18,6 +19,7 @@
 #include "app/Autoplayer.h"
 #include "app/GameScene.h"
 #include "app/Runner.h"
+#include "app/SceneValues.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -27,6 +29,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "game/RotatingCircle.h"
+#include "geometry/BuildCircleMesh.h"
 #include "ui/GameUI.h"
 
 // Heap allocations are counted twice: ours, through operator new, and every one of the whole
@@ -103,6 +106,7 @@ class RecordingBackend : public RenderBackend {
   }
   void DrawTriangles(std::span<const DrawVertex> v, std::span<const int> i, TextureId texture) override {
     if (recording && texture == 0) batches.push_back({{v.begin(), v.end()}, {i.begin(), i.end()}});
+    if (discardUntextured && texture == 0) return;
     inner.DrawTriangles(v, i, texture);
   }
   TextTexture RenderText(std::string_view text, int size, bool bold) override { return inner.RenderText(text, size, bold); }
@@ -115,6 +119,9 @@ class RecordingBackend : public RenderBackend {
     std::vector<int> indices;
   };
   bool recording = false;
+  // Drops the untextured triangles (the board's), so a frame costs only what the CPU does before
+  // the fill: in a window, the fill is the GPU's.
+  bool discardUntextured = false;
   std::vector<Batch> batches;
 
  private:
@@ -243,6 +250,82 @@ void BM_RingSectorRebuild(benchmark::State& state) {
   state.counters["stations"] = mesh.count;
 }
 BENCHMARK(BM_RingSectorRebuild);
+
+// The cost of the ring sectors' station count: the same full board with every ring, arc and piece
+// (and the pooled copies) built on `stations` stations a turn: 60 (6 degrees), the scene's own
+// count, and 1,440 (a quarter degree, fine enough to draw every arc within 0.25 degrees without
+// true ends). The game's sectors are the ones built on the scene's count; the board is put back
+// afterwards.
+std::vector<BuildCircleMesh*> BoardSectors(FullBoard& board) {
+  std::vector<BuildCircleMesh*> sectors;
+  for (const auto& object : board.engine->scene.Objects()) {
+    auto* mesh = object->GetComponent<BuildCircleMesh>();
+    if (mesh != nullptr && (mesh->elements == scene::RING_STATIONS || mesh->elements == 60 || mesh->elements == 1440)) sectors.push_back(mesh);
+  }
+  return sectors;
+}
+
+void SetStations(FullBoard& board, const std::vector<BuildCircleMesh*>& sectors, int stations) {
+  for (BuildCircleMesh* mesh : sectors) {
+    mesh->elements = stations;
+    mesh->RecalculateMesh(mesh->uv1, mesh->uv2, true);
+  }
+  board.Step({}, true);  // the outlines of the new geometry are derived once, here
+}
+
+// A still frame: the board turns and nothing is rebuilt.
+void BM_FrameAtStations(benchmark::State& state) {
+  FullBoard& board = Board();
+  const auto sectors = BoardSectors(board);
+  SetStations(board, sectors, static_cast<int>(state.range(0)));
+  const AllocationCounts before;
+  for (auto _ : state) board.Step({}, true);
+  ReportAllocations(state, before);
+  state.counters["world_triangles"] = board.renderer.LastTriangleCount();
+  SetStations(board, sectors, scene::RING_STATIONS);
+}
+BENCHMARK(BM_FrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
+
+// The same still frame without the board's triangles filled: the projection, the outlines'
+// feathering and the shared-edge pass, what a window's frame costs the CPU.
+void BM_FrameBeforeFillAtStations(benchmark::State& state) {
+  FullBoard& board = Board();
+  const auto sectors = BoardSectors(board);
+  SetStations(board, sectors, static_cast<int>(state.range(0)));
+  board.recorder->discardUntextured = true;
+  const AllocationCounts before;
+  for (auto _ : state) board.Step({}, true);
+  ReportAllocations(state, before);
+  board.recorder->discardUntextured = false;
+  SetStations(board, sectors, scene::RING_STATIONS);
+}
+BENCHMARK(BM_FrameBeforeFillAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
+
+// A frame of the board stepping inwards: every ring's inner radius moves, so every ring is
+// rebuilt (and its outline derived again) in each frame, as while the board animates after a drop.
+void BM_StepInFrameAtStations(benchmark::State& state) {
+  FullBoard& board = Board();
+  const auto sectors = BoardSectors(board);
+  SetStations(board, sectors, static_cast<int>(state.range(0)));
+  std::vector<BuildCircleMesh*> rings;
+  for (RotatingCircle* ring : board.scene->Controller().Circles()) {
+    if (ring != nullptr && ring->Owner().ActiveSelf()) rings.push_back(&ring->CircleMesh());
+  }
+  std::vector<float> radii;
+  for (BuildCircleMesh* mesh : rings) radii.push_back(mesh->innerRadius);
+  float nudge = 0.0f;
+  const AllocationCounts before;
+  for (auto _ : state) {
+    nudge = nudge == 0.0f ? 0.01f : 0.0f;
+    for (std::size_t i = 0; i < rings.size(); ++i) rings[i]->innerRadius = radii[i] - nudge;
+    board.Step({}, true);
+  }
+  ReportAllocations(state, before);
+  for (std::size_t i = 0; i < rings.size(); ++i) rings[i]->innerRadius = radii[i];
+  state.counters["rings_rebuilt"] = static_cast<double>(rings.size());
+  SetStations(board, sectors, scene::RING_STATIONS);
+}
+BENCHMARK(BM_StepInFrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
 
 // The baselines: the triangles of one frame of the full board, drawn with SDL_RenderGeometry
 // (blended, as SDL draws translucent geometry) on a software renderer of the same size, with

@@ -1,7 +1,7 @@
 #include "engine/Mesh.h"
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 namespace ovl {
 
@@ -34,23 +34,30 @@ const std::vector<Mesh::OutlineEdge>& Mesh::Outline() const {
   if (outlineVersion == version) return outline;
   outlineVersion = version;
   outline.clear();
-  // Count every undirected edge; the ones used once are the outline.
-  std::map<std::pair<int, int>, std::pair<int, int>> edges;  // key -> (uses, opposite vertex)
+  // Every undirected edge of every triangle, sorted by its ends: the ones that appear once are
+  // the outline, in the order of their ends. One flat list, not a node per edge: a ring of 1,440
+  // stations has some 8,600 edges, and a board of them rebuilds every frame while it steps in.
+  struct HalfEdge {
+    int a, b, opposite;
+  };
+  std::vector<HalfEdge> edges;
   const std::size_t n = triangles.size() - triangles.size() % 3;
+  edges.reserve(n);
   for (std::size_t t = 0; t < n; t += 3) {
     const int v[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
     for (int k = 0; k < 3; ++k) {
-      const int a = v[k];
-      const int b = v[(k + 1) % 3];
-      const int c = v[(k + 2) % 3];
-      auto key = std::minmax(a, b);
-      auto& entry = edges[{key.first, key.second}];
-      entry.first += 1;
-      entry.second = c;
+      const auto key = std::minmax(v[k], v[(k + 1) % 3]);
+      edges.push_back({key.first, key.second, v[(k + 2) % 3]});
     }
   }
-  for (const auto& [key, entry] : edges) {
-    if (entry.first == 1) outline.push_back({key.first, key.second, entry.second});
+  // An outline edge has one triangle, so its corner is that triangle's whatever the order.
+  std::sort(edges.begin(), edges.end(),
+                   [](const HalfEdge& x, const HalfEdge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  for (std::size_t i = 0; i < edges.size();) {
+    std::size_t j = i + 1;
+    while (j < edges.size() && edges[j].a == edges[i].a && edges[j].b == edges[i].b) ++j;
+    if (j - i == 1) outline.push_back({edges[i].a, edges[i].b, edges[i].opposite});
+    i = j;
   }
   return outline;
 }

@@ -41,12 +41,18 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
 
   // Stations come from repeated single-precision addition from 0, never k * step, so a sector
   // and its drawing agree on which stations are inside.
+  // With true ends, a partial sector's first and last points are its own angles and only the
+  // stations strictly between them are counted besides.
+  const bool ends = trueEnds && !fullCircle;
   count = 0;
   float a = 0.0f;
   for (int k = 0; k < elements; ++k) {
-    if (internalStartAngle <= a && a <= internalEndAngle) ++count;
+    if (ends ? internalStartAngle < a && a < internalEndAngle : internalStartAngle <= a && a <= internalEndAngle) {
+      ++count;
+    }
     a += step;
   }
+  if (ends) count = elements > 0 && internalStartAngle < internalEndAngle ? count + 2 : 0;
 
   auto* renderer = Owner().GetComponent<MeshRenderer>();
   if (count < 2) {
@@ -57,8 +63,9 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   if (renderer != nullptr) renderer->enabled = true;
 
   // Only the number of stations is compared, not the angles themselves.
+  const bool sameEnds = !ends || (internalStartAngle == savedStartAngle && internalEndAngle == savedEndAngle);
   if (!forceRefresh && count == savedCount && fullCircle == savedFullCircle && innerSinTime == 0.0f &&
-      outerSinTime == 0.0f && innerRadius == savedInnerRadius && circleWidth == savedCircleWidth) {
+      outerSinTime == 0.0f && innerRadius == savedInnerRadius && circleWidth == savedCircleWidth && sameEnds) {
     busy = false;
     return;
   }
@@ -68,6 +75,8 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   savedInnerRadius = innerRadius;
   savedCircleWidth = circleWidth;
   savedElements = elements;
+  savedStartAngle = internalStartAngle;
+  savedEndAngle = internalEndAngle;
 
   const bool caps = addCaps && !fullCircle;
   const int m = caps ? count + 2 : count;
@@ -90,7 +99,9 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   mesh->Clear();
 
   a = 0.0f;
-  if (internalStartAngle > 0.0f) {
+  if (ends) {
+    while (a <= internalStartAngle) a += step;  // the first station strictly inside
+  } else if (internalStartAngle > 0.0f) {
     while (a < internalStartAngle) a += step;
   }
 
@@ -101,8 +112,10 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
 
   for (int i = 0; i < count; ++i) {
     const int j = 2 * i;
-    allVertices[j] = PointOnCircle(a, rIn);
-    allVertices[j + 1] = PointOnCircle(a, rOut);
+    // With true ends the first and last points are the angles themselves, not stations.
+    const float at = !ends ? a : i == 0 ? internalStartAngle : i == count - 1 ? internalEndAngle : a;
+    allVertices[j] = PointOnCircle(at, rIn);
+    allVertices[j + 1] = PointOnCircle(at, rOut);
     if (generateNormals) {
       allNormals[j] = {0, 0, 1};
       allNormals[j + 1] = {0, 0, 1};
@@ -128,7 +141,7 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
     allTriangles[q + 3] = j;
     allTriangles[q + 4] = j + 3;
     allTriangles[q + 5] = j + 2;
-    a += step;
+    if (!ends || i > 0) a += step;  // the start point is no station: the first one is still ahead
   }
 
   if (caps) {

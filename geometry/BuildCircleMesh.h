@@ -1,7 +1,9 @@
 #pragma once
 // A flat ring sector built at run time: the part of an annulus between a start and an end
 // angle, drawn on a fixed grid of angle stations (k * 360 / elements), so it grows and shrinks
-// in whole station steps. Angle 0 is local +y (12 o'clock) and angles grow clockwise.
+// in whole station steps; with trueEnds, a sector that is not a full circle ends exactly at its
+// two angles instead, on the stations between them. Angle 0 is local +y (12 o'clock) and angles
+// grow clockwise.
 // Gameplay only writes the public fields; the per-frame step rebuilds when they changed.
 
 #include <glm/glm.hpp>
@@ -28,7 +30,11 @@ class BuildCircleMesh : public Behaviour {
   bool createNewMeshOnCreate = true;
   bool generateNormals = true;
   bool fullCircle = true;  // output of every rebuild
-  int count = 0;           // output: stations inside the sector
+  int count = 0;           // output: stations inside the sector (with trueEnds: and its two ends)
+  // Draw a partial sector from exactly its start angle to exactly its end angle: the first and
+  // last edge at the angles themselves, the stations strictly between them in between. Any
+  // sector wider than nothing shows, and a change of either angle rebuilds it.
+  bool trueEnds = false;
   float innerSinTime = 0.0f;  // breathing of the inner edge, radians per second; 0 is off
   float outerSinTime = 0.0f;
 
@@ -53,6 +59,8 @@ class BuildCircleMesh : public Behaviour {
   float internalEndAngle = -1.0f;
   float savedInnerRadius = 50.0f;
   float savedCircleWidth = 10.0f;
+  float savedStartAngle = -1.0f;  // the clamped angles of the last rebuild, for trueEnds
+  float savedEndAngle = -1.0f;
   std::vector<glm::vec3> allVertices;
   std::vector<glm::vec2> allUVs;
   std::vector<int> allTriangles;

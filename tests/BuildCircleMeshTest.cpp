@@ -442,5 +442,125 @@ TEST_F(BuildCircleMeshTest, AddsAMissingHolderAndRenderer) {
   EXPECT_EQ(m.mesh->Vertices().size(), 120u);
 }
 
+// The outline the drawer feathers: of a sector on quarter-degree stations, its inner
+// and outer arcs and its two ends, never an edge two of its triangles share.
+TEST_F(BuildCircleMeshTest, OutlineIsTheTwoArcsAndTheEndsOfASector) {
+  struct Case {
+    const char* name;
+    float endAngle;
+    std::size_t edges;  // 360 stations a quarter-turn: 360 steps on each arc, plus the two ends
+  };
+  const Case cases[] = {{"quarter", 90.0f, 2 * 360 + 2}, {"full", 360.0f, 2 * 1440}, {"two degrees", 2.0f, 2 * 8 + 2}};
+  for (const Case& c : cases) {
+    BuildCircleMesh& m = Sector(c.name, [&](BuildCircleMesh& s) {
+      s.elements = 1440;
+      s.endAngle = c.endAngle;
+    });
+    const auto& outline = m.mesh->Outline();
+    EXPECT_EQ(outline.size(), c.edges) << c.name;
+    const auto& v = m.AllVertices();
+    for (const auto& e : outline) {
+      // Inner-edge vertices are even, outer ones odd: an arc joins two of a kind one station
+      // apart (or the last station back to the first), an end joins the two of one station.
+      const bool end = e.b == e.a + 1 && e.a % 2 == 0;
+      const bool arc = e.a % 2 == e.b % 2 && (e.b - e.a == 2 || e.b - e.a == static_cast<int>(v.size()) - 2);
+      EXPECT_TRUE(end || arc) << c.name << ": edge " << e.a << "-" << e.b;
+      EXPECT_NE(e.opposite, e.a);
+      EXPECT_NE(e.opposite, e.b);
+    }
+  }
+  // Two triangles of a square: its four sides, in the order of their ends, with each side's
+  // third corner; the diagonal they share is not outline.
+  Mesh square;
+  square.SetTriangles(std::vector<int>{0, 1, 2, 0, 2, 3});
+  const auto& sides = square.Outline();
+  ASSERT_EQ(sides.size(), 4u);
+  const int expected[4][3] = {{0, 1, 2}, {0, 3, 2}, {1, 2, 0}, {2, 3, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(sides[i].a, expected[i][0]);
+    EXPECT_EQ(sides[i].b, expected[i][1]);
+    EXPECT_EQ(sides[i].opposite, expected[i][2]);
+  }
+}
+
+// With true ends a partial sector runs from exactly its start angle to exactly its end angle,
+// over the stations strictly between them; a full turn is drawn on its stations as ever.
+TEST_F(BuildCircleMeshTest, TrueEndsDrawASectorExactlyBetweenItsAngles) {
+  struct Case {
+    const char* name;
+    float start;
+    float end;
+    int elements;
+    std::vector<float> angles;  // of the vertex pairs, in order; empty: hidden
+  };
+  const Case cases[] = {
+      {"0..100 ends at 100, not 96", 0, 100, 60,
+       {0, 6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96, 100}},
+      {"10..100 starts at 10, not 12", 10, 100, 60,
+       {10, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90, 96, 100}},
+      {"0..5, narrower than a station, still shows", 0, 5, 60, {0, 5}},
+      {"2.13 on 2-degree stations", 0, 2.13f, 180, {0, 2, 2.13f}},
+      {"an end on a station is drawn once", 0, 12, 60, {0, 6, 12}},
+      {"start and end inside one step", 7, 11, 60, {7, 11}},
+      {"nothing between equal angles", 30, 30, 60, {}},
+      {"start after end", 200, 100, 60, {}},
+      {"no elements", 0, 90, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildCircleMesh& m = Sector(c.name, [&](BuildCircleMesh& s) {
+      s.startAngle = c.start;
+      s.endAngle = c.end;
+      s.elements = c.elements;
+      s.trueEnds = true;
+    });
+    EXPECT_EQ(Shown(m), !c.angles.empty());
+    if (c.angles.empty()) continue;
+    const std::size_t n = c.angles.size();
+    EXPECT_EQ(m.count, static_cast<int>(n));
+    ASSERT_EQ(m.AllVertices().size(), 2 * n);
+    ASSERT_EQ(m.AllTriangles().size(), 6 * n - 6);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_TRUE(IsPointAt(m.AllVertices()[2 * i], c.angles[i], 50.0)) << "pair " << i;
+      EXPECT_TRUE(IsPointAt(m.AllVertices()[2 * i + 1], c.angles[i], 60.0)) << "pair " << i;
+    }
+    ExpectClockwiseAndComplete(m);
+  }
+  BuildCircleMesh& full = Sector("full", [](BuildCircleMesh& s) {
+    s.elements = 60;
+    s.trueEnds = true;
+  });
+  EXPECT_EQ(full.count, 60);
+  EXPECT_EQ(full.AllTriangles().size(), 360u) << "the closing quad joins 354 back to 0";
+}
+
+// Moving an end by less than a station moves the drawn end with it (without true ends the
+// geometry would wait for a station to enter or leave); other values rebuild as before.
+TEST_F(BuildCircleMeshTest, TrueEndsFollowEveryChangeOfAnAngle) {
+  BuildCircleMesh& m = Sector("Arc", [](BuildCircleMesh& s) {
+    s.endAngle = 100.0f;
+    s.trueEnds = true;
+  });
+  const int before = m.RebuildCount();
+  m.endAngle = 101.5f;
+  Frame();
+  EXPECT_EQ(m.RebuildCount(), before + 1);
+  EXPECT_TRUE(IsPointAt(m.AllVertices().back(), 101.5, 60.0));
+  m.startAngle = 3.0f;
+  Frame();
+  EXPECT_EQ(m.RebuildCount(), before + 2);
+  EXPECT_TRUE(IsPointAt(m.AllVertices()[0], 3.0, 50.0));
+  Frame();
+  EXPECT_EQ(m.RebuildCount(), before + 2) << "nothing changed, nothing rebuilt";
+  m.endAngle = 2.0f;  // before the start: hidden, and shown again at its angles afterwards
+  Frame();
+  EXPECT_FALSE(Shown(m));
+  m.endAngle = 4.0f;
+  Frame();
+  EXPECT_TRUE(Shown(m));
+  ASSERT_EQ(m.AllVertices().size(), 4u);
+  EXPECT_TRUE(IsPointAt(m.AllVertices()[2], 4.0, 50.0));
+}
+
 }  // namespace
 }  // namespace ovl::test

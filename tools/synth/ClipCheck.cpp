@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 #include "Svf.h"
 #include "SynthMath.h"
@@ -103,7 +105,137 @@ std::string CheckJoin(const PcmClip& clip, const PcmClip* madeFrom) {
   return {};
 }
 
+// The channels' mid signal, averaged over blocks of `factor` frames: a coarse lowpass that keeps
+// what the ear follows in a tune and makes the long comparisons cheap.
+// With `highpassHz` above 0, two flat highpass stages take out what lies below it first.
+std::vector<double> MidSignal(const PcmClip& clip, std::size_t factor, double highpassHz = 0.0) {
+  Svf first;
+  Svf second;
+  if (highpassHz > 0.0) {
+    first.SetCutoff(highpassHz, 0.707);
+    second.SetCutoff(highpassHz, 0.707);
+  }
+  std::vector<double> out(clip.Frames() / factor, 0.0);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < factor; ++k) {
+      double mid = 0.0;
+      for (int c = 0; c < clip.channels; ++c) mid += Sample(clip, i * factor + k, c);
+      mid /= clip.channels;
+      sum += highpassHz > 0.0 ? second.Highpass(first.Highpass(static_cast<float>(mid))) : mid;
+    }
+    out[i] = sum / static_cast<double>(factor);
+  }
+  return out;
+}
+
+// Normalised correlation of `length` samples of `x` from `a` and from `b`, wrapping round.
+double Correlation(const std::vector<double>& x, std::size_t a, std::size_t b, std::size_t length) {
+  const std::size_t n = x.size();
+  double xy = 0.0;
+  double xx = 0.0;
+  double yy = 0.0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const double p = x[(a + i) % n];
+    const double q = x[(b + i) % n];
+    xy += p * q;
+    xx += p * p;
+    yy += q * q;
+  }
+  return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+}
+
 }  // namespace
+
+double BandShareDb(const PcmClip& clip, double fromHz) {
+  Svf first;
+  Svf second;
+  first.SetCutoff(fromHz, 0.707);
+  second.SetCutoff(fromHz, 0.707);
+  double whole = 0.0;
+  double high = 0.0;
+  for (std::size_t frame = 0; frame < clip.Frames(); ++frame) {
+    double mid = 0.0;
+    for (int c = 0; c < clip.channels; ++c) mid += Sample(clip, frame, c);
+    mid /= clip.channels;
+    const double top = second.Highpass(first.Highpass(static_cast<float>(mid)));
+    whole += mid * mid;
+    high += top * top;
+  }
+  return whole > 0.0 && high > 0.0 ? 10.0 * std::log10(high / whole) : -200.0;
+}
+
+Repetition MeasureRepetition(const PcmClip& clip, double windowSeconds, double hopSeconds, double headSeconds,
+                             double highpassHz) {
+  constexpr std::size_t FACTOR = 4;
+  Repetition r;
+  if (clip.channels < 1 || clip.sampleRate <= 0) return r;
+  const std::vector<double> mid = MidSignal(clip, FACTOR, highpassHz);
+  const double rate = static_cast<double>(clip.sampleRate) / FACTOR;
+  const std::size_t n = mid.size();
+  if (n < 4) return r;
+  r.halves = Correlation(mid, 0, n / 2, n / 2);
+  const auto window = static_cast<std::size_t>(windowSeconds * rate);
+  const auto hop = static_cast<std::size_t>(hopSeconds * rate);
+  if (window == 0 || hop == 0 || 2 * window > n) return r;
+  const std::size_t starts = n / hop;
+  const auto inHead = [&](std::size_t s) { return static_cast<double>(s * hop + window) <= headSeconds * rate; };
+  for (std::size_t i = 0; i < starts; ++i) {
+    for (std::size_t j = i + 1; j < starts; ++j) {
+      const std::size_t apart = (j - i) * hop;
+      if (apart < window || n - apart < window) continue;  // overlapping, one way round or the other
+      const double c = Correlation(mid, i * hop, j * hop, window);
+      r.whole = std::max(r.whole, c);
+      if (inHead(i) || inHead(j)) r.head = std::max(r.head, c);
+    }
+  }
+  return r;
+}
+
+std::array<double, 12> PitchClassShares(const PcmClip& clip) {
+  constexpr std::size_t FACTOR = 4;
+  std::array<double, 12> energy{};
+  const std::vector<double> mid = MidSignal(clip, FACTOR);
+  const double rate = static_cast<double>(clip.sampleRate) / FACTOR;
+  // A window of about 34 cycles resolves a quarter-tone at every pitch (constant Q); Hann
+  // windows overlapping by half cover every sample evenly.
+  constexpr double CYCLES = 34.0;
+  for (int note = 48; note <= 96; ++note) {
+    const double hz = NoteHz(note);
+    const auto length = static_cast<std::size_t>(CYCLES * rate / hz);
+    if (length < 8 || length > mid.size()) continue;
+    const double coefficient = 2.0 * std::cos(TWO_PI * hz / rate);
+    double sum = 0.0;
+    for (std::size_t start = 0; start + length <= mid.size(); start += length / 2) {
+      double s1 = 0.0;
+      double s2 = 0.0;
+      for (std::size_t i = 0; i < length; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(TWO_PI * static_cast<double>(i) / static_cast<double>(length - 1));
+        const double s0 = w * mid[start + i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+      }
+      // Goertzel power, per sample of window so long and short windows weigh alike.
+      sum += (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / static_cast<double>(length);
+    }
+    energy[static_cast<std::size_t>(note % 12)] += sum;
+  }
+  const double total = std::accumulate(energy.begin(), energy.end(), 0.0);
+  if (total > 0.0) {
+    for (double& e : energy) e /= total;
+  }
+  return energy;
+}
+
+double OffKeyShare(const std::array<double, 12>& tune, const std::array<double, 12>& key) {
+  std::array<std::size_t, 12> order{};
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] > key[b]; });
+  double off = 0.0;
+  for (std::size_t k = 7; k < 12; ++k) off += tune[order[k]];
+  const double total = std::accumulate(tune.begin(), tune.end(), 0.0);
+  return total > 0.0 ? off / total : 0.0;
+}
 
 ClipLevels MeasureLevels(const PcmClip& clip) {
   ClipLevels levels;

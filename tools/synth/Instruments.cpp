@@ -225,11 +225,19 @@ void PlayHat(AudioBuffer& out, const Note& note) {
 void PlaySnare(AudioBuffer& out, const Note& note) {
   constexpr double SECONDS = 0.45;
   Rng rng(NoteSeed(note, 3));
+  // The rattle is noise around 1.9 kHz; a band filter alone still lets a thin wash through up
+  // to the top of hearing, which twice a bar for a whole game tires the ear, so two lowpass
+  // stages close it above about 5 kHz, like a snare heard through a warm room.
   Svf band;
   band.SetCutoff(1900.0, 0.8);
+  Svf soften;
+  soften.SetCutoff(5000.0, 0.6);
+  Svf softenMore;
+  softenMore.SetCutoff(5000.0, 0.6);
   Phasor body;
   RenderMono(out, note, SECONDS, [&](double t) {
-    const double noise = 3.0 * band.Process(rng.Bipolar()).band * std::exp(-t / 0.08);
+    const float rattle = softenMore.Lowpass(soften.Lowpass(band.Process(rng.Bipolar()).band));
+    const double noise = 3.4 * rattle * std::exp(-t / 0.08);
     const double tone =
         0.8 * std::sin(TWO_PI * body.Next(180.0 + 60.0 * std::exp(-t / 0.01))) * std::exp(-t / 0.04);
     return (noise + tone) * SmoothRamp(t / 0.0015) * EndFade(t, SECONDS, 0.15);

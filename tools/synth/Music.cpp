@@ -175,10 +175,26 @@ const Chord E_7{{56, 59, 62, 64}, {64, 68, 71, 74}, 40};
 const Chord E_MIN7{{55, 59, 62, 64}, {64, 67, 71, 74}, 40};
 const Chord E_7SUS4{{57, 59, 62, 64}, {64, 69, 71, 74}, 40};
 
-enum class Drums { None, Four };
+enum class Drums {
+  None,
+  Four,    // a kick on every beat, the snare on two and four
+  Half,    // half time: kick on one and the "and" of three, the snare on three
+  Broken,  // kick on one, the last sixteenth of one and on three and its "and"; snare on two and four
+};
 enum class Hats { None, OffBeat, Full };
-enum class Bass { Sub, Pulse, Skip };
-enum class PlayArp { Sixteenths, Eighths };
+enum class Bass {
+  Sub,    // one long low note a bar
+  Pulse,  // root on the beat, octave on the off-beat
+  Skip,   // the same notes with the second beat's root pushed ahead
+  Walk,   // quarter notes: root, fifth, octave, fifth
+};
+enum class PlayArp {
+  Sixteenths,  // up and down the chord
+  Eighths,     // a wider, slower shape
+  Climb,       // sixteenths in overlapping rising fours
+  Falling,     // the same from the top, wandering down
+  Syncopated,  // a three-three-two figure of longer notes
+};
 enum class Fill {
   None,
   Pickup,    // two snares into the next bar
@@ -195,16 +211,24 @@ struct PlayBar {
   PlayArp arp;
   bool glint;  // a chime on beat one, an octave above the arp's top
   Fill fill;
+  bool liftArp = false;    // the arp's figure one chord tone higher: a chord that comes back sounds new
+  bool openPads = false;   // the pad's two lowest notes an octave up, the others an octave down: open
 };
 
 struct PlaySection {
   std::vector<PlayBar> bars;
-  std::vector<Phrase> lead;  // on the keys
+  std::vector<Phrase> lead;    // on the keys
+  std::vector<Phrase> chimes;  // on the chime, `beats` being how long it rings
 };
 
-// Sixteenths up and down the chord tones, the top two an octave up (indices 4 and 5).
+// Chord tones the arp plays, 0..3 from the chord, 4 and 5 the first two an octave up.
 constexpr std::array<std::size_t, 16> ARP_SIXTEENTHS = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 3};
 constexpr std::array<std::size_t, 8> ARP_EIGHTHS = {0, 2, 1, 3, 2, 4, 3, 1};
+constexpr std::array<std::size_t, 16> ARP_CLIMB = {0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 4};
+constexpr std::array<std::size_t, 16> ARP_FALLING = {5, 4, 3, 2, 4, 3, 2, 1, 3, 2, 1, 0, 2, 1, 0, 1};
+// Sixteenth positions and tones of the three-three-two figure (twice a bar).
+constexpr std::array<int, 6> SYNCOPATED_AT = {0, 3, 6, 8, 11, 14};
+constexpr std::array<std::size_t, 6> SYNCOPATED_TONES = {0, 2, 4, 1, 3, 5};
 
 PlaySection MakeSection(std::initializer_list<const Chord*> chords, Drums drums, Hats hats, Bass bass,
                         PlayArp arp, Fill fill) {
@@ -214,9 +238,26 @@ PlaySection MakeSection(std::initializer_list<const Chord*> chords, Drums drums,
   return s;
 }
 
-// A (8 bars) - B, the chorus with a keys lead (8) - A' with chime answers and a syncopated bass
-// (8) - a breakdown that drops the drums for four bars and rolls back in (8): 32 bars of 4/4 at
-// 120 BPM, 64 s.
+// The second half of a section whose chords come round twice plays its arp a chord tone higher.
+void LiftSecondHalf(PlaySection& s) {
+  for (std::size_t b = s.bars.size() / 2; b < s.bars.size(); ++b) s.bars[b].liftArp = true;
+}
+
+void OpenPads(PlaySection& s) {
+  for (PlayBar& bar : s.bars) bar.openPads = true;
+}
+
+// 48 bars of 4/4 at 120 BPM, 96 s, in seven sections that never play the same four bars twice:
+// a round of 20 to 40 s hears the verse, the chorus and a lift on new chords before anything
+// comes back, and what comes back comes back changed (other drums, bass and arp figures, a new
+// line on top).
+//   A       8 bars  the verse: four on the floor, sixteenth arp, pulsing bass
+//   B       8       the chorus: eighth arp under a falling keys lead
+//   C       4       a lift on C - G - Dm - Am: half time, climbing arp, a chime tune
+//   A'      8       the verse's chords on a broken beat, falling arp, pushed bass, chime answers
+//   D       8       the breakdown: four bars without drums, then the beat rolls back in
+//   B'      8       the chorus's chords under a rising lead, climbing arp, walking bass
+//   turn    4       Am - F - G - E7 in half time on the syncopated figure, running into the top
 std::vector<PlaySection> IngameScore() {
   const auto* am = &A_MIN_ADD9;
   const auto* f = &F_ADD9;
@@ -225,8 +266,11 @@ std::vector<PlaySection> IngameScore() {
   const auto* dm = &D_MIN_ADD9;
   std::vector<PlaySection> score;
   // The E7 in the last bar pulls back into the Am that opens the next section.
-  score.push_back(MakeSection({am, f, c, g, am, f, dm, &E_7}, Drums::Four, Hats::Full, Bass::Pulse,
-                              PlayArp::Sixteenths, Fill::Pickup));
+  PlaySection verse = MakeSection({am, f, c, g, am, f, dm, &E_7}, Drums::Four, Hats::Full, Bass::Pulse,
+                                  PlayArp::Sixteenths, Fill::Pickup);
+  LiftSecondHalf(verse);
+  score.push_back(std::move(verse));
+
   PlaySection chorus = MakeSection({f, g, &E_MIN7, am, dm, g, &E_7SUS4, &E_7}, Drums::Four, Hats::Full,
                                    Bass::Pulse, PlayArp::Eighths, Fill::Run);
   // A falling sequence, one step lower each bar, then a climb to the leading tone.
@@ -239,10 +283,26 @@ std::vector<PlaySection> IngameScore() {
                  {24, 76, 1},   {25, 81, 1},     {26, 83, 2},                    // E A B
                  {28, 80, 2},   {30, 76, 1},     {31, 74, 1}};                   // G# E D
   score.push_back(std::move(chorus));
-  PlaySection again = MakeSection({am, f, c, g, am, f, dm, &E_7}, Drums::Four, Hats::Full, Bass::Skip,
-                                  PlayArp::Sixteenths, Fill::Triplet);
+
+  PlaySection lift = MakeSection({c, g, dm, am}, Drums::Half, Hats::OffBeat, Bass::Sub, PlayArp::Climb, Fill::Run);
+  lift.chimes = {{0, 79, 1},  {1, 76, 1},    {2, 72, 2},     // G E C
+                 {4, 74, 1},  {5, 79, 1},    {6, 83, 2},     // D G B
+                 {8, 81, 1},  {9, 77, 1},    {10, 74, 2},    // A F D
+                 {12, 76, 1.5}, {13.5, 72, 0.5}, {14, 69, 2}};  // E C A
+  score.push_back(std::move(lift));
+
+  PlaySection again = MakeSection({am, f, c, g, am, f, dm, &E_7}, Drums::Broken, Hats::Full, Bass::Skip,
+                                  PlayArp::Falling, Fill::Triplet);
   for (std::size_t b = 0; b < again.bars.size(); b += 2) again.bars[b].glint = true;
+  LiftSecondHalf(again);
+  OpenPads(again);
+  // Each pair of bars ends on a short chime answer.
+  again.chimes = {{6, 76, 0.5},  {6.5, 79, 0.5},  {7, 81, 1},    // E G A
+                  {14, 81, 0.5}, {14.5, 79, 0.5}, {15, 76, 1},   // A G E
+                  {22, 72, 0.5}, {22.5, 74, 0.5}, {23, 76, 1},   // C D E
+                  {30, 74, 0.5}, {30.5, 71, 0.5}, {31, 68, 1}};  // D B G#
   score.push_back(std::move(again));
+
   PlaySection breakdown = MakeSection({dm, am, f, g, dm, am, f, &E_7}, Drums::None, Hats::None, Bass::Sub,
                                       PlayArp::Eighths, Fill::Roll);
   for (std::size_t b = 4; b < breakdown.bars.size(); ++b) {
@@ -250,7 +310,28 @@ std::vector<PlaySection> IngameScore() {
     breakdown.bars[b].hats = Hats::OffBeat;
     breakdown.bars[b].bass = Bass::Pulse;
   }
+  LiftSecondHalf(breakdown);
+  OpenPads(breakdown);
   score.push_back(std::move(breakdown));
+
+  PlaySection chorusAgain = MakeSection({f, g, &E_MIN7, am, dm, g, &E_7SUS4, &E_7}, Drums::Broken, Hats::OffBeat,
+                                        Bass::Walk, PlayArp::Climb, Fill::Pickup);
+  // The chorus's line turned upwards: each bar climbs where the first one fell.
+  chorusAgain.lead = {{0, 72, 1.5},  {1.5, 74, 0.5},  {2, 76, 2},    // C D E
+                      {4, 74, 1.5},  {5.5, 76, 0.5},  {6, 79, 2},    // D E G
+                      {8, 76, 1.5},  {9.5, 79, 0.5},  {10, 83, 2},   // E G B
+                      {12, 81, 3},   {15, 79, 1},                    // A G
+                      {16, 77, 2},   {18, 81, 2},                    // F A
+                      {20, 83, 1.5}, {21.5, 81, 0.5}, {22, 79, 2},   // B A G
+                      {24, 81, 2},   {26, 79, 1},     {27, 76, 1},   // A G E
+                      {28, 80, 2},   {30, 83, 2}};                   // G# B
+  for (std::size_t b = 1; b < chorusAgain.bars.size(); b += 2) chorusAgain.bars[b].glint = true;
+  OpenPads(chorusAgain);
+  score.push_back(std::move(chorusAgain));
+
+  PlaySection turn = MakeSection({am, f, g, &E_7}, Drums::Half, Hats::Full, Bass::Walk, PlayArp::Syncopated, Fill::Run);
+  OpenPads(turn);
+  score.push_back(std::move(turn));
   return score;
 }
 
@@ -368,7 +449,8 @@ AudioBuffer RenderIngameMusic() {
     const auto at = [&](double beats) { return barStart + tempo.Seconds(beats); };
     for (std::size_t v = 0; v < chord.pad.size(); ++v) {
       const float pan = SpreadPan(v, chord.pad.size(), 0.6f);
-      PlayPad(pads, Note{barStart, chord.pad[v], tempo.Seconds(BEATS_PER_BAR), 0.12f, pan}, 0.3, 0.9);
+      const double pitch = chord.pad[v] + (bar.openPads ? (v < 2 ? 12.0 : -12.0) : 0.0);
+      PlayPad(pads, Note{barStart, pitch, tempo.Seconds(BEATS_PER_BAR), 0.12f, pan}, 0.3, 0.9);
     }
     switch (bar.bass) {
       case Bass::Pulse:
@@ -391,29 +473,82 @@ AudioBuffer RenderIngameMusic() {
       case Bass::Sub:
         PlaySubBass(bass, Note{barStart, chord.bass, tempo.Seconds(BEATS_PER_BAR - 0.5), 0.7f, 0.0f});
         break;
+      case Bass::Walk: {
+        static constexpr std::array<double, 4> STEPS = {0.0, 7.0, 12.0, 7.0};
+        for (int beat = 0; beat < BEATS_PER_BAR; ++beat) {
+          PlayPulseBass(bass, Note{at(beat), chord.bass + STEPS[static_cast<std::size_t>(beat)], 0.35,
+                                   beat == 0 ? 1.0f : 0.75f, 0.0f});
+        }
+        break;
+      }
     }
-    if (bar.arp == PlayArp::Sixteenths) {
-      for (std::size_t s = 0; s < ARP_SIXTEENTHS.size(); ++s) {
-        const std::size_t index = ARP_SIXTEENTHS[s];
-        const double pitch = chord.arp[index % 4] + (index >= 4 ? 12.0 : 0.0);
+    const auto tonePitch = [&](std::size_t index) {
+      if (bar.liftArp) ++index;
+      return chord.arp[index % 4] + 12.0 * static_cast<double>(index / 4);
+    };
+    const auto sixteenths = [&](std::span<const std::size_t> tones) {
+      for (std::size_t s = 0; s < tones.size(); ++s) {
         const float accent = s % 4 == 0 ? 0.8f : (s % 2 == 0 ? 0.5f : 0.36f);
-        PlayPluck(arp, Note{at(0.25 * static_cast<double>(s)), pitch, 0.12, accent, s % 2 == 0 ? -0.3f : 0.3f});
+        PlayPluck(arp, Note{at(0.25 * static_cast<double>(s)), tonePitch(tones[s]), 0.12, accent,
+                            s % 2 == 0 ? -0.3f : 0.3f});
       }
-    } else {
-      for (std::size_t e = 0; e < ARP_EIGHTHS.size(); ++e) {
-        const std::size_t index = ARP_EIGHTHS[e];
-        const double pitch = chord.arp[index % 4] + (index >= 4 ? 12.0 : 0.0);
-        const float accent = e % 2 == 0 ? 0.6f : 0.42f;
-        PlayPluck(arp, Note{at(0.5 * static_cast<double>(e)), pitch, 0.2, accent, e % 2 == 0 ? -0.35f : 0.35f});
-      }
+    };
+    switch (bar.arp) {
+      case PlayArp::Sixteenths:
+        sixteenths(ARP_SIXTEENTHS);
+        break;
+      case PlayArp::Climb:
+        sixteenths(ARP_CLIMB);
+        break;
+      case PlayArp::Falling:
+        sixteenths(ARP_FALLING);
+        break;
+      case PlayArp::Eighths:
+        for (std::size_t e = 0; e < ARP_EIGHTHS.size(); ++e) {
+          const float accent = e % 2 == 0 ? 0.6f : 0.42f;
+          PlayPluck(arp, Note{at(0.5 * static_cast<double>(e)), tonePitch(ARP_EIGHTHS[e]), 0.2, accent,
+                              e % 2 == 0 ? -0.35f : 0.35f});
+        }
+        break;
+      case PlayArp::Syncopated:
+        for (int half = 0; half < 2; ++half) {
+          for (std::size_t k = 0; k < SYNCOPATED_AT.size() / 2; ++k) {
+            const std::size_t n = static_cast<std::size_t>(half) * 3 + k;
+            PlayPluck(arp, Note{at(0.25 * SYNCOPATED_AT[n]), tonePitch(SYNCOPATED_TONES[n]), 0.25,
+                                k == 0 ? 0.7f : 0.5f, k % 2 == 0 ? -0.3f : 0.3f});
+          }
+        }
+        break;
     }
     if (bar.glint) PlayChime(lead, Note{barStart, chord.arp.back() + 12.0, 0.35, 0.3f, 0.3f});
-    if (bar.drums == Drums::Four) {
-      for (int beat = 0; beat < BEATS_PER_BAR; ++beat) {
-        PlayKick(kick, Note{at(beat), 0.0, 0.0, beat == 0 ? 1.0f : 0.85f, 0.0f});
-        if (beat % 2 == 1) PlaySnare(snare, Note{at(beat), 0.0, 0.0, 0.8f, 0.05f});
-        duckDepth[b * BEATS_PER_BAR + static_cast<std::size_t>(beat)] = 0.35;
-      }
+    // Kicks and snares in beats from the bar's start; a kick on a beat ducks the pads under it.
+    const auto kickAt = [&](double beat, float velocity) {
+      PlayKick(kick, Note{at(beat), 0.0, 0.0, velocity, 0.0f});
+      if (beat == std::floor(beat)) duckDepth[b * BEATS_PER_BAR + static_cast<std::size_t>(beat)] = 0.35;
+    };
+    const auto snareAt = [&](double beat) { PlaySnare(snare, Note{at(beat), 0.0, 0.0, 0.8f, 0.05f}); };
+    switch (bar.drums) {
+      case Drums::None:
+        break;
+      case Drums::Four:
+        for (int beat = 0; beat < BEATS_PER_BAR; ++beat) {
+          kickAt(beat, beat == 0 ? 1.0f : 0.85f);
+          if (beat % 2 == 1) snareAt(beat);
+        }
+        break;
+      case Drums::Half:
+        kickAt(0.0, 1.0f);
+        kickAt(2.5, 0.8f);
+        snareAt(2.0);
+        break;
+      case Drums::Broken:
+        kickAt(0.0, 1.0f);
+        kickAt(0.75, 0.6f);
+        kickAt(2.0, 0.9f);
+        kickAt(2.5, 0.7f);
+        snareAt(1.0);
+        snareAt(3.0);
+        break;
     }
     for (int beat = 0; beat < BEATS_PER_BAR && bar.hats != Hats::None; ++beat) {
       // Off-beat hat a little open, quiet shaker on the sixteenths either side.
@@ -452,6 +587,9 @@ AudioBuffer RenderIngameMusic() {
     const double sectionStart = tempo.Seconds(static_cast<double>(firstBar * BEATS_PER_BAR));
     for (const Phrase& p : score[s].lead) {
       PlayKeys(lead, Note{sectionStart + tempo.Seconds(p.beat), p.pitch, tempo.Seconds(p.beats) * 0.9, 0.5f, 0.1f});
+    }
+    for (const Phrase& p : score[s].chimes) {
+      PlayChime(lead, Note{sectionStart + tempo.Seconds(p.beat), p.pitch, 0.3 * tempo.Seconds(p.beats), 0.45f, -0.15f});
     }
   }
 

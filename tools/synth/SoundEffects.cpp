@@ -181,8 +181,10 @@ AudioBuffer RenderGrowing() {
 }
 
 AudioBuffer RenderGameOver() {
-  // A minor arpeggio falling E5, C5, A4, E4 on soft keys, each a little quieter than the last,
-  // with a quiet A-minor pad settling under the final note and a room to fade into.
+  // A minor arpeggio falling F#5, D5, B4, F#4 on soft keys, each a little quieter than the last,
+  // with a quiet B-minor pad settling under the final note and a room to fade into. B minor is
+  // the menu music's relative minor: the menu's D major comes in under the sting's tail, and
+  // every note of the one belongs to the key of the other.
   constexpr double SECONDS = 1.3;
   struct Step {
     double start;
@@ -190,10 +192,10 @@ AudioBuffer RenderGameOver() {
     float velocity;
     float pan;
   };
-  static constexpr std::array<Step, 4> STEPS = {{{0.00, 76.0, 0.9f, -0.25f},
-                                                 {0.20, 72.0, 0.78f, 0.15f},
-                                                 {0.40, 69.0, 0.66f, -0.1f},
-                                                 {0.62, 64.0, 0.58f, 0.2f}}};
+  static constexpr std::array<Step, 4> STEPS = {{{0.00, 78.0, 0.9f, -0.25f},
+                                                 {0.20, 74.0, 0.78f, 0.15f},
+                                                 {0.40, 71.0, 0.66f, -0.1f},
+                                                 {0.62, 66.0, 0.58f, 0.2f}}};
   // Each key is let go just after the next one sounds (a short legato overlap), so the phrase
   // falls away instead of piling up; the last one rings to the end.
   constexpr double OVERLAP = 0.12;
@@ -203,7 +205,7 @@ AudioBuffer RenderGameOver() {
     const double hold = i + 1 < STEPS.size() ? STEPS[i + 1].start - s.start + OVERLAP : SECONDS - s.start;
     PlayKeys(audio, Note{s.start, s.pitch, hold, s.velocity, s.pan});
   }
-  for (const double pitch : {57.0, 60.0}) {
+  for (const double pitch : {59.0, 62.0}) {
     PlayPad(audio, Note{0.62, pitch, 0.4, 0.12f, 0.0f}, 0.25, 0.6);
   }
   AddRoom(audio, 1.4, 0.3f);

@@ -20,8 +20,10 @@
 #include "ClipCatalog.h"
 #include "ClipCheck.h"
 #include "FileIo.h"
+#include "ListeningChecks.h"
 #include "OggVorbis.h"
 #include "PcmClip.h"
+#include "audio/SoundNames.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ struct Outcome {
   std::string report;  // lines to print, in the catalogue's order
   bool writeFailed = false;
   bool checkFailed = false;
+  PcmClip pcm;  // as rendered, kept for the listening checks
 };
 
 Outcome Make(const ClipRecipe& recipe, const std::filesystem::path& soundDir, bool check) {
@@ -95,6 +98,7 @@ Outcome Make(const ClipRecipe& recipe, const std::filesystem::path& soundDir, bo
   char line[256];
 
   const PcmClip pcm = Render(recipe);
+  if (check) outcome.pcm = pcm;
   std::string error;
   const auto bytes = Encode(recipe, pcm, error);
   if (!bytes || !ovl::synth::WriteFileAtomically(path, *bytes, error)) {
@@ -154,14 +158,35 @@ int main(int argc, char** argv) {
   int passed = 0;
   int failed = 0;
   bool writeFailed = false;
-  for (auto& result : pending) {
-    const Outcome outcome = result.get();
+  std::vector<Outcome> outcomes;
+  for (auto& result : pending) outcomes.push_back(result.get());
+  const PcmClip* ingame = nullptr;
+  const PcmClip* menu = nullptr;
+  const PcmClip* gameOver = nullptr;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string_view name = ovl::synth::ClipCatalog()[i].name;
+    if (name == ovl::sounds::INGAME_MUSIC) ingame = &outcomes[i].pcm;
+    if (name == ovl::sounds::MENU_MUSIC) menu = &outcomes[i].pcm;
+    if (name == ovl::sounds::GAME_OVER) gameOver = &outcomes[i].pcm;
+  }
+  for (const Outcome& outcome : outcomes) {
     std::fputs(outcome.report.c_str(), outcome.writeFailed ? stderr : stdout);
     writeFailed = writeFailed || outcome.writeFailed;
     if (outcome.checkFailed || outcome.writeFailed) {
       ++failed;
     } else {
       ++passed;
+    }
+  }
+  // What a long session hears: how the loop repeats, the snare's top, the sting's key.
+  if (check && ingame != nullptr && menu != nullptr && gameOver != nullptr) {
+    for (const auto& l : ovl::synth::ListeningChecks(*ingame, *menu, *gameOver)) {
+      std::printf("synth: %s %s: %s\n", l.ok ? "ok" : "FAILED", l.what.c_str(), l.figure.c_str());
+      if (l.ok) {
+        ++passed;
+      } else {
+        ++failed;
+      }
     }
   }
   if (check) std::printf("synth: %d passed, %d failed\n", passed, failed);

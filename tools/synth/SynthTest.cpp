@@ -15,6 +15,7 @@
 #include "ClipCatalog.h"
 #include "ClipCheck.h"
 #include "Instruments.h"
+#include "ListeningChecks.h"
 #include "OggVorbis.h"
 #include "PcmClip.h"
 #include "SynthMath.h"
@@ -241,6 +242,72 @@ TEST(InstrumentTest, HatIsSoftAtTheTop) {
   const ClipLevels levels = MeasureLevels(ToPcm16(audio));
   EXPECT_GT(levels.peakDb, -20.0) << "the hat must still be heard";
   EXPECT_LT(levels.highBandDb, -6.0);
+}
+
+// The snare plays twice a bar all game long: next to nothing of it may lie in the top octaves.
+TEST(InstrumentTest, SnareIsSoftAtTheTop) {
+  AudioBuffer audio(SecondsToFrames(0.6));
+  PlaySnare(audio, Note{0.01, 0.0, 0.0, 0.8f, 0.0f});
+  const PcmClip clip = ToPcm16(audio);
+  EXPECT_GT(MeasureLevels(clip).peakDb, -20.0) << "the snare must still be heard";
+  EXPECT_LT(BandShareDb(clip, 8000.0), -30.0);
+  EXPECT_LT(BandShareDb(clip, 16000.0), -60.0) << "no wash up to the top of hearing";
+}
+
+// A loop of `bars` bars of one second each, bar b a sine of `hz(b)` at a steady level (the
+// frequencies chosen so each fits a whole number of cycles in a bar: the bars join smoothly).
+PcmClip BarsLoop(std::size_t bars, const std::function<double(std::size_t)>& hz) {
+  AudioBuffer audio(bars * SAMPLE_RATE);
+  for (std::size_t b = 0; b < bars; ++b) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(SAMPLE_RATE); ++i) {
+      const auto s = static_cast<float>(0.4 * std::sin(TWO_PI * hz(b) * static_cast<double>(i) / SAMPLE_RATE));
+      audio.Add(b * SAMPLE_RATE + i, s, s);
+    }
+  }
+  return ToPcm16(audio);
+}
+
+TEST(ClipCheckTest, RepetitionFindsTheStretchesThatSoundAlike) {
+  // Twelve bars, every one a different tone: nothing repeats.
+  const Repetition distinct = MeasureRepetition(BarsLoop(12, [](std::size_t b) { return 200.0 + 37.0 * b; }), 2.0, 1.0, 4.0);
+  EXPECT_LT(distinct.halves, 0.05);
+  EXPECT_LT(distinct.head, 0.05);
+  EXPECT_LT(distinct.whole, 0.05);
+  // The same four bars three times over: every stretch has its twin.
+  const Repetition looped = MeasureRepetition(BarsLoop(12, [](std::size_t b) { return 200.0 + 37.0 * (b % 4); }), 2.0, 1.0, 4.0);
+  EXPECT_GT(looped.head, 0.99);
+  EXPECT_GT(looped.whole, 0.99);
+  // Distinct bars, except that the last two repeat bars 6 and 7: the head (bars 0 to 3) has no
+  // twin, the loop as a whole has one, and the halves (0-5 against 6-11) share nothing in place.
+  const Repetition tail =
+      MeasureRepetition(BarsLoop(12, [](std::size_t b) { return 200.0 + 37.0 * (b >= 10 ? b - 4 : b); }), 2.0, 1.0, 4.0);
+  EXPECT_LT(tail.head, 0.05);
+  EXPECT_GT(tail.whole, 0.99);
+  EXPECT_LT(tail.halves, 0.05);
+  // Above a highpass, a low tone that every bar shares no longer makes the bars alike.
+  AudioBuffer shared(12 * SAMPLE_RATE);
+  const PcmClip melody = BarsLoop(12, [](std::size_t b) { return 600.0 + 53.0 * b; });
+  for (std::size_t i = 0; i < shared.Frames(); ++i) {
+    const double t = static_cast<double>(i) / SAMPLE_RATE;
+    const auto s = static_cast<float>(0.5 * std::sin(TWO_PI * 50.0 * t) + melody.samples[2 * i] / 32768.0);
+    shared.Add(i, s, s);
+  }
+  const PcmClip withBass = ToPcm16(shared);
+  EXPECT_GT(MeasureRepetition(withBass, 2.0, 1.0, 4.0).whole, 0.5);
+  EXPECT_LT(MeasureRepetition(withBass, 2.0, 1.0, 4.0, 250.0).whole, 0.1);
+}
+
+TEST(ClipCheckTest, PitchClassesPlaceATuneInOrOutOfAKey) {
+  const auto tone = [](double midi) { return BarsLoop(2, [=](std::size_t) { return NoteHz(midi); }); };
+  const std::array<double, 12> a = PitchClassShares(tone(69.0));  // A4
+  EXPECT_GT(a[9], 0.8);
+  EXPECT_GT(PitchClassShares(tone(57.0))[9], 0.8) << "A3 is an A too";
+  // D major's seven notes, D strongest and C# weakest, as the key's profile.
+  std::array<double, 12> dMajor{};
+  const int scale[] = {2, 4, 6, 7, 9, 11, 1};
+  for (int k = 0; k < 7; ++k) dMajor[static_cast<std::size_t>(scale[k])] = 1.0 - 0.1 * k;
+  EXPECT_LT(OffKeyShare(PitchClassShares(tone(66.0)), dMajor), 0.1) << "F# is in D major";
+  EXPECT_GT(OffKeyShare(PitchClassShares(tone(72.0)), dMajor), 0.8) << "C is not";
 }
 
 TEST(ClipCheckTest, CatchesEachFaultTheGameWouldSufferFrom) {
