@@ -12,6 +12,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "game/DropRule.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
 #include "geometry/BuildCircleMesh.h"
@@ -344,61 +345,30 @@ void GameController::ReturnPiecesOn(const RotatingCircle& ring) {
 // ---------------------------------------------------------------------------------------------
 // The overlap test
 
-float GameController::NormalizeTestAngle(float x) {
-  if (x > 360.0f) return std::fmod(x, 360.0f);
-  if (x < 0.0f) return std::fmod(x, 360.0f) + 360.0f;
-  return x;  // 0 to 360 stay as they are, 360 included
-}
-
-float GameController::ShortestDifference(float a, float b) {
-  float d = (b - a) - 360.0f * std::floor((b - a) / 360.0f);
-  if (d > 180.0f) d -= 360.0f;
-  return d;  // in (-180, 180], positive when b lies counter-clockwise of a
-}
-
 void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCircle) {
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
   MovingCircle& arc = *currentMovingCircleArc;
   BuildCircleMesh& arcMesh = arc.CircleMesh();
-  const float phi = toArc.Owner().WorldRotationZ();
-  const float e = toArc.CircleMesh().endAngle;
   const float psi = arc.Owner().WorldRotationZ();
-  const float a = arcMesh.endAngle;
-
-  const float p = NormalizeTestAngle(phi + 360.0f - e);  // the gap's counter-clockwise edge
-  const float q = NormalizeTestAngle(phi);               // the gap's clockwise edge
-  const float r = NormalizeTestAngle(psi);               // the arc's counter-clockwise end
-  const float s = NormalizeTestAngle(psi - a);           // the arc's clockwise end
-  const float o1 = ShortestDifference(p, r);  // how far the arc reaches past the ccw edge
-  const float o2 = ShortestDifference(s, q);  // ... and past the clockwise edge
-
-  const float a0 = a;
+  const float a0 = arcMesh.endAngle;
+  // In the tutorial nothing is ever cut.
+  const DropResult drop =
+      ResolveDrop({toArc.Owner().WorldRotationZ(), toArc.CircleMesh().endAngle, psi, a0}, !isTutorial);
+  const float o1 = drop.overhangCcw;
+  const float o2 = drop.overhangCw;
   const float screenRotationBefore = psi;
-  float remaining = a;
-  float cut = 0.0f;
-  // An overhang of up to 4 degrees is forgiven; in the tutorial nothing is ever cut.
-  if (!isTutorial) {
-    if (o1 > board::FORGIVEN_OVERHANG) {
-      arcMesh.endAngle -= o1;
-      arc.Owner().RotateZ(-o1);  // the ccw end moves back onto the edge, the clockwise end stays
-      remaining -= o1;
-      cut = o1;
-    }
-    if (o2 > board::FORGIVEN_OVERHANG) {
-      arcMesh.endAngle -= o2;
-      remaining = arcMesh.endAngle;
-      cut = o2;
-    }
-  }
+  const float remaining = drop.arcLeft;
+  if (drop.cutCcw > 0.0f) arc.Owner().RotateZ(-drop.cutCcw);  // the ccw end moves back onto the edge
+  arcMesh.endAngle = remaining;
   changeCircle = true;
 
   const float maxRadius = MaxRadiusIndex();
   const Color fillColor = colorTheme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(),
                                                        ring.ColorInterpIndex(), ring.PosIndex() - 1);
-  if (remaining >= board::MIN_ARC_LEFT) {
+  if (!drop.miss) {
     // The next ring's gap is what is left of the arc.
     lastCircleAngle = 360.0f - remaining;
-    if (cut < board::FORGIVEN_OVERHANG) {
+    if (drop.clean) {
       const int n = noCorrectTaps;
       noCorrectTaps = n + 1;
       if (n < 2) {
@@ -643,7 +613,7 @@ Routine GameController::TutorialRoutine() {
     RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
     const float leftAngle = ring.Owner().WorldRotationZ() + (360.0f - ring.CircleMesh().endAngle);
     const float leftMovingAngle = currentMovingCircleArc->Owner().WorldRotationZ();
-    const float leftRemoveAmount = ShortestDifference(leftAngle, leftMovingAngle);
+    const float leftRemoveAmount = ovl::ShortestDifference(leftAngle, leftMovingAngle);
     const float diff = std::fabs(leftRemoveAmount);
     if (!isAnimationRunning) {
       if (diff < maxDiff) {

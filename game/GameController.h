@@ -82,10 +82,6 @@ class GameController : public Behaviour {
   void MainMenuPlay();
   void PlayTutorialClicked();
 
-  // Angle helpers of the overlap test (the autoplayer measures with them too).
-  static float NormalizeTestAngle(float x);
-  static float ShortestDifference(float a, float b);
-
   // Read access for the screens, the runner's state dump, the autoplayer and tests.
   float MaxRadiusIndex() const;  // the outer ring's radius
   const std::array<RotatingCircle*, NO_ARCS>& Circles() const { return m_Circles; }
