@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "engine/Audio.h"
 #include "platform/Platform.h"
 
 namespace ovl {
 
-class AudioDevice;
 class Engine;
 class Prefs;
 class RenderBackend;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "replay/ReplayRecorder.h"
 
 namespace ovl {
 
@@ -241,6 +243,11 @@ void WriteEndOfFrame(const RunOptions& options, Session& session, const SceneCho
   if (!options.screenshot.empty() && finalFrame) loop.wroteAll &= WriteScreenshot(*session.backend, options.screenshot);
 }
 
+std::uint64_t EntropySeed() {
+  std::random_device entropy;
+  return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+}
+
 // Pace to the target frame rate when vsync does not.
 void PaceFrame(const Engine& engine, std::chrono::steady_clock::time_point frameStart) {
   const int fps = std::max(1, engine.app.targetFrameRate);
@@ -299,6 +306,14 @@ int Run(const RunOptions& options) {
   if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend.Width(), backend.Height(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
+  }
+
+  // Every round played is recorded; best.replay and last.replay live beside the save.
+  std::optional<replay::ReplayRecorder> recorder;
+  if (scene.game) {
+    recorder.emplace(scene.game->Controller(), engine.app.persistentDataPath);
+    // A window's rounds each get a fresh seed from the system; a given seed repeats a run.
+    if (!options.headless && !options.seed) scene.game->Controller().roundSeeds = EntropySeed;
   }
 
   const double fixedDt = options.fixedDt.value_or(options.headless ? 1.0 / 60.0 : 0.0);

@@ -5,9 +5,11 @@
 
 namespace ovl {
 
-bool StepFrame(Engine& engine, const FrameInput& input, float dt, const FrameDrawing& drawing) {
+bool StepFrame(Engine& engine, const FrameInput& input, float dt, const FrameDrawing& drawing,
+               const std::function<void()>& beforeUpdate) {
   if (drawing.screen != nullptr) engine.SetScreenSize(drawing.screen->Width(), drawing.screen->Height());
   engine.BeginFrame(input, dt);
+  if (beforeUpdate) beforeUpdate();
   engine.Update();
   bool drawn = false;
   if (drawing.draw) {

@@ -26,8 +26,10 @@ struct FrameDrawing {
   bool whenQuitting = false;
 };
 
-// Runs one frame of `dt` seconds with `input`; returns whether it was drawn.
-bool StepFrame(Engine& engine, const FrameInput& input, float dt, const FrameDrawing& drawing = {});
+// Runs one frame of `dt` seconds with `input`; returns whether it was drawn. `beforeUpdate` runs
+// once the frame's input and time are in, before any behaviour (a replay's recorded decisions).
+bool StepFrame(Engine& engine, const FrameInput& input, float dt, const FrameDrawing& drawing = {},
+               const std::function<void()>& beforeUpdate = {});
 
 // A press that comes back up by itself: the pointer goes down in one frame and up in the next,
 // as a finger lifted a frame later would. Scripts, the autoplayer, the monkey, the tests and the
