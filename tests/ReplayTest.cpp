@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -74,8 +73,8 @@ TEST(ReplayFormatTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_FALSE(r.start.arcLeftTurn);
   EXPECT_EQ(r.start.arcEndAngle, 80.0f);
   ASSERT_EQ(r.frameTimes.size(), 4u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.frameTimes[2]), 0x3C888889u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.frameTimes[3]), 0x3CA3D70Au);
+  EXPECT_EQ(replay::BitCopy<std::uint32_t>(r.frameTimes[2]), 0x3C888889u);
+  EXPECT_EQ(replay::BitCopy<std::uint32_t>(r.frameTimes[3]), 0x3CA3D70Au);
   ASSERT_EQ(r.events.size(), 2u);
   EXPECT_EQ(r.events[1].frame, 3u);
   EXPECT_EQ(r.events[1].input, RoundInput::ContinueDeclined);
@@ -133,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SlotPastNine", [](auto& b) { b[23] = 10; }, "slot 10"},
         Refusal{"NoFrames", [](auto& b) { b[58] = 0; }, "frame count 0"},
         Refusal{"ANegativeFrameTime", [](auto& b) { SetFrame3(b, 0xBC888889u); }, "outside 0..1"},
-        Refusal{"ALongerFrameThanOneSecond", [](auto& b) { SetFrame3(b, std::bit_cast<std::uint32_t>(1.5f)); },
+        Refusal{"ALongerFrameThanOneSecond", [](auto& b) { SetFrame3(b, replay::BitCopy<std::uint32_t>(1.5f)); },
                 "outside 0..1"},
         Refusal{"ANaNFrameTime", [](auto& b) { SetFrame3(b, 0x7FC00000u); }, "outside 0..1"},
         Refusal{"AnEventPastTheLastFrame", [](auto& b) { b[b.size() - 11] = 3; }, "past the last frame"},
