@@ -9,6 +9,8 @@
 #include <limits>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Autoplayer.h"
 #include "engine/Files.h"
 #include "replay/Replay.h"
@@ -210,8 +212,8 @@ TEST(ReplayVerifierTest, ReSimulatingAsAHeadlessRunGivesTheSameOutcome) {
 }
 
 // The program's exit statuses: 0 matches, 5 does not, 2 no replay.
-int VerifyStatus(const std::filesystem::path& file, std::string* out = nullptr) {
-  const std::string command = std::string("'") + OVALITH_BINARY + "' --verify '" + file.string() + "' 2>&1";
+int VerifyStatus(const std::filesystem::path& file, std::string* out = nullptr, const std::string& how = "--verify") {
+  const std::string command = std::string("'") + OVALITH_BINARY + "' " + how + " '" + file.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];
@@ -239,6 +241,35 @@ TEST(ReplayVerifyCommandTest, ExitsZeroFiveOrTwo) {
   EXPECT_EQ(VerifyStatus(dir.Path() / "not.replay", &out), 2);
   EXPECT_EQ(out, "ovalith: --verify " + (dir.Path() / "not.replay").string() + ": not a replay (no OVRP magic)\n");
   EXPECT_EQ(VerifyStatus(dir.Path() / "missing.replay", &out), 2);
+}
+
+TEST(ReplayWatchTest, APlaybackEndsWithTheOutcomeAndExitsAsVerifyDoes) {
+  TempDir dir;
+  const std::string golden = std::string(OVALITH_GOLDEN_DIR) + "/declined-continue.replay";
+  const std::filesystem::path dump = dir.Path() / "end.json";
+  std::string out;
+  // Played to its end and the outcome shown for three seconds more; the seed given is ignored.
+  EXPECT_EQ(VerifyStatus(golden, &out, "--headless --seed 9 --dump-state '" + dump.string() + "' --replay"), 0) << out;
+  EXPECT_NE(out.find("--seed and --fixed-dt are ignored"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"score\":3,"), std::string::npos) << out;
+  const auto state = nlohmann::json::parse(ReadRegularFile(dump).bytes);
+  EXPECT_EQ(state["score"]["CurrentScore"], 3);
+  EXPECT_TRUE(state["screens"]["gameOver"].get<bool>());
+  EXPECT_GE(state["frame"].get<int>(), 348 + 180);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "best.replay")) << "watching saves nothing";
+
+  // --frames still bounds it; the status is the whole replay's.
+  EXPECT_EQ(VerifyStatus(golden, &out, "--headless --frames 40 --dump-state '" + dump.string() + "' --replay"), 0) << out;
+  EXPECT_EQ(nlohmann::json::parse(ReadRegularFile(dump).bytes)["frame"], 39);
+
+  auto raised = DecodeReplay(Golden("declined-continue"));
+  raised.replay->score += 1;
+  ASSERT_TRUE(WriteFileAtomic(dir.Path() / "raised.replay", EncodeReplay(*raised.replay)));
+  EXPECT_EQ(VerifyStatus(dir.Path() / "raised.replay", &out, "--headless --replay"), 5) << out;
+  const std::vector<std::uint8_t> whole = Golden("restart");
+  ASSERT_TRUE(WriteFileAtomic(dir.Path() / "cut.replay", std::span(whole).first(30)));
+  EXPECT_EQ(VerifyStatus(dir.Path() / "cut.replay", &out, "--headless --replay"), 2) << out;
+  EXPECT_NE(out.find("--replay"), std::string::npos) << out;
 }
 
 // ---------------------------------------------------------------------------------------------
