@@ -192,9 +192,15 @@ DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {
   s.prevCircleDirection = (flags & FLAG_PREV_LEFT) != 0;
   float* floats[START_FLOATS] = {&s.arcRotation,     &s.arcEndAngle,     &s.arcSpeed,           &s.ringRotation,
                                  &s.ringSpeed,       &s.currentArcSpeed, &s.currentCircleSpeed, &s.prevCircleRotAngleSpeed};
-  for (float* f : floats) {
-    *f = in.F32("the start state");
-    if (!in.Failed() && !(std::isfinite(*f) && std::fabs(*f) <= 1.0e6f)) in.Fail("a start angle or speed out of range");
+  for (float* f : floats) *f = in.F32("the start state");
+  // Rotations as the engine keeps them, an arc no larger than a turn, speeds a board can have.
+  auto within = [](float v, float low, float high) { return std::isfinite(v) && v >= low && v <= high; };
+  if (!in.Failed() && !(within(s.arcRotation, 0.0f, 360.0f) && s.arcRotation < 360.0f &&
+                        within(s.ringRotation, 0.0f, 360.0f) && s.ringRotation < 360.0f))
+    in.Fail("a start rotation outside 0..360");
+  if (!in.Failed() && !within(s.arcEndAngle, 0.0f, 360.0f)) in.Fail("an arc size outside 0..360");
+  for (float speed : {s.arcSpeed, s.ringSpeed, s.currentArcSpeed, s.currentCircleSpeed, s.prevCircleRotAngleSpeed}) {
+    if (!in.Failed() && !within(speed, 0.0f, 1000.0f)) in.Fail("a start speed outside 0..1000");
   }
 
   const std::uint64_t frames = in.Varint("the frame count");

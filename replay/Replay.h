@@ -29,7 +29,8 @@
 //   varint  score                the claim: the score at the end, N frames, and
 //   u64     digest               the final state's digest (see RoundDigest)
 //
-// Nothing may follow. Every frame time is finite, in [0, MAX_FRAME_SECONDS], and together they
+// Nothing may follow. The start's rotations lie in [0, 360), the arc's size in [0, 360], its
+// speeds in [0, 1000]; every frame time is finite, in [0, MAX_FRAME_SECONDS], and together they
 // are at most MAX_ROUND_SECONDS.
 
 #include <cstdint>

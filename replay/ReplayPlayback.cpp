@@ -1,6 +1,7 @@
 #include "replay/ReplayPlayback.h"
 
 #include "app/GameScene.h"
+#include "engine/Engine.h"
 #include "game/GameController.h"
 #include "ui/GameUI.h"
 
@@ -24,7 +25,11 @@ std::function<void()> ReplayPlayback::Next(FrameInput& input) {
   ++frame;
   return [this, first, last, starts] {
     GameController& controller = scene.Controller();
-    if (starts) controller.BeginRecordedRound(replay.start);
+    if (starts) {
+      // The round's clock reads as it read then, so every tween and the countdown step alike.
+      Engine::Current().time.time = replay.start.startTime;
+      controller.BeginRecordedRound(replay.start);
+    }
     for (std::size_t i = first; i < last; ++i) {
       if (replay.events[i].input == RoundInput::ContinueTaken) scene.Ui().ContinueClicked();
       if (replay.events[i].input == RoundInput::ContinueDeclined) controller.DeclineContinue();
