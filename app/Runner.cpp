@@ -287,6 +287,22 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
 }
 
 
+// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
+// for --screenshot, a routine waiting for the end of the frame (a share capture). A window draws
+// every frame. Drawing is a pure function of the scene, so either way a picture of a frame is
+// the same.
+FrameDrawing Drawing(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene) {
+  FrameDrawing drawing;
+  RenderBackend& backend = *session.backend;
+  drawing.draw = [&session, &renderer, &scene, &backend] {
+    renderer.Draw(session.engine, &scene.MainCamera(), backend);
+  };
+  drawing.screen = &backend;
+  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
+  drawing.whenQuitting = !options.screenshot.empty();
+  return drawing;
+}
+
 // The small mark that says a replay is playing, in the centre disc, and under it, once the
 // round has ended, whether it re-simulated to its claim.
 struct ReplayMark {
@@ -337,11 +353,7 @@ int RunReplay(const RunOptions& options, const InputScript& script, const std::f
   GameController& controller = scene.game->Controller();
 
   SceneRenderer renderer;
-  FrameDrawing drawing;
-  drawing.draw = [&] { renderer.Draw(engine, &scene.MainCamera(), backend); };
-  drawing.screen = &backend;
-  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
-  drawing.whenQuitting = !options.screenshot.empty();
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
 
   // The launch's frame, the round's frames, then the outcome for a few seconds more.
   constexpr double OUTCOME_SECONDS = 3.0;
@@ -454,15 +466,7 @@ int Run(const RunOptions& options) {
   const std::uint64_t frameLimit =
       options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
-  // Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
-  // for --screenshot, a routine waiting for the end of the frame (a share capture). A window
-  // draws every frame. Drawing is a pure function of the scene, so either way a picture of a
-  // frame is the same.
-  FrameDrawing drawing;
-  drawing.draw = [&] { renderer.Draw(engine, &scene.MainCamera(), backend); };
-  drawing.screen = &backend;
-  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
-  drawing.whenQuitting = !options.screenshot.empty();
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
   LoopState loop;
   if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;
