@@ -7,12 +7,14 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <sys/resource.h>
 
 #include "app/Autoplayer.h"
 #include "app/DataFolders.h"
+#include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
 #include "app/Invariants.h"
@@ -24,6 +26,7 @@
 #include "engine/Engine.h"
 #include "engine/Excerpt.h"
 #include "engine/Files.h"
+#include "engine/FrameStep.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
@@ -35,6 +38,12 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "app/SceneParts.h"
+#include "engine/ui/Ui.h"
+#include "app/ReplayPlayback.h"
+#include "replay/ReplayRecorder.h"
+#include "app/ReplayVerifier.h"
+#include "app/VerifyCommand.h"
 
 namespace ovl {
 
@@ -59,23 +68,6 @@ bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) 
   if (backend.ReadPixels(image) && SavePng(image, file)) return true;
   Log::Error("could not write the screenshot " + file.string());
   return false;
-}
-
-// The pointer of a tap or press goes down in one frame and up in the next.
-struct PointerPlan {
-  bool upPending = false;
-  glm::vec2 position{0.0f};
-};
-
-void PressAt(FrameInput& input, PointerPlan& plan, glm::vec2 position) {
-  if (plan.upPending) {
-    input.pointerUp = true;  // the last press comes up first
-  }
-  input.pointerDown = true;
-  input.pointerHeld = true;
-  input.pointerPosition = position;
-  plan.upPending = true;
-  plan.position = position;
 }
 
 }  // namespace
@@ -106,7 +98,7 @@ struct SceneChoice {
 
 // Where the frame loop is between frames.
 struct LoopState {
-  PointerPlan pointer;
+  PressThenRelease pointer;
   Autoplayer autoplayer;
   std::optional<Monkey> monkey;  // --monkey: random taps, presses and back keys from the seed
   InvariantChecker checker;      // --check-invariants
@@ -131,23 +123,13 @@ int LoadScript(const RunOptions& options, InputScript& script) {
   return 0;
 }
 
-// The random source, the settings and the UI of the engine (its folders are ready); returns the
-// seed.
-std::uint64_t SetUpEngine(const RunOptions& options, Engine& engine) {
-  const std::uint64_t seed =
-      options.seed.value_or(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  engine.random.Seed(seed);
-  engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
-  engine.prefs->Load();
-  engine.ui = std::make_unique<UiSystem>(engine.scene);
-  return seed;
-}
-
-// The drawing target and the audio device: offscreen and silent headless, else a window and the
-// mixer (silent when there is no sound device). 0, or the exit status when nothing can draw.
-int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, Session& session) {
+// The drawing target and the audio device (offscreen and silent headless, else a window and the
+// mixer, silent when there is no sound device), then the engine on them. 0, or the exit status
+// when nothing can draw.
+int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, std::uint64_t seed, Session& session,
+                 bool watchingReplay = false) {
   const std::filesystem::path fonts = assets / "Fonts";
-  Engine& engine = session.engine;
+  EngineSetup setup;
   std::string error;
   if (options.headless) {
     session.offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
@@ -156,7 +138,6 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
       return 1;
     }
     session.backend = &session.offscreen->Renderer();
-    engine.audio = std::make_unique<SilentAudioDevice>(assets);
   } else {
     session.window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith",
                                        fonts, &error);
@@ -166,15 +147,25 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
     }
     session.backend = &session.window->Renderer();
     if (auto mixer = SdlMixerAudioDevice::Create(assets, &error)) {
-      engine.audio = std::move(mixer);
+      setup.audio = std::move(mixer);
     } else {
       Log::Warning("no sound: " + error);
-      engine.audio = std::make_unique<SilentAudioDevice>(assets);
     }
   }
-  engine.SetScreenSize(session.backend->Width(), session.backend->Height());
-  engine.screenTarget = session.backend;
-  Platform::Install(Platform::Local(options.headless ? PlatformKind::Headless : PlatformKind::Desktop));
+  // Watching a replay touches no saved data: settings and the save in memory, quiet services,
+  // and Play begins a round at once, as it did in the round.
+  // Otherwise the folders are the ones made safe (and locked) before the engine opens.
+  if (watchingReplay) {
+    setup.presets = [](Prefs& prefs) { prefs.SetInt("first_play", 1); };
+  } else {
+    setup.dataDir = session.engine.app.persistentDataPath;
+    setup.cacheDir = session.engine.app.temporaryCachePath;
+  }
+  setup.seed = seed;
+  setup.assetsDir = assets;
+  setup.platform = options.headless ? PlatformKind::Headless : PlatformKind::Desktop;
+  setup.screen = session.backend;
+  OpenEngine(session.engine, std::move(setup));
   return 0;
 }
 
@@ -208,13 +199,8 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
     }
     input = loop.windowInput;
   }
-  PointerPlan& pointer = loop.pointer;
-  input.pointerPosition = pointer.upPending ? pointer.position : input.pointerPosition;
-  if (pointer.upPending) {
-    input.pointerUp = true;
-    input.pointerHeld = false;
-    pointer.upPending = false;
-  }
+  PressThenRelease& pointer = loop.pointer;
+  pointer.Release(input);
 
   std::vector<const ScriptEvent*> endOfFrame;
   const glm::vec2 centre{session.backend->Width() * 0.5f, session.backend->Height() * 0.5f};
@@ -224,10 +210,10 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
     const ScriptEvent& e = script.events[loop.nextEvent];
     switch (e.kind) {
       case ScriptEvent::Kind::Tap:
-        PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
+        pointer.Press(input, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
         break;
       case ScriptEvent::Kind::Press:
-        PressAt(input, pointer, ControlCentre(session.engine, scene, e.argument));
+        pointer.Press(input, ControlCentre(session.engine, scene, e.argument));
         input.pointerNamed = true;  // meant for that control: its guard lets it through
         break;
       case ScriptEvent::Kind::Back:
@@ -247,9 +233,8 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
                                          session.backend->Height(), scene.Controls());
     if (event && event->kind == MonkeyEvent::Kind::Back) input.backDown = true;
     if (event && event->kind != MonkeyEvent::Kind::Back && !input.pointerDown) {
-      PressAt(input, pointer,
-              event->kind == MonkeyEvent::Kind::Press ? ControlCentre(session.engine, scene, event->control)
-                                                      : event->position);
+      pointer.Press(input, event->kind == MonkeyEvent::Kind::Press ? ControlCentre(session.engine, scene, event->control)
+                                                                    : event->position);
     }
   }
   if (options.autoplay && scene.game && !input.pointerDown) {
@@ -257,7 +242,7 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
       const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
                                ? ControlCentre(session.engine, scene, action->control)
                                : centre;
-      PressAt(input, pointer, at);
+      pointer.Press(input, at);
     }
   }
   return endOfFrame;
@@ -277,23 +262,9 @@ void WriteEndOfFrame(const RunOptions& options, Session& session, const SceneCho
   if (!options.screenshot.empty() && finalFrame) loop.wroteAll &= WriteScreenshot(*session.backend, options.screenshot);
 }
 
-// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
-// for --screenshot, a routine waiting for the end of the frame (a share capture). A window
-// draws every frame. Drawing is a pure function of the scene, so either way a picture of a
-// frame is the same. Returns whether the frame was drawn.
-bool DrawFrame(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene,
-               bool lastOfRun) {
-  Engine& engine = session.engine;
-  if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
-  const bool drawn = session.window || options.drawEveryFrame || engine.FrameDrawWanted();
-  if (drawn) renderer.Draw(engine, &scene.MainCamera(), *session.backend);
-  engine.EndFrame();
-  // A quit asked for at the end of the frame: the last picture is drawn now.
-  if (!drawn && engine.app.quitRequested && !options.screenshot.empty()) {
-    renderer.Draw(engine, &scene.MainCamera(), *session.backend);
-    return true;
-  }
-  return drawn;
+std::uint64_t EntropySeed() {
+  std::random_device entropy;
+  return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
 }
 
 // Pace to the target frame rate when vsync does not.
@@ -325,6 +296,140 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
   return loop.wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }
 
+
+// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
+// for --screenshot, a routine waiting for the end of the frame (a share capture). A window draws
+// every frame. Drawing is a pure function of the scene, so either way a picture of a frame is
+// the same.
+FrameDrawing Drawing(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene) {
+  FrameDrawing drawing;
+  RenderBackend& backend = *session.backend;
+  drawing.draw = [&session, &renderer, &scene, &backend] {
+    renderer.Draw(session.engine, &scene.MainCamera(), backend);
+  };
+  drawing.screen = &backend;
+  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
+  drawing.whenQuitting = !options.screenshot.empty();
+  return drawing;
+}
+
+// The small mark that says a replay is playing, in the centre disc, and under it, once the
+// round has ended, whether it re-simulated to its claim.
+struct ReplayMark {
+  UiText* mark = nullptr;
+  UiText* verdict = nullptr;
+};
+ReplayMark AddReplayMark(Engine& engine) {
+  GameObject* canvas = engine.scene.Find("Canvas");
+  if (canvas == nullptr) return {};
+  const Color soft{1.0f, 1.0f, 1.0f, 0.8f};
+  GameObject& mark = Element(engine.scene, *canvas, "replayMark", Anchor::Centre, 0, 935, 400, 60);
+  GameObject& verdict = Element(engine.scene, *canvas, "replayVerdict", Anchor::Centre, 0, 990, 420, 44);
+  return {&AddText(mark, "REPLAY", 44.0f, soft), &AddText(verdict, "", 26.0f, soft, false)};
+}
+
+// --replay: the replay's frames at their own times, with its drops and decisions; the script
+// only dumps, takes screenshots and quits. Escape or a tap in the window ends it.
+int RunReplay(const RunOptions& options, const InputScript& script, const std::filesystem::path& assets) {
+  const FileContents read = ReadRegularFile(options.replay, 64u << 20);
+  std::optional<replay::Replay> loaded;
+  std::string why = read.status == ReadStatus::Ok ? "" : (read.error.empty() ? "cannot be read" : read.error);
+  if (read.status == ReadStatus::Missing) why = "no such file";
+  if (why.empty()) {
+    replay::DecodedReplay decoded = replay::DecodeReplay(read.bytes);
+    loaded = std::move(decoded.replay);
+    why = decoded.reason;
+  }
+  if (!loaded) {
+    std::fprintf(stderr, "ovalith: --replay %s: %s\n", options.replay.string().c_str(), why.c_str());
+    return 2;
+  }
+  const replay::Replay& round = *loaded;
+  const replay::Verification verification = replay::VerifyDecodedReplay(round);
+  const int verdict = verification.matches ? 0 : replay::EXIT_REPLAY_MISMATCH;
+  if (std::any_of(script.events.begin(), script.events.end(), [](const ScriptEvent& e) {
+        return e.kind == ScriptEvent::Kind::Tap || e.kind == ScriptEvent::Kind::Press || e.kind == ScriptEvent::Kind::Back;
+      }))
+    std::fputs("ovalith: --replay plays the replay's own input; the script's taps, presses and back keys are ignored\n",
+               stderr);
+
+  Session session;
+  if (const int status = OpenBackends(options, assets, round.start.seed, session, true)) return status;
+  Engine& engine = session.engine;
+  RenderBackend& backend = *session.backend;
+  SceneChoice scene;
+  scene.game = std::make_unique<GameScene>(engine);
+  const ReplayMark mark = AddReplayMark(engine);
+  GameController& controller = scene.game->Controller();
+
+  SceneRenderer renderer;
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
+
+  // The launch's frame, the round's frames, then the outcome for a few seconds more.
+  constexpr double OUTCOME_SECONDS = 3.0;
+  const std::uint64_t frameLimit = options.frames.value_or(std::numeric_limits<std::uint64_t>::max());
+  replay::ReplayPlayback playback(round, *scene.game);
+  LoopState loop;
+  std::size_t nextEvent = 0;
+  bool ended = false;
+  double endedAt = 0.0;
+  std::uint64_t lastFrame = 0;
+  for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
+    lastFrame = frame;
+    FrameInput input;
+    if (session.window) {
+      session.window->PollInput(loop.windowInput);
+      if (loop.windowInput.backDown || loop.windowInput.pointerDown || loop.windowInput.quitRequested) loop.quit = true;
+    }
+    std::vector<const ScriptEvent*> endOfFrame;
+    for (; nextEvent < script.events.size() && script.events[nextEvent].frame <= frame; ++nextEvent) {
+      const ScriptEvent& e = script.events[nextEvent];
+      if (e.frame < frame) continue;
+      if (e.kind == ScriptEvent::Kind::Screenshot) engine.WantFrameDrawn();
+      if (e.kind == ScriptEvent::Kind::Screenshot || e.kind == ScriptEvent::Kind::Dump || e.kind == ScriptEvent::Kind::Quit)
+        endOfFrame.push_back(&e);
+    }
+    const auto frameStart = std::chrono::steady_clock::now();
+    float dt = 1.0f / 60.0f;
+    std::function<void()> beforeUpdate;
+    if (frame == 0) {
+      dt = round.frameTimes.front();
+    } else if (!ended && !playback.Done()) {
+      dt = playback.FrameTime();
+      beforeUpdate = playback.Next(input);
+    }
+    const bool outcomeShown = ended && engine.time.time + dt - endedAt >= OUTCOME_SECONDS;
+    const bool lastOfRun = frame + 1 >= frameLimit || outcomeShown ||
+                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
+    const bool drawn = StepFrame(engine, input, dt, drawing, beforeUpdate);
+    if (!ended && playback.Frame() > 0 && (!controller.RoundInProgress() || playback.Done())) {
+      ended = true;
+      endedAt = engine.time.time;
+      const replay::Outcome& o = verification.simulated;
+      if (mark.verdict != nullptr)
+        mark.verdict->SetText(verification.matches
+                                  ? std::to_string(o.score) + ", AS IT CLAIMS"
+                                  : std::to_string(o.score) + ", NOT THE " + std::to_string(verification.claimed.score) +
+                                        " IT CLAIMS");
+      std::printf("%s\n", replay::VerificationJson(verification).c_str());
+      std::fflush(stdout);
+    }
+    WriteEndOfFrame(options, session, scene, endOfFrame, frame, lastOfRun || engine.app.quitRequested, loop);
+    if (drawn) backend.EndFrame();
+    if (engine.app.quitRequested || outcomeShown) loop.quit = true;
+    if (session.window) {
+      // At the pace it was played.
+      const auto budget = std::chrono::duration<double>(dt);
+      const auto spent = std::chrono::steady_clock::now() - frameStart;
+      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+  const int status = Finish(options, session, scene, lastFrame, loop);
+  return verdict != 0 ? verdict : status;
+}
+
 }  // namespace
 
 int Run(const RunOptions& options) {
@@ -345,10 +450,13 @@ int Run(const RunOptions& options) {
     return 1;
   }
 
+  if (!options.replay.empty()) return RunReplay(options, script, assets);
+
   Session session;
   if (PrepareFolders(options.dataDir, options.cacheDir, session.engine.app, session.dataLock) != 0) return 1;
-  const std::uint64_t seed = SetUpEngine(options, session.engine);
-  if (const int status = OpenBackends(options, assets, session)) return status;
+  const std::uint64_t seed =
+      options.seed.value_or(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  if (const int status = OpenBackends(options, assets, seed, session)) return status;
   Engine& engine = session.engine;
   RenderBackend& backend = *session.backend;
 
@@ -358,11 +466,20 @@ int Run(const RunOptions& options) {
     return 2;
   }
 
+  // Every round played is recorded; best.replay and last.replay live beside the save.
+  std::optional<replay::ReplayRecorder> recorder;
+  if (scene.game) {
+    recorder.emplace(scene.game->Controller(), engine.app.persistentDataPath);
+    // A window's rounds each get a fresh seed from the system; a given seed repeats a run.
+    if (!options.headless && !options.seed) scene.game->Controller().roundSeeds = EntropySeed;
+  }
+
   const double fixedDt = options.fixedDt.value_or(options.headless ? 1.0 / 60.0 : 0.0);
   // A window runs until it is closed; headless runs stop after 600 frames unless told otherwise.
   const std::uint64_t frameLimit =
       options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
   LoopState loop;
   if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;
@@ -388,13 +505,11 @@ int Run(const RunOptions& options) {
     if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
       session.window->SetFullScreen(engine.app.fullScreen);
     }
-    engine.SetScreenSize(backend.Width(), backend.Height());
-    engine.BeginFrame(input, dt);
-    engine.Update();
     const bool lastOfRun = frame + 1 >= frameLimit ||
                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
-    const bool drawn = DrawFrame(options, session, renderer, scene, lastOfRun);
+    if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
+    const bool drawn = StepFrame(engine, input, dt, drawing);
     if (options.checkInvariants && scene.game) {
       if (const auto broken = loop.checker.Check(engine, *scene.game)) {
         std::fprintf(stderr, "ovalith: frame %llu broke an invariant: %s\n", static_cast<unsigned long long>(frame),

@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 #include "engine/Excerpt.h"
+#include "app/VerifyCommand.h"
 
 namespace {
 // A write past the file-size limit, or into a pipe whose reader has gone, fails like any other
@@ -71,6 +72,16 @@ int main(int argc, char** argv) {
   app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
   app.add_flag("--verbose", options.verbose,
                "Let SDL and the system libraries (ALSA, Wayland) print their own messages too");
+  app.add_option("--replay", options.replay,
+                 "Play a replay back (REPLAY shows in a corner; Escape or a tap ends it); exit as --verify")
+      ->type_name("FILE")
+      ->check(ovl::NonEmptyPath("a replay file"));
+  std::string verify;
+  app.add_option("--verify", verify,
+                 "Re-simulate a replay without a window and print its outcome as one JSON line (exit 0 when it "
+                 "matches its claim, 5 when not)")
+      ->type_name("FILE")
+      ->check(ovl::NonEmptyPath("a replay file"));
 
   try {
     app.parse(argc, argv);
@@ -85,6 +96,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ovalith: %s\n%s", ovl::PrintableLine(e.what()).c_str(), app.help().c_str());
     return 2;
   }
+  if (!verify.empty()) return ovl::replay::VerifyFile(verify);
   if (*sizeOption) {
     std::smatch m;
     const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");
@@ -98,8 +110,13 @@ int main(int argc, char** argv) {
     options.height = std::stoi(m[2]);
   }
   // The validators have passed every given value, so these parses succeed.
-  if (*seedOption) options.seed = ovl::ParseSeed(seed);
-  if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+  if (!options.replay.empty() && (*seedOption || *dtOption)) {
+    std::fputs("ovalith: --replay plays at the replay's own seed and frame times; --seed and --fixed-dt are ignored\n",
+               stderr);
+  } else {
+    if (*seedOption) options.seed = ovl::ParseSeed(seed);
+    if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+  }
   if (*framesOption) options.frames = ovl::ParseFrames(frames);
   if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);

@@ -39,8 +39,10 @@ DataManager& DataManager::Instance() {
 void DataManager::Initialize() { Setup(); }
 
 void DataManager::Setup() {
-  fileKeyPath = Application::PersistentDataPath() / "info.dat";
-  readData(fileKeyPath);
+  // Without a data folder the record lives in memory only.
+  const std::filesystem::path& folder = Application::PersistentDataPath();
+  fileKeyPath = folder.empty() ? std::filesystem::path() : folder / "info.dat";
+  if (!fileKeyPath.empty()) readData(fileKeyPath);
   if (!playerData) {
     InitializePlayerLvlData();
     writeData(fileKeyPath);
@@ -105,8 +107,9 @@ void DataManager::KeepAside(const std::filesystem::path& path, std::string_view 
 }
 
 void DataManager::writeData(const std::filesystem::path& path) {
-  // Another copy holding the data folder writes it; this one keeps its best in memory.
-  if (!playerData || leaveFileAlone || Application::KeepsDataInMemory()) return;
+  // Another copy holding the data folder writes it; this one keeps its best in memory, as does a
+  // store with no folder at all.
+  if (!playerData || leaveFileAlone || path.empty() || Application::KeepsDataInMemory()) return;
   std::string error;
   if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
     Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");

@@ -61,6 +61,7 @@ Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
 void Prefs::Load() {
   values.clear();
   leaveFileAlone = false;
+  if (file.empty()) return;  // a store in memory only
   ValueMap parsed;
   const JsonFileRead read = ReadJsonFile(file, MAX_SETTINGS_BYTES, [&](const nlohmann::json& document, std::string& reason) {
     return TakeValues(document, parsed, reason);
@@ -112,6 +113,7 @@ void Prefs::DeleteKey(std::string_view key) {
 
 bool Prefs::Flush() {
   if (leaveFileAlone || Application::KeepsDataInMemory()) return false;
+  if (file.empty()) return true;  // nowhere to write: the values live in memory
   // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = value;

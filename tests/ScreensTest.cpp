@@ -393,7 +393,10 @@ TEST_F(ScreensTest, TheTutorialShowsOneLineAStepAndEndsOnTheLast) {
   for (std::size_t i = 1; i < since.size(); ++i) EXPECT_GE(since[i] - since[i - 1], 1.49) << "a line stays to be read";
   const std::vector<std::string> expected(scene::HELP_LINES.begin(), scene::HELP_LINES.end());
   EXPECT_EQ(shown, expected);
-  // A later tutorial starts again from the first line.
+  // A later tutorial starts again from the first line. The player's tap ends this one once the
+  // board has settled (taps wait while it steps inwards).
+  for (int i = 0; i < 120 && C().IsAnimationRunning(); ++i) Frame();
+  ASSERT_FALSE(C().IsAnimationRunning());
   Tap();
   Frames(40);
   ASSERT_FALSE(C().IsTutorial());

@@ -5,19 +5,25 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 
 #include "app/Autoplayer.h"
+#include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/StateDump.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/FrameStep.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
@@ -27,6 +33,9 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "replay/ReplayRecorder.h"
+#include "app/ReplayVerifier.h"
+#include "app/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
 
@@ -47,6 +56,9 @@ EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
 // Another tab holds the page's data (web/pre.js took the lock before main ran).
 EM_JS(int, JsDataHeldElsewhere, (), { return Module['ovalithDataHeldElsewhere'] ? 1 : 0; });
 EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
+// ?verify: the page only re-simulates replays handed to it (ovalith_verify_replay); no game runs
+// beside them, since a re-simulation is a whole engine of its own.
+EM_JS(int, JsPageOnlyVerifies, (), { return new URLSearchParams(location.search).has('verify') ? 1 : 0; });
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
   if (handler) handler();
@@ -69,12 +81,14 @@ struct WebGame {
   SceneRenderer renderer;
   RenderBackend* backend = nullptr;
   FrameInput input;
-  bool releaseNextFrame = false;
-  glm::vec2 releasePosition{0.0f};
+  PressThenRelease pointer;
+  FrameDrawing drawing;
   bool autoplay = false;  // the page's ?autoplay: a demo that plays by itself
   Autoplayer autoplayer;
   std::uint64_t frame = 0;
   std::string lastDump;
+  std::optional<replay::ReplayRecorder> recorder;  // every round, into /data
+  std::string lastReplayHex;
   double lastSeconds = 0.0;
 };
 
@@ -100,26 +114,6 @@ void QuitToMenu(WebGame& g, bool pageClosing) {
   }
 }
 
-// A browser delivers a quick tap, click or key press whole between two frames, and one frame's
-// input cannot say that the press came before its release. So the release is held back to the
-// next frame, as a finger that is lifted a frame later would be.
-void SplitQuickPress(WebGame& g) {
-  FrameInput& input = g.input;
-  const bool releasedEarlierPress = g.releaseNextFrame;
-  const glm::vec2 releasedAt = g.releasePosition;
-  g.releaseNextFrame = false;
-  if (input.pointerDown && input.pointerUp && !input.pointerHeld) {
-    g.releaseNextFrame = true;
-    g.releasePosition = input.pointerPosition;
-    input.pointerUp = false;
-    input.pointerHeld = true;
-  }
-  if (releasedEarlierPress) {
-    input.pointerUp = true;
-    if (!input.pointerDown) input.pointerPosition = releasedAt;
-  }
-}
-
 // The demo presses where the player would, and lets go in the next frame.
 void Autoplay(WebGame& g) {
   if (!g.autoplay || g.input.pointerDown) return;
@@ -128,11 +122,7 @@ void Autoplay(WebGame& g) {
   const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
                            ? g.engine.ui->ScreenRect(*g.scene->Control(action->control)).Center()
                            : glm::vec2(g.backend->Width() * 0.5f, g.backend->Height() * 0.5f);
-  g.input.pointerDown = true;
-  g.input.pointerHeld = true;
-  g.input.pointerPosition = at;
-  g.releaseNextFrame = true;
-  g.releasePosition = at;
+  g.pointer.Press(g.input, at);
 }
 
 void Frame(void* userData) {
@@ -145,16 +135,14 @@ void Frame(void* userData) {
     if (g.input.quitRequested) g.engine.prefs->Flush();
     return;
   }
-  SplitQuickPress(g);
+  // A browser delivers a quick tap, click or key press whole between two frames, and one
+  // frame's input cannot say that the press came before its release: the release waits a frame.
+  g.pointer.Release(g.input, true);
   Autoplay(g);
   const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
   g.lastSeconds = now;
 
-  g.engine.SetScreenSize(g.backend->Width(), g.backend->Height());
-  g.engine.BeginFrame(g.input, dt);
-  g.engine.Update();
-  g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
-  g.engine.EndFrame();
+  StepFrame(g.engine, g.input, dt, g.drawing);
   g.backend->EndFrame();
   ++g.frame;
   if (g.engine.app.quitRequested) QuitToMenu(g, g.input.quitRequested);
@@ -173,6 +161,11 @@ EM_JS(void, JsShowError, (const char* text), {
 });
 
 int Start() {
+  if (JsPageOnlyVerifies() != 0) {
+    JsNotify("onGameStarted");
+    emscripten_exit_with_live_runtime();
+    return 0;
+  }
   SetFileWrittenHook(CopyOutSavedData);
   std::string error;
   // The accounts this build talks to, shipped with the assets.
@@ -194,31 +187,36 @@ int Start() {
   g.backend = &g.window->Renderer();
 
   Engine& engine = g.engine;
-  engine.app.persistentDataPath = DATA_DIR;
-  engine.app.temporaryCachePath = CACHE_DIR;
   if (JsDataHeldElsewhere() != 0) {
     engine.app.keepDataInMemory = true;
     Log::Warning("another tab of the game is using its saved data; this one plays on without saving anything");
   }
-  std::error_code ec;
-  std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
-  engine.random.Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-  engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
-  engine.prefs->Load();
-  engine.ui = std::make_unique<UiSystem>(engine.scene);
+  EngineSetup setup;
+  setup.dataDir = DATA_DIR;
+  setup.cacheDir = CACHE_DIR;
+  setup.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
   // The browser lets sound start only after the first tap; SDL resumes it then by itself.
   if (auto mixer = SdlMixerAudioDevice::Create(ASSETS_DIR, &error)) {
-    engine.audio = std::move(mixer);
+    setup.audio = std::move(mixer);
   } else {
     Log::Warning("no sound: " + error);
-    engine.audio = std::make_unique<SilentAudioDevice>(ASSETS_DIR);
   }
-  engine.SetScreenSize(g.backend->Width(), g.backend->Height());
-  engine.screenTarget = g.backend;
+  setup.assetsDir = ASSETS_DIR;
   // The local profile, leaderboard.json and analytics.jsonl in /data, and the page's share
   // sheet, downloads and tabs.
-  Platform::Install(Platform::Local(PlatformKind::Desktop));
+  setup.platform = PlatformKind::Desktop;
+  setup.screen = g.backend;
+  OpenEngine(engine, std::move(setup));
   g.scene = std::make_unique<GameScene>(engine);
+  // Every round is recorded beside the save; each gets a fresh seed from the browser's entropy.
+  g.recorder.emplace(g.scene->Controller(), DATA_DIR);
+  g.scene->Controller().roundSeeds = [] {
+    std::random_device entropy;
+    return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+  };
+  g.drawing.draw = [&g] { g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend); };
+  g.drawing.screen = g.backend;
+  g.drawing.everyFrame = true;
   g.autoplay = JsPageAsksForAutoplay() != 0;
 
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
@@ -240,6 +238,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
   ovl::WebGame& g = *ovl::game;
   g.lastDump = ovl::DumpState(g.engine, *g.scene, g.frame).dump();
   return g.lastDump.c_str();
+}
+
+// The replay of the round just played, as hex digits ("" before the first), for exporting it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_last_replay() {
+  if (!ovl::game || !ovl::game->recorder) return "";
+  ovl::WebGame& g = *ovl::game;
+  static constexpr char HEX[] = "0123456789abcdef";
+  g.lastReplayHex.clear();
+  for (std::uint8_t b : g.recorder->LastRoundBytes()) {
+    g.lastReplayHex.push_back(HEX[b >> 4]);
+    g.lastReplayHex.push_back(HEX[b & 15]);
+  }
+  return g.lastReplayHex.c_str();
+}
+
+// On a ?verify page: re-simulates the replay given as hex digits and gives --verify's JSON line,
+// or {"valid":false,"reason":...} for bytes that are no replay of these rules.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_verify_replay(const char* hex) {
+  static std::string line;
+  if (ovl::game) {
+    line = R"({"valid":false,"reason":"the game runs on this page; open it with ?verify"})";
+    return line.c_str();
+  }
+  std::vector<std::uint8_t> bytes;
+  const std::string text = hex != nullptr ? hex : "";
+  auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+  const ovl::replay::Verification v = ovl::replay::VerifyReplay(bytes);
+  line = v.valid ? ovl::replay::VerificationJson(v)
+                 : nlohmann::json{{"valid", false}, {"reason", v.reason}}.dump();
+  return line.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_set_autoplay(int on) {
