@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ShapeOutline.h"
+
 namespace ovl {
 
 glm::vec2 OutwardNormal(glm::vec2 a, glm::vec2 b, glm::vec2 opposite) {
@@ -46,21 +48,42 @@ void SharedEdges::Add(const Mesh& mesh, std::span<const DrawVertex> points, int 
     const glm::vec2 b = pos(e.b);
     const glm::vec2 normal = OutwardNormal(a, b, pos(e.opposite));
     if (normal == glm::vec2(0.0f)) continue;
-    const int index = static_cast<int>(edges.size());
-    edges.push_back({a, b, normal, order, opaque});
-    sorted = false;
-    // Every cell the edge's box (grown by a pixel) touches, clipped to the screen.
-    const int x0 = std::clamp(static_cast<int>(std::floor((std::min(a.x, b.x) - 1.0f) / CELL)), 0, columns - 1);
-    const int x1 = std::clamp(static_cast<int>(std::floor((std::max(a.x, b.x) + 1.0f) / CELL)), 0, columns - 1);
-    const int y0 = std::clamp(static_cast<int>(std::floor((std::min(a.y, b.y) - 1.0f) / CELL)), 0, rows - 1);
-    const int y1 = std::clamp(static_cast<int>(std::floor((std::max(a.y, b.y) + 1.0f) / CELL)), 0, rows - 1);
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) entries.push_back({y * columns + x, index});
-    }
+    AddEdge(a, b, normal, order, opaque);
   }
 }
 
-bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after) const {
+void SharedEdges::AddContours(std::span<const glm::vec2> points, std::span<const int> contourEnds, int order,
+                              bool opaque) {
+  const float side = ContourSide(points, contourEnds);
+  if (side == 0.0f) return;
+  std::size_t begin = 0;
+  for (const int endIndex : contourEnds) {
+    const std::size_t end = std::min(static_cast<std::size_t>(std::max(endIndex, 0)), points.size());
+    for (std::size_t k = begin; k < end; ++k) {
+      const glm::vec2 a = points[k];
+      const glm::vec2 b = points[k + 1 < end ? k + 1 : begin];
+      const glm::vec2 normal = EdgeNormal(a, b, side);
+      if (normal != glm::vec2(0.0f)) AddEdge(a, b, normal, order, opaque);
+    }
+    begin = std::max(begin, end);
+  }
+}
+
+void SharedEdges::AddEdge(glm::vec2 a, glm::vec2 b, glm::vec2 normal, int order, bool opaque) {
+  const int index = static_cast<int>(edges.size());
+  edges.push_back({a, b, normal, order, opaque});
+  sorted = false;
+  // Every cell the edge's box (grown by a pixel) touches, clipped to the screen.
+  const int x0 = std::clamp(static_cast<int>(std::floor((std::min(a.x, b.x) - 1.0f) / CELL)), 0, columns - 1);
+  const int x1 = std::clamp(static_cast<int>(std::floor((std::max(a.x, b.x) + 1.0f) / CELL)), 0, columns - 1);
+  const int y0 = std::clamp(static_cast<int>(std::floor((std::min(a.y, b.y) - 1.0f) / CELL)), 0, rows - 1);
+  const int y1 = std::clamp(static_cast<int>(std::floor((std::max(a.y, b.y) + 1.0f) / CELL)), 0, rows - 1);
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) entries.push_back({y * columns + x, index});
+  }
+}
+
+bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after, bool beside) const {
   if (edges.empty()) return false;
   const int x = static_cast<int>(std::floor(p.x / CELL));
   const int y = static_cast<int>(std::floor(p.y / CELL));
@@ -73,7 +96,9 @@ bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after) c
     // Distance from p to the segment.
     const glm::vec2 d = e.b - e.a;
     const float len2 = glm::dot(d, d);
-    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - e.a, d) / len2, 0.0f, 1.0f) : 0.0f;
+    float t = len2 > 0.0f ? glm::dot(p - e.a, d) / len2 : 0.0f;
+    if (beside && (t < 0.0f || t > 1.0f)) continue;
+    t = std::clamp(t, 0.0f, 1.0f);
     const glm::vec2 q = e.a + d * t;
     if (glm::dot(p - q, p - q) <= 0.75f * 0.75f) return true;
   }

@@ -21,16 +21,23 @@ class SharedEdges {
   void Clear(int width, int height);
   // Adds the outline of the mesh drawn order-th (points already in pixels).
   void Add(const Mesh& mesh, std::span<const DrawVertex> points, int order, bool opaque);
+  // Adds the contours of the shape drawn order-th (in pixels; contourEnds[k] one past the last
+  // point of contour k), as a polygon filler takes them.
+  void AddContours(std::span<const glm::vec2> points, std::span<const int> contourEnds, int order, bool opaque);
   // Whether the outline of an opaque mesh drawn after order runs through p (within three
   // quarters of a pixel) with its outside the same way as normal, so that its own fringe covers
   // the pixels there; a see-through one does not hide what lies behind its fringe.
   bool CoveredAfter(glm::vec2 p, glm::vec2 normal, int order) const { return Shared(p, normal, order, true); }
   // Whether the outline of any mesh drawn before order runs through p that way.
   bool SharedBefore(glm::vec2 p, glm::vec2 normal, int order) const { return Shared(p, normal, order, false); }
+  // As CoveredAfter, but p must lie beside an edge, not past its ends: whether an opaque shape
+  // drawn after order runs along p itself (a point just past the end of the arc is not under it).
+  bool RunsAlongAfter(glm::vec2 p, glm::vec2 normal, int order) const { return Shared(p, normal, order, true, true); }
   bool Empty() const { return edges.empty(); }
 
  private:
-  bool Shared(glm::vec2 p, glm::vec2 normal, int order, bool after) const;
+  bool Shared(glm::vec2 p, glm::vec2 normal, int order, bool after, bool beside = false) const;
+  void AddEdge(glm::vec2 a, glm::vec2 b, glm::vec2 normal, int order, bool opaque);
   struct Edge {
     glm::vec2 a;
     glm::vec2 b;

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/ShapeOutline.h"
 
 namespace ovl {
 
@@ -198,9 +199,22 @@ void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform
     vertices.push_back({p.x, p.y, c});
   }
   const auto& tris = sprite.mesh.Triangles();
+  // One colour all over: filled once where the backend can, its edges covered exactly.
+  const bool oneColor = std::all_of(vertices.begin(), vertices.end(), [&](const DrawVertex& v) {
+    return v.color.r == tint.r && v.color.g == tint.g && v.color.b == tint.b && v.color.a == tint.a;
+  });
+  if (oneColor && backend.FillsPolygons()) {
+    shapePoints.clear();
+    contourEnds.clear();
+    if (!AppendMeshContours(sprite.mesh, vertices, shapePoints, contourEnds))
+      AppendTriangleContours(vertices, tris, shapePoints, contourEnds);
+    backend.FillPolygon(shapePoints, contourEnds, tint);
+    return;
+  }
   indices.assign(tris.begin(), tris.end());
   const std::size_t shapeCount = vertices.size();
-  AppendFeather(sprite.mesh, std::span<const DrawVertex>(vertices.data(), shapeCount), 0, vertices, indices);
+  if (!backend.AntialiasesTriangles())
+    AppendFeather(sprite.mesh, std::span<const DrawVertex>(vertices.data(), shapeCount), 0, vertices, indices);
   backend.DrawTriangles(vertices, indices);
 }
 

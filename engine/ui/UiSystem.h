@@ -63,6 +63,8 @@ class UiSystem {
   mutable std::vector<HitFrame> hitStack;  // reused between hit tests
   std::vector<DrawVertex> vertices;  // reused between draws
   std::vector<int> indices;
+  std::vector<glm::vec2> shapePoints;
+  std::vector<int> contourEnds;
 };
 
 // Feathers the outline of a flat shape: appends a one-pixel ring that fades to transparent
