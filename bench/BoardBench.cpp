@@ -357,10 +357,11 @@ FullBoard& FrozenBoard() {
   return board;
 }
 
-// An offscreen target of each size, kept for the whole run.
+// An offscreen target of each size, kept for the whole run (never destroyed: the board's texts
+// hand their textures back to the target they were drawn on when the board goes at exit).
 OffscreenTarget& TargetAt(int width, int height) {
-  static std::map<std::pair<int, int>, std::unique_ptr<OffscreenTarget>> targets;
-  auto& t = targets[{width, height}];
+  static auto* targets = new std::map<std::pair<int, int>, std::unique_ptr<OffscreenTarget>>;
+  auto& t = (*targets)[{width, height}];
   if (!t) {
     std::string error;
     t = OffscreenTarget::Create(width, height, FindAssetsDir() / "Fonts", &error);

@@ -21,7 +21,7 @@ void SharedEdges::Clear(int width, int height) {
   entries.clear();
   columns = std::max(1, static_cast<int>(std::ceil(static_cast<float>(width) / CELL)) + 1);
   rows = std::max(1, static_cast<int>(std::ceil(static_cast<float>(height) / CELL)) + 1);
-  cellStart.assign(static_cast<std::size_t>(columns * rows + 1), 0);
+  cellStart.assign(static_cast<std::size_t>(columns * rows * DIRECTIONS + 1), 0);
   byCell.clear();
   sorted = true;
 }
@@ -78,9 +78,22 @@ void SharedEdges::AddEdge(glm::vec2 a, glm::vec2 b, glm::vec2 normal, int order,
   const int x1 = std::clamp(static_cast<int>(std::floor((std::max(a.x, b.x) + 1.0f) / CELL)), 0, columns - 1);
   const int y0 = std::clamp(static_cast<int>(std::floor((std::min(a.y, b.y) - 1.0f) / CELL)), 0, rows - 1);
   const int y1 = std::clamp(static_cast<int>(std::floor((std::max(a.y, b.y) + 1.0f) / CELL)), 0, rows - 1);
+  const int direction = Direction(normal);
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) entries.push_back({y * columns + x, index});
+    for (int x = x0; x <= x1; ++x) entries.push_back({(y * columns + x) * DIRECTIONS + direction, index});
   }
+}
+
+int SharedEdges::Direction(glm::vec2 normal) {
+  // The eighth of the circle the normal points into, counted round from +x: 0 for 0 to 45
+  // degrees, 1 for 45 to 90, and so on (no trigonometry: this runs for every edge).
+  const bool steep = std::fabs(normal.y) > std::fabs(normal.x);
+  if (normal.y >= 0.0f) {
+    if (normal.x >= 0.0f) return steep ? 1 : 0;
+    return steep ? 2 : 3;
+  }
+  if (normal.x < 0.0f) return steep ? 5 : 4;
+  return steep ? 6 : 7;
 }
 
 bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after, bool beside) const {
@@ -89,18 +102,24 @@ bool SharedEdges::Shared(glm::vec2 p, glm::vec2 normal, int order, bool after, b
   const int y = static_cast<int>(std::floor(p.y / CELL));
   if (x < 0 || y < 0 || x >= columns || y >= rows) return false;
   if (!sorted) Sort();
-  const auto cell = static_cast<std::size_t>(y * columns + x);
-  for (int k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
-    const Edge& e = edges[static_cast<std::size_t>(byCell[static_cast<std::size_t>(k)])];
-    if ((after ? e.order <= order || !e.opaque : e.order >= order) || glm::dot(e.normal, normal) < 0.8f) continue;
-    // Distance from p to the segment.
-    const glm::vec2 d = e.b - e.a;
-    const float len2 = glm::dot(d, d);
-    float t = len2 > 0.0f ? glm::dot(p - e.a, d) / len2 : 0.0f;
-    if (beside && (t < 0.0f || t > 1.0f)) continue;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const glm::vec2 q = e.a + d * t;
-    if (glm::dot(p - q, p - q) <= 0.75f * 0.75f) return true;
+  // Edges within 37 degrees of the normal (a dot product of 0.8) lie in its own direction's
+  // sector or the ones either side of it.
+  const int own = Direction(normal);
+  for (int step = -1; step <= 1; ++step) {
+    const int direction = (own + step + DIRECTIONS) % DIRECTIONS;
+    const auto bucket = static_cast<std::size_t>((y * columns + x) * DIRECTIONS + direction);
+    for (int k = cellStart[bucket]; k < cellStart[bucket + 1]; ++k) {
+      const Edge& e = edges[static_cast<std::size_t>(byCell[static_cast<std::size_t>(k)])];
+      if ((after ? e.order <= order || !e.opaque : e.order >= order) || glm::dot(e.normal, normal) < 0.8f) continue;
+      // Distance from p to the segment.
+      const glm::vec2 d = e.b - e.a;
+      const float len2 = glm::dot(d, d);
+      float t = len2 > 0.0f ? glm::dot(p - e.a, d) / len2 : 0.0f;
+      if (beside && (t < 0.0f || t > 1.0f)) continue;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const glm::vec2 q = e.a + d * t;
+      if (glm::dot(p - q, p - q) <= 0.75f * 0.75f) return true;
+    }
   }
   return false;
 }

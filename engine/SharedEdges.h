@@ -46,17 +46,21 @@ class SharedEdges {
     bool opaque;
   };
   struct Entry {
-    int cell;
+    int cell;  // bucket: cell * DIRECTIONS + direction
     int edge;
   };
   // The edges crossing each cell, as one flat list sorted by cell when first asked; every list
   // keeps its capacity between frames, so a frame of play allocates nothing once the busiest
   // board has been seen.
   void Sort() const;
-  static constexpr float CELL = 24.0f;  // pixels
+  // Edges are sorted by cell and by which way they face (one of DIRECTIONS sectors of the
+  // circle), so a query looks only at those facing about its own way.
+  static constexpr float CELL = 12.0f;  // pixels
+  static constexpr int DIRECTIONS = 8;
+  static int Direction(glm::vec2 normal);
   std::vector<Edge> edges;
   std::vector<Entry> entries;           // in the order added
-  mutable std::vector<int> cellStart;   // cell c's edges are byCell[cellStart[c] .. cellStart[c + 1])
+  mutable std::vector<int> cellStart;   // bucket b's edges are byCell[cellStart[b] .. cellStart[b + 1])
   mutable std::vector<int> byCell;
   mutable bool sorted = true;
   int columns = 0;
