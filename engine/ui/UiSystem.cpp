@@ -199,16 +199,43 @@ void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform
     vertices.push_back({p.x, p.y, c});
   }
   const auto& tris = sprite.mesh.Triangles();
-  // One colour all over: filled once where the backend can, its edges covered exactly.
-  const bool oneColor = std::all_of(vertices.begin(), vertices.end(), [&](const DrawVertex& v) {
-    return v.color.r == tint.r && v.color.g == tint.g && v.color.b == tint.b && v.color.a == tint.a;
-  });
-  if (oneColor && backend.FillsPolygons()) {
-    shapePoints.clear();
-    contourEnds.clear();
-    if (!AppendMeshContours(sprite.mesh, vertices, shapePoints, contourEnds))
-      AppendTriangleContours(vertices, tris, shapePoints, contourEnds);
-    backend.FillPolygon(shapePoints, contourEnds, tint);
+  // Where the backend fills shapes, each run of triangles of one colour (a sprite's disc, its
+  // ring, its glyph) is filled once, in order, its edges covered exactly; a triangle whose
+  // corners differ in colour sends the sprite as triangles.
+  const auto sameColor = [](const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  const int vertexCount = static_cast<int>(vertices.size());
+  const auto plain = [&](std::size_t t) {
+    const int a = tris[t];
+    const int b = tris[t + 1];
+    const int c = tris[t + 2];
+    if (std::min({a, b, c}) < 0 || std::max({a, b, c}) >= vertexCount) return true;  // skipped anyway
+    return sameColor(vertices[static_cast<std::size_t>(a)].color, vertices[static_cast<std::size_t>(b)].color) &&
+           sameColor(vertices[static_cast<std::size_t>(a)].color, vertices[static_cast<std::size_t>(c)].color);
+  };
+  const std::size_t whole = tris.size() - tris.size() % 3;
+  bool byRuns = backend.FillsPolygons();
+  for (std::size_t t = 0; byRuns && t < whole; t += 3) byRuns = plain(t);
+  if (byRuns) {
+    std::size_t t = 0;
+    while (t < whole) {
+      const int first = tris[t];
+      if (first < 0 || first >= vertexCount) {
+        t += 3;
+        continue;
+      }
+      const Color color = vertices[static_cast<std::size_t>(first)].color;
+      std::size_t end = t + 3;
+      while (end < whole && tris[end] >= 0 && tris[end] < vertexCount &&
+             sameColor(vertices[static_cast<std::size_t>(tris[end])].color, color))
+        end += 3;
+      shapePoints.clear();
+      contourEnds.clear();
+      AppendTriangleContours(vertices, std::span<const int>(tris.data() + t, end - t), shapePoints, contourEnds);
+      if (color.a > 0.0f) backend.FillPolygon(shapePoints, contourEnds, color);
+      t = end;
+    }
     return;
   }
   indices.assign(tris.begin(), tris.end());
