@@ -391,9 +391,12 @@ const Triangles& FrozenTriangles(int width, int height) {
   auto [found, fresh] = cache.try_emplace({width, height});
   if (!fresh) return found->second;
   FullBoard& board = FrozenBoard();
-  RecordingBackend recorder(BackendAt(width, height));
+  // Kept for the whole run: the texts drawn through it hand their textures back to it later.
+  static auto* recorders = new std::vector<std::unique_ptr<RecordingBackend>>;
+  RecordingBackend& recorder = *recorders->emplace_back(std::make_unique<RecordingBackend>(BackendAt(width, height)));
   recorder.recording = true;
   DrawGameFrame(board, recorder);
+  recorder.recording = false;
   Triangles& t = found->second;
   auto byte = [](float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
   for (const auto& b : recorder.batches) {
