@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace ovl {
 
 bool AppendMeshContours(const Mesh& mesh, std::span<const DrawVertex> points, std::vector<glm::vec2>& outPoints,
                         std::vector<int>& outEnds) {
-  const auto& contours = mesh.Contours();
-  if (contours.empty()) return false;
+  if (mesh.Contours().empty()) return false;
+  AppendContours(mesh.Contours(), points, outPoints, outEnds);
+  return true;
+}
+
+void AppendContours(std::span<const int> contours, std::span<const DrawVertex> points,
+                    std::vector<glm::vec2>& outPoints, std::vector<int>& outEnds) {
   const int count = static_cast<int>(points.size());
   std::size_t begin = outPoints.size();
   bool broken = false;
@@ -31,7 +38,55 @@ bool AppendMeshContours(const Mesh& mesh, std::span<const DrawVertex> points, st
     outPoints.push_back({v.x, v.y});
   }
   outPoints.resize(begin);  // a last contour with no end is not closed: dropped
-  return true;
+}
+
+void TriangleOutline(std::span<const glm::vec3> points, std::span<const int> indices, std::vector<int>& out) {
+  out.clear();
+  const int count = static_cast<int>(points.size());
+  // Directed edges left over once each has met its reverse.
+  std::map<std::pair<int, int>, int> edges;
+  auto add = [&](int a, int b) {
+    if (const auto back = edges.find({b, a}); back != edges.end()) {
+      if (--back->second == 0) edges.erase(back);
+      return;
+    }
+    ++edges[{a, b}];
+  };
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    int a = indices[t];
+    int b = indices[t + 1];
+    int c = indices[t + 2];
+    if (std::min({a, b, c}) < 0 || std::max({a, b, c}) >= count) continue;
+    const glm::vec3 p = points[static_cast<std::size_t>(a)];
+    const glm::vec3 q = points[static_cast<std::size_t>(b)];
+    const glm::vec3 r = points[static_cast<std::size_t>(c)];
+    const float turn = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    if (turn == 0.0f) continue;
+    if (turn < 0.0f) std::swap(b, c);
+    add(a, b);
+    add(b, c);
+    add(c, a);
+  }
+  // Every point has as many edges in as out, so a walk from any edge comes back to its start.
+  std::multimap<int, int> from;
+  for (const auto& [edge, n] : edges) {
+    for (int k = 0; k < n; ++k) from.emplace(edge.first, edge.second);
+  }
+  while (!from.empty()) {
+    auto edge = from.begin();
+    const int start = edge->first;
+    int at = edge->second;
+    out.push_back(start);
+    from.erase(edge);
+    while (at != start) {
+      const auto next = from.find(at);
+      if (next == from.end()) break;
+      out.push_back(at);
+      at = next->second;
+      from.erase(next);
+    }
+    out.push_back(Mesh::CONTOUR_END);
+  }
 }
 
 void AppendTriangleContours(std::span<const DrawVertex> points, std::span<const int> indices,

@@ -18,6 +18,15 @@ namespace ovl {
 // the mesh has no contours.
 bool AppendMeshContours(const Mesh& mesh, std::span<const DrawVertex> points, std::vector<glm::vec2>& outPoints,
                         std::vector<int>& outEnds);
+// The same from contours of vertex indices given apart from a mesh.
+void AppendContours(std::span<const int> contours, std::span<const DrawVertex> points,
+                    std::vector<glm::vec2>& outPoints, std::vector<int>& outEnds);
+
+// The outline of a set of triangles (indices into points) as contours of vertex indices, each
+// ended by Mesh::CONTOUR_END: every triangle turned one way, the edges two of them share cancel,
+// and what is left is walked round. Filled with the non-zero rule it covers what the triangles
+// cover, but a rasteriser meets only the outside edges, not every one inside.
+void TriangleOutline(std::span<const glm::vec3> points, std::span<const int> indices, std::vector<int>& out);
 
 // Appends every whole triangle of indices as a contour of its own, all turned the same way, so
 // that filled with the non-zero rule they cover their union once (where they meet edge to edge,

@@ -71,6 +71,25 @@ TEST(ShapeOutlineTest, TrianglesBecomeContoursAllTurnedOneWay) {
   EXPECT_TRUE(SamePoints(out, {{0, 0}, {10, 0}, {10, 10}, {0, 0}, {10, 10}, {0, 10}}));
 }
 
+TEST(ShapeOutlineTest, TrianglesOutlineIsTheirOutsideOnly) {
+  // A fan of four triangles round a centre (4), one of them wound the other way: the rim alone.
+  const std::vector<glm::vec3> fan = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 0}};
+  std::vector<int> outline;
+  TriangleOutline(fan, std::vector<int>{4, 0, 1, 4, 1, 2, 4, 3, 2, 4, 3, 0}, outline);
+  ASSERT_EQ(outline.size(), 5u);
+  EXPECT_EQ(outline.back(), E);
+  // The rim's four corners once each, in order round it (either starting point).
+  std::vector<int> rim(outline.begin(), outline.end() - 1);
+  std::rotate(rim.begin(), std::find(rim.begin(), rim.end(), 0), rim.end());
+  EXPECT_EQ(rim, (std::vector<int>{0, 1, 2, 3}));
+  // Two triangles meeting at a corner: all six of their edges, walked in one loop or two; one
+  // with no area adds nothing.
+  TriangleOutline(fan, std::vector<int>{0, 1, 4, 2, 3, 4, 0, 4, 2}, outline);
+  const auto ends = std::count(outline.begin(), outline.end(), E);
+  EXPECT_GE(ends, 1);
+  EXPECT_EQ(outline.size() - static_cast<std::size_t>(ends), 6u);
+}
+
 TEST(ShapeOutlineTest, AContourWithAVertexTheMeshLacksIsLeftOut) {
   Mesh mesh;
   const std::vector<int> contours = {0, 1, 2, E, 0, 7, 2, E, 1, 2};  // the last one never closed
