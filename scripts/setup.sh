@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
-# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
+# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs;
+# libagg-dev is the rasteriser the game fills its shapes with, libcairo2-dev only what the
+# benchmark compares it with.)
 set -euo pipefail
 
 PACKAGES=(
