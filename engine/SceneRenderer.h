@@ -23,7 +23,8 @@ class SceneRenderer {
  public:
   // Everything up to, not including, presenting: end-of-frame routines read this frame back.
   void Draw(Engine& engine, const Camera* camera, RenderBackend& backend);
-  // Number of world triangles drawn in the last frame (fringes not counted).
+  // Number of triangles of the world meshes drawn in the last frame, filled from their outlines
+  // or sent as triangles (fringes not counted).
   int LastTriangleCount() const { return lastTriangles; }
   // How far a filled mesh reaches past its edges, in pixels: enough that a mesh behind covers
   // every pixel along an edge it shares with the one in front.

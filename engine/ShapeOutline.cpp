@@ -171,17 +171,6 @@ void Grow(std::span<const glm::vec2> points, std::span<const int> contourEnds, D
 
 }  // namespace
 
-void VertexNormals(std::span<const glm::vec2> points, std::span<const int> contourEnds, std::vector<glm::vec2>& out) {
-  out.assign(points.size(), glm::vec2(0.0f));
-  const float side = ContourSide(points, contourEnds);
-  if (side == 0.0f) return;
-  ForEachCorner(points, contourEnds, side, [&](std::size_t k, glm::vec2 n0, glm::vec2 n1) {
-    const glm::vec2 m = n0 + n1;
-    const float len = std::sqrt(m.x * m.x + m.y * m.y);
-    out[k] = len > 1e-6f ? m / len : glm::vec2(0.0f);
-  });
-}
-
 void GrowContours(std::span<const glm::vec2> points, std::span<const int> contourEnds, float distance,
                   std::vector<glm::vec2>& out) {
   Grow(points, contourEnds, [distance](std::size_t) { return distance; }, out);

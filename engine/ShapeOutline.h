@@ -42,9 +42,6 @@ float ContourSide(std::span<const glm::vec2> points, std::span<const int> contou
 // The outward unit normal of the contour edge from p to q, for contours turning side.
 glm::vec2 EdgeNormal(glm::vec2 p, glm::vec2 q, float side);
 
-// Each point's outward unit normal: between those of the edges on either side of it.
-void VertexNormals(std::span<const glm::vec2> points, std::span<const int> contourEnds, std::vector<glm::vec2>& out);
-
 // Moves every edge of the contours outwards by distance pixels, corners mitred (a mitre at most
 // about three times the distance): outwards away from what the shape covers, so a contour that
 // is a hole shrinks. Writes the result to out.
