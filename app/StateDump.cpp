@@ -195,13 +195,16 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json playing = json::array();
   json log = json::array();
+  std::uint64_t dropped = 0;
   if (AudioManager* audio = AudioManager::Existing()) {
     for (const auto& [path, source] : audio->Players()) {
       if (source != nullptr && source->IsPlaying()) playing.push_back(path);
     }
     for (const auto& [requestFrame, name] : audio->RequestLog()) log.push_back(json::array({requestFrame, name}));
+    dropped = audio->RequestsDropped();
   }
-  out["audio"] = {{"playing", playing}, {"log", log}};
+  // logDropped: the oldest requests the bounded log no longer holds (0 in any run a test makes).
+  out["audio"] = {{"playing", playing}, {"log", log}, {"logDropped", dropped}};
 
   json controls = json::object();
   for (const auto& [name, object] : scene.Controls()) {

@@ -21,6 +21,12 @@ AudioManager::AudioManager()
     : soundLocations(Locations(sounds::PLAYERS)), perfectHitSoundLocations(Locations(sounds::PERFECT_HITS)) {}
 
 void AudioManager::Record(std::string_view operation) {
+  if (requestLog.size() >= REQUEST_LOG_LIMIT) {
+    // The oldest quarter goes in one step, so keeping the log bounded costs little a request.
+    const std::size_t dropped = REQUEST_LOG_LIMIT / 4;
+    requestLog.erase(requestLog.begin(), requestLog.begin() + static_cast<std::ptrdiff_t>(dropped));
+    requestsDropped += dropped;
+  }
   requestLog.emplace_back(Time::FrameCount(), std::string(operation));
 }
 

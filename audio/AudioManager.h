@@ -68,8 +68,13 @@ class AudioManager : public Singleton<AudioManager> {
   const std::vector<std::string>& PerfectHitSoundLocations() const { return perfectHitSoundLocations; }
   // The players in table order (main table, then the perfect-hit table), for reports.
   std::vector<std::pair<std::string, AudioSource*>> Players() const;
-  // Every request in order, with the frame it came in: [812, "IncreasePitch"].
+  // The requests in order, with the frame each came in: [812, "IncreasePitch"]. Only the latest
+  // are kept, at least REQUEST_LOG_LIMIT - REQUEST_LOG_LIMIT / 4 of them once it has filled (far
+  // more than any scripted run makes: a drop makes two or three), so hours of play use a
+  // bounded amount of memory; RequestsDropped counts the older ones left out.
+  static constexpr std::size_t REQUEST_LOG_LIMIT = 40000;
   const std::vector<std::pair<std::uint64_t, std::string>>& RequestLog() const { return requestLog; }
+  std::uint64_t RequestsDropped() const { return requestsDropped; }
 
  private:
   void Record(std::string_view operation);
@@ -85,6 +90,7 @@ class AudioManager : public Singleton<AudioManager> {
   std::vector<AudioSource*> perfectHitAudioSources;
   int currentTapPitchIndex = 0;
   std::vector<std::pair<std::uint64_t, std::string>> requestLog;
+  std::uint64_t requestsDropped = 0;
 };
 
 }  // namespace ovl

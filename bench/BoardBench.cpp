@@ -1,17 +1,23 @@
 // How long a frame of the board takes, and how much it allocates, on a full board of ten rings
 // with pieces on them: updates alone, a whole offscreen frame at 1080 x 1920, one ring-sector
 // rebuild, a frame of play with the HUD showing, still and stepping-in frames with the sectors on
-// 60 stations a turn against the scene's own count (also without the fill), and as baselines the same triangles drawn with
-// SDL directly, with and without the feathered edges. It measures and reports; it asserts
-// nothing. scripts/perf.sh runs it and prints the ratios.
+// 60 stations a turn against the scene's own count; and, on one frozen board at 540 x 960,
+// 1080 x 1920 and 2160 x 3840, the game's whole frame (board, UI and text) beside its baselines:
+// SDL filling the same triangles unblended (as the game sends opaque triangles) and a plain
+// scanline span fill of them (the floor: no anti-aliasing, nothing else). The rasterisers that
+// could fill the shapes are compared on the test board of ten rings and on the game's frame. It
+// measures and reports; it asserts nothing. scripts/perf.sh runs it and prints the ratios.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -28,11 +34,15 @@
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
 #include "engine/sdl/OffscreenTarget.h"
+#include "engine/sdl/PolygonFill.h"
+#include "engine/sdl/SdlRenderBackend.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "game/RotatingCircle.h"
 #include "geometry/BuildCircleMesh.h"
 #include "ui/GameUI.h"
+
+#include "bench/CairoPolygonFill.h"
 
 // Heap allocations are counted twice: ours, through operator new, and every one of the whole
 // process (SDL and the other C libraries included) at the C allocator, which this binary
@@ -111,6 +121,13 @@ class RecordingBackend : public RenderBackend {
     if (discardUntextured && texture == 0) return;
     inner.DrawTriangles(v, i, texture);
   }
+  // While recording the scene sends its meshes as plain triangles: the same triangles the
+  // shapes are made of, no outline fill and no fringe.
+  bool FillsPolygons() const override { return !recording && inner.FillsPolygons(); }
+  void FillPolygon(std::span<const glm::vec2> p, std::span<const int> e, const Color& c) override {
+    inner.FillPolygon(p, e, c);
+  }
+  bool AntialiasesTriangles() const override { return recording || inner.AntialiasesTriangles(); }
   TextTexture RenderText(std::string_view text, int size, bool bold) override { return inner.RenderText(text, size, bold); }
   void DestroyTexture(TextureId id) override { inner.DestroyTexture(id); }
   void EndFrame() override { inner.EndFrame(); }
@@ -190,8 +207,12 @@ struct FullBoard {
   FrameDrawing drawing;
 };
 
+void CapturePoses(FullBoard& board);
+
 FullBoard& Board() {
   static FullBoard board;
+  static const bool frozen = (CapturePoses(board), true);  // the board every comparison draws
+  (void)frozen;
   return board;
 }
 
@@ -324,55 +345,299 @@ void BM_StepInFrameAtStations(benchmark::State& state) {
 }
 BENCHMARK(BM_StepInFrameAtStations)->Arg(60)->Arg(scene::RING_STATIONS)->Arg(1440)->Unit(benchmark::kMillisecond);
 
-// The baselines: the triangles of one frame of the full board, drawn with SDL_RenderGeometry
-// (blended, as SDL draws translucent geometry) on a software renderer of the same size, with
-// none of the engine around them; once as the frame has them, and once without the feathered
-// edges (the triangles with a vertex faded to nothing).
-void SdlDirect(benchmark::State& state, bool withFringe) {
+// ---- One frozen board, its frame and its baselines ----
+
+// Every object's placement on the full board as first reached. A benchmark that compares frames
+// puts it back before it measures, so every figure of a run is taken on the same board, whatever
+// the benchmarks before it stepped (the board keeps turning while they run).
+struct Pose {
+  GameObject* object;
+  glm::vec3 position;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+std::vector<Pose>& Poses() {
+  static std::vector<Pose> poses;
+  return poses;
+}
+void CapturePoses(FullBoard& board) {
+  for (const auto& object : board.engine->scene.Objects())
+    Poses().push_back({object.get(), object->LocalPosition(), object->LocalRotation(), object->LocalScale()});
+}
+FullBoard& FrozenBoard() {
   FullBoard& board = Board();
-  board.recorder->recording = true;
-  board.Step({}, true);
-  board.recorder->recording = false;
-  std::vector<std::vector<SDL_Vertex>> batches;
-  int triangles = 0;
-  for (const auto& b : board.recorder->batches) {
-    auto sdl = [&](int i) {
-      const DrawVertex& d = b.vertices[static_cast<std::size_t>(i)];
-      auto byte = [](float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
-      return SDL_Vertex{{d.x, d.y}, {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)}, {d.u, d.v}};
-    };
-    std::vector<SDL_Vertex> v;
-    for (std::size_t t = 0; t + 2 < b.indices.size(); t += 3) {
-      const SDL_Vertex tri[3] = {sdl(b.indices[t]), sdl(b.indices[t + 1]), sdl(b.indices[t + 2])};
-      const bool fringe = tri[0].color.a == 0 || tri[1].color.a == 0 || tri[2].color.a == 0;
-      if (fringe && !withFringe) continue;
-      v.insert(v.end(), tri, tri + 3);
-    }
-    triangles += static_cast<int>(v.size() / 3);
-    if (!v.empty()) batches.push_back(std::move(v));
+  for (const Pose& p : Poses()) {
+    p.object->SetLocalPosition(p.position);
+    p.object->SetLocalRotation(p.rotation);
+    p.object->SetLocalScale(p.scale);
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
+  return board;
+}
+
+// An offscreen target of each size, kept for the whole run (never destroyed: the board's texts
+// hand their textures back to the target they were drawn on when the board goes at exit).
+OffscreenTarget& TargetAt(int width, int height) {
+  static auto* targets = new std::map<std::pair<int, int>, std::unique_ptr<OffscreenTarget>>;
+  auto& t = (*targets)[{width, height}];
+  if (!t) {
+    std::string error;
+    t = OffscreenTarget::Create(width, height, FindAssetsDir() / "Fonts", &error);
+  }
+  return *t;
+}
+SdlRenderBackend& BackendAt(int width, int height) {
+  return static_cast<SdlRenderBackend&>(TargetAt(width, height).Renderer());
+}
+
+// The game's whole frame of the frozen board at a size: world, UI and text, presented.
+void DrawGameFrame(FullBoard& board, RenderBackend& backend) {
+  board.renderer.Draw(*board.engine, &board.scene->MainCamera(), backend);
+  backend.EndFrame();
+}
+
+// The triangles of the frozen board's frame at a size, as SDL takes them: the meshes' own
+// triangles, the world's and the UI's (no text), in drawing order, one batch a draw.
+struct Triangles {
+  std::vector<std::vector<SDL_Vertex>> batches;
+  std::vector<bool> opaque;
+  int count = 0;
+  int translucent = 0;
+};
+const Triangles& FrozenTriangles(int width, int height) {
+  static std::map<std::pair<int, int>, Triangles> cache;
+  auto [found, fresh] = cache.try_emplace({width, height});
+  if (!fresh) return found->second;
+  FullBoard& board = FrozenBoard();
+  // Kept for the whole run: the texts drawn through it hand their textures back to it later.
+  static auto* recorders = new std::vector<std::unique_ptr<RecordingBackend>>;
+  RecordingBackend& recorder = *recorders->emplace_back(std::make_unique<RecordingBackend>(BackendAt(width, height)));
+  recorder.recording = true;
+  DrawGameFrame(board, recorder);
+  recorder.recording = false;
+  Triangles& t = found->second;
+  auto byte = [](float c) { return static_cast<Uint8>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  for (const auto& b : recorder.batches) {
+    std::vector<SDL_Vertex> v;
+    bool opaque = true;
+    for (std::size_t k = 0; k + 2 < b.indices.size(); k += 3) {
+      for (int c = 0; c < 3; ++c) {
+        const DrawVertex& d = b.vertices[static_cast<std::size_t>(b.indices[k + static_cast<std::size_t>(c)])];
+        v.push_back({{d.x, d.y}, {byte(d.color.r), byte(d.color.g), byte(d.color.b), byte(d.color.a)}, {0.5f, 0.5f}});
+        opaque = opaque && byte(d.color.a) == 255;
+      }
+    }
+    if (v.empty()) continue;
+    t.count += static_cast<int>(v.size() / 3);
+    if (!opaque) t.translucent += static_cast<int>(v.size() / 3);
+    t.batches.push_back(std::move(v));
+    t.opaque.push_back(opaque);
+  }
+  return t;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({540, 960})->Args({1080, 1920})->Args({2160, 3840})->Unit(benchmark::kMillisecond);
+}
+
+// The game's frame of the frozen board, anti-aliased (every mesh filled from its outline).
+void BM_GameFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  FullBoard& board = FrozenBoard();
+  RenderBackend& backend = BackendAt(w, h);
+  DrawGameFrame(board, backend);  // the texts' textures for this target are made here
+  const AllocationCounts before;
+  for (auto _ : state) DrawGameFrame(board, backend);
+  ReportAllocations(state, before);
+  state.counters["world_triangles"] = board.renderer.LastTriangleCount();
+}
+BENCHMARK(BM_GameFrame)->Apply(Sizes);
+
+// The baseline: the same frame's triangles filled by SDL's software renderer, opaque ones
+// unblended as the game sends them (translucent ones, if any, blended through a white texture,
+// the cheapest way SDL has), with nothing else around them: no anti-aliasing, no text.
+void BM_SdlUnblended(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  const Triangles& t = FrozenTriangles(w, h);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_Texture* white = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 4, 4);
+  const std::vector<Uint32> texels(16, 0xffffffffu);
+  SDL_UpdateTexture(white, nullptr, texels.data(), 16);
+  SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
   const AllocationCounts before;
   for (auto _ : state) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 15, 18, 38, 255);
     SDL_RenderClear(renderer);
-    for (const auto& b : batches)
-      SDL_RenderGeometry(renderer, nullptr, b.data(), static_cast<int>(b.size()), nullptr, 0);
+    for (std::size_t k = 0; k < t.batches.size(); ++k) {
+      const auto& b = t.batches[k];
+      SDL_SetRenderDrawBlendMode(renderer, t.opaque[k] ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_RenderGeometry(renderer, t.opaque[k] ? nullptr : white, b.data(), static_cast<int>(b.size()), nullptr, 0);
+    }
     SDL_RenderFlush(renderer);
   }
   ReportAllocations(state, before);
-  state.counters["triangles"] = triangles;
+  state.counters["triangles"] = t.count;
+  state.counters["translucent"] = t.translucent;
+  SDL_DestroyTexture(white);
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
+BENCHMARK(BM_SdlUnblended)->Apply(Sizes);
 
-void BM_SdlDirectSameTriangles(benchmark::State& state) { SdlDirect(state, true); }
-BENCHMARK(BM_SdlDirectSameTriangles)->Unit(benchmark::kMillisecond);
+// The floor: the same triangles filled by the plain scanline span fill of the shared floors
+// (floor_span.cpp: a pixel whose centre is inside takes the colour, 32-bit stores a span; no
+// anti-aliasing, no blending, nothing else), built here at -O3 like the rest.
+void SpanFill(std::uint32_t* px, int pitch, int width, int height, SDL_Vertex a, SDL_Vertex b, SDL_Vertex c,
+              std::uint32_t colour) {
+  if (a.position.y > b.position.y) std::swap(a, b);
+  if (b.position.y > c.position.y) std::swap(b, c);
+  if (a.position.y > b.position.y) std::swap(a, b);
+  const int top = std::max(0, static_cast<int>(std::ceil(a.position.y - 0.5f)));
+  const int bottom = std::min(height, static_cast<int>(std::ceil(c.position.y - 0.5f)));
+  for (int y = top; y < bottom; ++y) {
+    const float fy = static_cast<float>(y) + 0.5f;
+    float xl = a.position.x + (c.position.x - a.position.x) * (fy - a.position.y) / (c.position.y - a.position.y);
+    float xr = fy < b.position.y
+                   ? a.position.x + (b.position.x - a.position.x) * (fy - a.position.y) / (b.position.y - a.position.y)
+                   : b.position.x + (c.position.x - b.position.x) * (fy - b.position.y) / (c.position.y - b.position.y + 1e-20f);
+    if (xl > xr) std::swap(xl, xr);
+    const int x0 = std::max(0, static_cast<int>(std::ceil(xl - 0.5f)));
+    const int x1 = std::min(width, static_cast<int>(std::ceil(xr - 0.5f)));
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch);
+    for (int x = x0; x < x1; ++x) row[x] = colour;
+  }
+}
 
-void BM_SdlDirectWithoutFringe(benchmark::State& state) { SdlDirect(state, false); }
-BENCHMARK(BM_SdlDirectWithoutFringe)->Unit(benchmark::kMillisecond);
+void BM_SpanFloor(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(state.range(1));
+  const Triangles& t = FrozenTriangles(w, h);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  auto* px = static_cast<std::uint32_t*>(surface->pixels);
+  const int pitch = surface->pitch / 4;
+  const std::uint32_t background = SDL_MapRGB(surface->format, 15, 18, 38);
+  for (auto _ : state) {
+    for (int y = 0; y < h; ++y) std::fill(px + static_cast<std::size_t>(y) * pitch, px + static_cast<std::size_t>(y) * pitch + w, background);
+    for (const auto& b : t.batches) {
+      for (std::size_t k = 0; k + 2 < b.size(); k += 3) {
+        const SDL_Color& c = b[k].color;
+        SpanFill(px, pitch, w, h, b[k], b[k + 1], b[k + 2], SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+      }
+    }
+    benchmark::DoNotOptimize(px[0]);
+  }
+  state.counters["triangles"] = t.count;
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_SpanFloor)->Apply(Sizes);
+
+// The rasterisers that could fill the shapes, on the game's frame at 1080 x 1920 (board, UI
+// and text): 0 AGG (the game's), 1 Cairo with its default anti-aliasing, 2 Cairo "fast".
+std::unique_ptr<PolygonFill> MakeFill(int which) {
+  if (which == 1) return MakeCairoPolygonFill(false);
+  if (which == 2) return MakeCairoPolygonFill(true);
+  return MakeAggPolygonFill();
+}
+const char* FillName(int which) { return which == 1 ? "cairo" : which == 2 ? "cairo_fast" : "agg"; }
+
+void BM_GameFrameWithRasteriser(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  FullBoard& board = FrozenBoard();
+  SdlRenderBackend& backend = BackendAt(WIDTH, HEIGHT);
+  backend.SetPolygonFill(MakeFill(which));
+  DrawGameFrame(board, backend);
+  for (auto _ : state) DrawGameFrame(board, backend);
+  backend.SetPolygonFill(MakeAggPolygonFill());
+  state.SetLabel(FillName(which));
+}
+BENCHMARK(BM_GameFrameWithRasteriser)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The test board of the shared floors (floor.cpp: ten nested rings of 280 and 60 degrees and an
+// 80 degree arc, on 6 degree stations, 1080 x 1920), each sector one outline polygon, filled by
+// each rasteriser; and, as its baseline, SDL filling the sectors' triangles unblended.
+struct TestBoard {
+  std::vector<std::vector<glm::vec2>> outlines;
+  std::vector<Color> colours;
+  std::vector<SDL_Vertex> triangles;
+};
+void TestSector(TestBoard& board, float ri, float ro, float endDeg, float rotDeg, Color colour) {
+  const float cx = WIDTH / 2.0f;
+  const float cy = HEIGHT / 2.0f;
+  std::vector<glm::vec2> inner;
+  std::vector<glm::vec2> outer;
+  for (float a = 0; a <= endDeg + 1e-3f; a += 6.0f) {
+    const float r = (a - rotDeg) * 3.14159265f / 180.0f;
+    inner.push_back({cx + ri * std::sin(r), cy - ri * std::cos(r)});
+    outer.push_back({cx + ro * std::sin(r), cy - ro * std::cos(r)});
+  }
+  const SDL_Color c{static_cast<Uint8>(colour.r * 255), static_cast<Uint8>(colour.g * 255),
+                    static_cast<Uint8>(colour.b * 255), 255};
+  for (std::size_t i = 0; i + 1 < inner.size(); ++i) {
+    const SDL_Vertex q[4] = {{{inner[i].x, inner[i].y}, c, {0, 0}}, {{outer[i].x, outer[i].y}, c, {0, 0}},
+                             {{outer[i + 1].x, outer[i + 1].y}, c, {0, 0}}, {{inner[i + 1].x, inner[i + 1].y}, c, {0, 0}}};
+    board.triangles.insert(board.triangles.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+  }
+  std::vector<glm::vec2> outline = outer;
+  outline.insert(outline.end(), inner.rbegin(), inner.rend());
+  board.outlines.push_back(std::move(outline));
+  board.colours.push_back(colour);
+}
+const TestBoard& TheTestBoard() {
+  static const TestBoard board = [] {
+    TestBoard b;
+    const float unit = WIDTH / 60.0f;
+    const float R = 24 * unit;
+    const float w = 2.5f * unit;
+    float s1 = 1;
+    for (int k = 0; k < 10; ++k) {
+      TestSector(b, R * s1, (R + w) * s1, 280, k * 37.0f, {200 / 255.0f, 80 / 255.0f, 60 / 255.0f, 1});
+      TestSector(b, R * s1, (R + w) * s1, 60, k * 37.0f + 70, {150 / 255.0f, 60 / 255.0f, 50 / 255.0f, 1});
+      s1 *= R / (R + w);
+    }
+    TestSector(b, R, R + w, 80, 0, Color::White());
+    return b;
+  }();
+  return board;
+}
+
+void BM_TestBoardRasteriser(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const TestBoard& board = TheTestBoard();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
+  const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch};
+  const auto fill = MakeFill(which);
+  const std::uint32_t background = SDL_MapRGB(surface->format, 20, 24, 48);
+  for (auto _ : state) {
+    SDL_FillRect(surface, nullptr, background);
+    for (std::size_t k = 0; k < board.outlines.size(); ++k) {
+      const int end = static_cast<int>(board.outlines[k].size());
+      fill->Fill(target, board.outlines[k], std::span<const int>(&end, 1), board.colours[k]);
+    }
+  }
+  state.SetLabel(FillName(which));
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_TestBoardRasteriser)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_TestBoardSdlUnblended(benchmark::State& state) {
+  const TestBoard& board = TheTestBoard();
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(renderer, 20, 24, 48, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderGeometry(renderer, nullptr, board.triangles.data(), static_cast<int>(board.triangles.size()), nullptr, 0);
+    SDL_RenderFlush(renderer);
+  }
+  state.counters["triangles"] = static_cast<double>(board.triangles.size() / 3);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_TestBoardSdlUnblended)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ovl

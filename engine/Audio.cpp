@@ -111,6 +111,11 @@ int SilentAudioDevice::CreateVoice() {
 }
 
 void SilentAudioDevice::Record(const char* action, int voice) {
+  if (requests.size() >= REQUEST_LIMIT) {
+    const std::size_t dropped = REQUEST_LIMIT / 4;  // the oldest quarter, in one step
+    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(dropped));
+    requestsDropped += dropped;
+  }
   requests.push_back(std::string(action) + " " + voices[static_cast<std::size_t>(voice)].clip);
 }
 

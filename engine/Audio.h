@@ -5,6 +5,7 @@
 // The device behind them is the backend's: SDL_mixer in the window, a silent one offscreen
 // that keeps the same players' state and records what they were asked to do.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,7 +64,11 @@ class SilentAudioDevice : public AudioDevice {
   bool Silent() const override { return true; }
 
   // What the players were asked to do, in order: "play Sound/Timer", "pause ...", "stop ...".
+  // Only the latest are kept (at least REQUEST_LIMIT - REQUEST_LIMIT / 4 once it has filled);
+  // RequestsDropped counts the older ones left out.
+  static constexpr std::size_t REQUEST_LIMIT = 40000;
   const std::vector<std::string>& Requests() const { return requests; }
+  std::uint64_t RequestsDropped() const { return requestsDropped; }
 
  private:
   struct Voice {
@@ -77,6 +82,7 @@ class SilentAudioDevice : public AudioDevice {
   std::filesystem::path root;
   std::vector<Voice> voices;
   std::vector<std::string> requests;
+  std::uint64_t requestsDropped = 0;
 };
 
 // A player on a scene object. Two-dimensional, never starts by itself.

@@ -10,6 +10,12 @@ void Mesh::Clear() {
   uvs.clear();
   normals.clear();
   triangles.clear();
+  contours.clear();
+  ++version;
+}
+
+void Mesh::SetContours(std::span<const int> values) {
+  contours.assign(values.begin(), values.end());
   ++version;
 }
 

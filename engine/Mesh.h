@@ -35,6 +35,14 @@ class Mesh {
   void SetTriangles(std::span<const int> values);
   void SetNormals(std::span<const glm::vec3> values);
   void SetBounds(const Bounds& value) { bounds = value; }
+  // The shape's boundary as closed contours of vertex indices, each contour ended by
+  // CONTOUR_END (a ring's outer edge one way and its inner edge the other, a sector's outer
+  // edge, end, inner edge back and start). Filled with the non-zero rule it covers exactly what
+  // the triangles cover; a drawer fills it in one pass instead of the triangles. Empty when the
+  // builder gave none; Clear empties it.
+  static constexpr int CONTOUR_END = -1;
+  void SetContours(std::span<const int> values);
+  const std::vector<int>& Contours() const { return contours; }
 
   const std::vector<glm::vec3>& Vertices() const { return vertices; }
   const std::vector<glm::vec2>& UVs() const { return uvs; }
@@ -57,6 +65,7 @@ class Mesh {
   std::vector<glm::vec2> uvs;
   std::vector<glm::vec3> normals;
   std::vector<int> triangles;
+  std::vector<int> contours;
   Bounds bounds;
   std::uint64_t version = 0;
   mutable std::vector<OutlineEdge> outline;

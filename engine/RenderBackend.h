@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/Color.h"
 
 namespace ovl {
@@ -46,6 +48,17 @@ class RenderBackend {
   // indices may be empty (then every three vertices are a triangle).
   virtual void DrawTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices,
                              TextureId texture = 0) = 0;
+  // Whether FillPolygon is there: a rasteriser that fills a shape from its outline in one pass,
+  // each edge pixel blended by the share of its area the shape covers. Without one a caller
+  // sends the shape's triangles.
+  virtual bool FillsPolygons() const { return false; }
+  // Fills the contours (points in pixels; contourEnds[k] is one past the last point of contour
+  // k) with the non-zero rule, in drawing order with the triangles. Only when FillsPolygons.
+  virtual void FillPolygon(std::span<const glm::vec2> /*points*/, std::span<const int> /*contourEnds*/,
+                           const Color& /*color*/) {}
+  // Whether triangle edges come out anti-aliased by themselves (a multisampled target), so that
+  // a caller sending triangles needs no feathered fringe around them.
+  virtual bool AntialiasesTriangles() const { return false; }
   // White text on transparent, drawn tinted through the vertex colours. pixelSize is the font's
   // height in pixels; bold picks the bold face.
   virtual TextTexture RenderText(std::string_view text, int pixelSize, bool bold) = 0;

@@ -178,10 +178,25 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
     }
   }
 
+  // The outline: a full ring is its outer edge one way and its inner edge back (the hole); a
+  // sector runs along its outer edge (from the start cap), over its end, back along its inner
+  // edge and over its start.
+  allContours.clear();
+  allContours.reserve(static_cast<std::size_t>(2 * m + 2));
+  const int n = count;
+  if (caps) allContours.push_back(2 * n + 1);
+  for (int i = 0; i < n; ++i) allContours.push_back(2 * i + 1);
+  if (fullCircle) allContours.push_back(Mesh::CONTOUR_END);
+  if (caps) allContours.insert(allContours.end(), {2 * n + 3, 2 * n + 2});
+  for (int i = n - 1; i >= 0; --i) allContours.push_back(2 * i);
+  if (caps) allContours.push_back(2 * n);
+  allContours.push_back(Mesh::CONTOUR_END);
+
   mesh->SetVertices(allVertices);
   mesh->SetUVs(allUVs);
   mesh->SetTriangles(allTriangles);
   if (generateNormals) mesh->SetNormals(allNormals);
+  mesh->SetContours(allContours);
   const float r = innerRadius + circleWidth;
   mesh->SetBounds({{0, 0, 0}, {2 * r, 0.1f, 2 * r}});
   ++rebuilds;

@@ -65,6 +65,7 @@ class BuildCircleMesh : public Behaviour {
   std::vector<glm::vec2> allUVs;
   std::vector<int> allTriangles;
   std::vector<glm::vec3> allNormals;
+  std::vector<int> allContours;  // the outline handed to the mesh beside its triangles
   bool savedFullCircle = false;
   int savedCount = -1;
   bool busy = false;

@@ -63,10 +63,15 @@ void BuildFilledCircleMesh::RecalculateMesh() {
     allTriangles[t + 2] = i == elements ? 1 : i + 1;
     a += step;
   }
+  // The outline is the rim, in the order of its vertices.
+  allContours.resize(e + 1);
+  for (std::size_t i = 0; i < e; ++i) allContours[i] = static_cast<int>(i + 1);
+  allContours[e] = Mesh::CONTOUR_END;
   mesh->SetVertices(allVertices);
   mesh->SetUVs(allUVs);
   mesh->SetTriangles(allTriangles);
   if (generateNormals) mesh->SetNormals(allNormals);
+  mesh->SetContours(allContours);
   mesh->SetBounds({{0, 0, 0}, {2 * radius, 0.1f, 2 * radius}});
   ++rebuilds;
   busy = false;

@@ -37,6 +37,7 @@ class BuildFilledCircleMesh : public Behaviour {
   std::vector<glm::vec2> allUVs;
   std::vector<int> allTriangles;
   std::vector<glm::vec3> allNormals;
+  std::vector<int> allContours;  // the rim, handed to the mesh beside its triangles
   bool busy = false;
   int rebuilds = 0;
 };

@@ -7,10 +7,14 @@
 #
 # 1. a headless minute of autoplay (3600 frames at 1/60, 1080x1920), drawing only the frames read,
 #    against the same run drawing every frame (--draw-every-frame)            goal: <= 2 %
-# 2. a full-board frame at 1080x1920 (benchmark), against the same board's triangles without the
-#    feathered edges drawn with SDL directly                                   goal: <= 1.0
+# 2. the full-board frame (benchmark, one frozen board: board, UI and text, anti-aliased) at
+#    540x960, 1080x1920 and 2160x3840, against SDL filling the same triangles unblended, as the
+#    game sends opaque ones (goal: <= 1.0), and against a plain scanline span fill of them (the
+#    floor, no anti-aliasing); and the rasterisers compared (AGG, the game's, against Cairo) on
+#    the game's frame and on the ten-ring test board beside SDL's unblended fill of it
 # 3. heap allocations in a steady frame of play: ours (operator new) and all (the C allocator)
-# 4. start-up to the first frame against a bare SDL program showing one frame  goal: <= 1.3
+# 4. start-up with its first frame drawn and presented, against a bare SDL program showing one
+#    frame, the two run in turn                                                goal: <= 1.3
 # 5. peak memory (max RSS) of the headless minute                              goal: < 32 MiB
 # 6. the installed size: the program (stripped) and its assets                goal: <= 4 MiB
 set -euo pipefail
@@ -19,7 +23,7 @@ bash scripts/setup.sh
 
 # The measuring tools, for this script only.
 missing=()
-for p in hyperfine python3 binutils; do
+for p in python3 binutils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -39,16 +43,8 @@ RUNS="${PERF_RUNS:-3}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-echo "perf: start-up (hyperfine, $RUNS rounds)"
-for round in $(seq 1 "$RUNS"); do
-  hyperfine -N --style none --warmup 5 --runs 40 --export-json "$WORK/startup$round.json" \
-    "build/bench/ovalith_bare_sdl build/assets/Fonts" \
-    "build/ovalith --headless --size 1080x1920 --frames 1 --data-dir $WORK/su-data --cache-dir $WORK/su-cache" \
-    >/dev/null 2>"$WORK/hyperfine.log" || { cat "$WORK/hyperfine.log"; exit 1; }
-done
-
 echo "perf: the frame benchmark"
-build/bench/ovalith_bench --benchmark_filter='BM_FrameUpdateOnly|BM_OffscreenFrame1080x1920|BM_PlayFrameWithHud|BM_SdlDirect' \
+build/bench/ovalith_bench --benchmark_filter='BM_PlayFrameWithHud|BM_GameFrame|BM_SdlUnblended|BM_SpanFloor|BM_TestBoard' \
   --benchmark_repetitions="$((RUNS > 5 ? RUNS : 5))" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_format=json --benchmark_out="$WORK/bench.json" \
   --benchmark_out_format=json >"$WORK/bench.log" 2>&1 || { cat "$WORK/bench.log"; exit 1; }
@@ -60,7 +56,7 @@ build/bench/ovalith_replay_bench --benchmark_filter='BM_ResimulationRatio' --ben
 
 strip -o "$WORK/ovalith.stripped" build/ovalith
 
-echo "perf: headless minutes of autoplay ($RUNS of each, interleaved)"
+echo "perf: start-up and headless minutes of autoplay ($RUNS rounds of each, interleaved)"
 python3 - "$WORK" "$RUNS" <<'EOF'
 import json, os, statistics, subprocess, sys, time
 
@@ -89,12 +85,27 @@ for n in range(runs):
         if not e:
             peak.append(rss)
 
+# Start-up: the game launched headless at 1080x1920 with its first frame drawn and presented
+# (--draw-every-frame: without it a frame nobody reads is not drawn), against the bare SDL
+# program, the two run in turn (which goes first alternates) after a few warm-up runs.
+def launch(args):
+    start = time.perf_counter()
+    subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
 def median_startup():
+    bare_args = ["build/bench/ovalith_bare_sdl", "build/assets/Fonts"]
+    game_args = ["build/ovalith", "--headless", "--size", "1080x1920", "--frames", "1", "--draw-every-frame",
+                 "--data-dir", os.path.join(work, "su-data"), "--cache-dir", os.path.join(work, "su-cache")]
+    for _ in range(5):
+        launch(bare_args); launch(game_args)
     ratios, bare, game = [], [], []
-    for r in range(1, runs + 1):
-        results = json.load(open(os.path.join(work, "startup%d.json" % r)))["results"]
-        b, g = results[0]["median"], results[1]["median"]
-        bare.append(b); game.append(g); ratios.append(g / b)
+    for r in range(runs):
+        b, g = [], []
+        for n in range(40):
+            for which in ((0, 1) if n % 2 == 0 else (1, 0)):
+                (g if which else b).append(launch(game_args if which else bare_args))
+        bare.append(statistics.median(b)); game.append(statistics.median(g)); ratios.append(game[-1] / bare[-1])
     return statistics.median(game), statistics.median(bare), statistics.median(ratios)
 
 bench = {}
@@ -115,21 +126,32 @@ r_min = statistics.median(read_only) / statistics.median(every)
 row("1 headless minute, frames drawn when read", "%.2f s" % statistics.median(read_only),
     "%.2f s every frame drawn" % statistics.median(every), "%.4f" % r_min, "<= 0.02", r_min <= 0.02)
 
-frame, direct = ms("BM_OffscreenFrame1080x1920"), ms("BM_SdlDirectWithoutFringe")
-row("2 full-board frame 1080x1920", "%.2f ms" % frame, "%.2f ms SDL, no fringe" % direct,
-    "%.2f" % (frame / direct), "<= 1.0", frame / direct <= 1.0)
-with_fringe = ms("BM_SdlDirectSameTriangles")
-row("  (the same with the fringe, SDL direct)", "%.2f ms" % frame, "%.2f ms SDL, fringe" % with_fringe,
-    "%.2f" % (frame / with_fringe), "-", True)
+for w, h in ((540, 960), (1080, 1920), (2160, 3840)):
+    size = "%d/%d" % (w, h)
+    frame, sdl, span = ms("BM_GameFrame/" + size), ms("BM_SdlUnblended/" + size), ms("BM_SpanFloor/" + size)
+    row("2 full-board frame %dx%d" % (w, h), "%.2f ms" % frame, "%.2f ms SDL unblended" % sdl,
+        "%.2f" % (frame / sdl), "<= 1.0", frame / sdl <= 1.0)
+    row("  the same against the span floor", "%.2f ms" % frame, "%.2f ms span fill" % span,
+        "%.2f" % (frame / span), "-", True)
+agg = ms("BM_GameFrameWithRasteriser/0")
+for arg, name in ((1, "Cairo"), (2, "Cairo fast")):
+    other = ms("BM_GameFrameWithRasteriser/%d" % arg)
+    row("  game frame 1080x1920, AGG against " + name, "%.2f ms" % agg, "%.2f ms %s" % (other, name),
+        "%.2f" % (agg / other), "-", True)
+board_sdl = ms("BM_TestBoardSdlUnblended")
+for arg, name in ((0, "AGG"), (1, "Cairo"), (2, "Cairo fast")):
+    t = ms("BM_TestBoardRasteriser/%d" % arg)
+    row("  test board 1080x1920, " + name, "%.2f ms" % t, "%.2f ms SDL unblended" % board_sdl,
+        "%.2f" % (t / board_sdl), "-", True)
 
 play = bench["BM_PlayFrameWithHud"]
 ours, everything = play.get("allocs_per_frame", 0), play.get("mallocs_per_frame", 0)
 row("3 allocations, a frame of play", "%.0f ours, %.0f all" % (ours, everything),
-    "%.0f all, SDL no fringe" % bench["BM_SdlDirectWithoutFringe"].get("mallocs_per_frame", 0),
+    "%.1f all, SDL unblended" % bench["BM_SdlUnblended/1080/1920"].get("mallocs_per_frame", 0),
     "-", "0 ours", ours == 0)
 
 game, bare, r_start = median_startup()
-row("4 start-up to the first frame", "%.1f ms" % (game * 1e3), "%.1f ms bare SDL" % (bare * 1e3),
+row("4 start-up, first frame drawn", "%.1f ms" % (game * 1e3), "%.1f ms bare SDL" % (bare * 1e3),
     "%.2f" % r_start, "<= 1.3", r_start <= 1.3)
 
 rss = statistics.median(peak)

@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
-# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
+# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs;
+# libagg-dev is the rasteriser the game fills its shapes with, libcairo2-dev only what the
+# benchmark compares it with.)
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +12,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   libglm-dev nlohmann-json3-dev libcli11-dev
   libvorbis-dev
+  libagg-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xvfb xauth

@@ -144,3 +144,39 @@ TEST_F(AudioManagerTest, MissingClipsPlaySilence) {
 
 }  // namespace
 }  // namespace ovl::test
+
+namespace ovl::test {
+namespace {
+
+// Hours of play make hundreds of thousands of requests: both logs keep only the latest, say how
+// many they left out, and never grow past their bound.
+TEST_F(AudioManagerTest, TheRequestLogsStayBoundedAndKeepTheLatest) {
+  ASSERT_EQ(AudioManager::REQUEST_LOG_LIMIT, 40000u);
+  ASSERT_EQ(SilentAudioDevice::REQUEST_LIMIT, 40000u);
+  const std::size_t managerBefore = audio->RequestLog().size();
+  const std::size_t deviceBefore = silent->Requests().size();
+  ASSERT_EQ(audio->RequestsDropped(), 0u);
+  ASSERT_EQ(silent->RequestsDropped(), 0u);
+  // 75,000 requests to the manager, the last one a stop; 50,000 plays reach the device (the
+  // game music is not playing, so its stop reaches nothing).
+  for (int i = 0; i < 25000; ++i) {
+    audio->PlayButtonClick();
+    audio->PlayButtonClick();
+    audio->StopGameMusic();
+  }
+  // Every time a log is full its oldest 10,000 go, so it holds 30,000 to 40,000.
+  EXPECT_LE(audio->RequestLog().size(), 40000u);
+  EXPECT_GE(audio->RequestLog().size(), 30000u);
+  EXPECT_EQ(audio->RequestLog().size() + audio->RequestsDropped(), managerBefore + 75000);
+  EXPECT_EQ(audio->RequestsDropped() % 10000, 0u);
+  EXPECT_EQ(audio->RequestLog().back().second, "StopGameMusic");
+  EXPECT_EQ(audio->RequestLog()[audio->RequestLog().size() - 2].second, "PlayButtonClick");
+  EXPECT_LE(silent->Requests().size(), 40000u);
+  EXPECT_GE(silent->Requests().size(), 30000u);
+  EXPECT_EQ(silent->Requests().size() + silent->RequestsDropped(), deviceBefore + 50000);
+  EXPECT_EQ(silent->RequestsDropped() % 10000, 0u);
+  EXPECT_EQ(silent->Requests().back().rfind("play ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ovl::test

@@ -564,3 +564,51 @@ TEST_F(BuildCircleMeshTest, TrueEndsFollowEveryChangeOfAnAngle) {
 
 }  // namespace
 }  // namespace ovl::test
+
+namespace ovl::test {
+namespace {
+
+std::vector<int> Seq(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<int> Range(int from, int to, int step) {  // from, from + step, ... up to and with to
+  std::vector<int> out;
+  for (int i = from; step > 0 ? i <= to : i >= to; i += step) out.push_back(i);
+  return out;
+}
+
+TEST_F(BuildCircleMeshTest, TheMeshCarriesItsOutlineBesideItsTriangles) {
+  struct Case {
+    const char* name;
+    float end;
+    bool caps;
+    std::vector<int> contours;
+  };
+  const int E = Mesh::CONTOUR_END;
+  const Case cases[] = {
+      // 16 stations: outer vertices 1, 3, ..., 31 out, inner 30, 28, ..., 0 back.
+      {"quarter: outer edge out, inner edge back", 90, false, Seq({Range(1, 31, 2), Range(30, 0, -2), {E}})},
+      // Caps 32 (start, inner), 33 (start, outer), 34 (end, inner), 35 (end, outer).
+      {"quarter with caps: round the caps", 90, true, Seq({{33}, Range(1, 31, 2), {35, 34}, Range(30, 0, -2), {32, E}})},
+      // 60 stations: the outer circle one way, the hole the other.
+      {"full turn: two contours", 360, false, Seq({Range(1, 119, 2), {E}, Range(118, 0, -2), {E}})},
+      {"a single quad", 6, false, {1, 3, 2, 0, E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildCircleMesh& m = Sector(c.name, [&](BuildCircleMesh& s) {
+      s.endAngle = c.end;
+      s.elements = 60;
+      s.addCaps = c.caps;
+      s.innerRadius = 50;
+      s.circleWidth = 10;
+    });
+    ASSERT_TRUE(m.mesh);
+    EXPECT_EQ(m.mesh->Contours(), c.contours);
+  }
+}
+
+}  // namespace
+}  // namespace ovl::test

@@ -101,6 +101,8 @@ TEST_F(BuildFilledCircleMeshTest, TheDefaultDiscIsAFanOfSixteenTriangles) {
   }
   EXPECT_EQ(mesh.GetBounds().center, glm::vec3(0.0f));
   EXPECT_EQ(mesh.GetBounds().size, glm::vec3(100.0f, 0.1f, 100.0f));
+  // Its outline is the rim, in order.
+  EXPECT_EQ(mesh.Contours(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, Mesh::CONTOUR_END}));
   EXPECT_TRUE(warnings.empty());
 }
 

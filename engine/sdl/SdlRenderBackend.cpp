@@ -32,11 +32,13 @@ void SdlRenderBackend::FontCloser::operator()(TTF_Font* font) const { TTF_CloseF
 
 void SdlRenderBackend::TextureDestroyer::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
-SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts, SDL_Surface* surface)
-    : renderer(sdlRenderer), target(surface), fontDir(std::move(fonts)) {
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts, SDL_Surface* surface,
+                                   bool multisampledTarget)
+    : renderer(sdlRenderer), target(surface), multisampled(multisampledTarget), fontDir(std::move(fonts)) {
   if (target != nullptr && (target->format == nullptr || target->format->format != SDL_PIXELFORMAT_RGBA32)) {
     target = nullptr;  // the blender writes RGBA32 only; SDL blends into anything else
   }
+  if (target != nullptr) polygonFill = MakeAggPolygonFill();
   if (!ttf.Ok()) LogOnce("ttf", "text will not be drawn: " + ttf.Error());
   if (renderer == nullptr) {
     LogOnce("renderer", "render backend created without an SDL renderer; nothing will be drawn");
@@ -144,6 +146,21 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
     pending.push_back(b);
     pending.push_back(c);
   }
+}
+
+void SdlRenderBackend::FillPolygon(std::span<const glm::vec2> points, std::span<const int> contourEnds,
+                                   const Color& color) {
+  if (!FillsPolygons() || renderer == nullptr || points.empty()) return;
+  // What SDL and the triangle runs hold goes first, so the drawing order stays.
+  Flush();
+  if (SDL_RenderFlush(renderer) != 0) LogOnce("flush", WithSdlError("SDL_RenderFlush failed"));
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+    LogOnce("lock", WithSdlError("cannot lock the target to fill shapes into it"));
+    return;
+  }
+  const PixelTarget pixels{static_cast<std::uint8_t*>(target->pixels), target->w, target->h, target->pitch};
+  polygonFill->Fill(pixels, points, contourEnds, color);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 }
 
 void SdlRenderBackend::Flush() {

@@ -25,6 +25,7 @@
 #include <SDL_ttf.h>
 
 #include "engine/RenderBackend.h"
+#include "engine/sdl/PolygonFill.h"
 #include "engine/sdl/SdlLibraries.h"
 
 namespace ovl {
@@ -35,9 +36,12 @@ class SdlRenderBackend : public RenderBackend {
   static constexpr const char* BOLD_FONT_FILE = "DejaVuSans-Bold.ttf";
 
   // The renderer is borrowed and must outlive this backend. fontDir holds the two font files.
-  // target, when given, is the RGBA32 surface a software renderer draws into: translucent
-  // triangles are then blended into it directly (TriangleBlend), much faster than SDL can.
-  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir, SDL_Surface* target = nullptr);
+  // target, when given, is the RGBA32 surface a software renderer draws into: shapes are then
+  // filled into it from their outlines (PolygonFill) and translucent triangles blended into it
+  // directly (TriangleBlend), much faster than SDL can. multisampled says that the renderer
+  // anti-aliases the edges of triangles itself (a multisampled GL target).
+  SdlRenderBackend(SDL_Renderer* renderer, std::filesystem::path fontDir, SDL_Surface* target = nullptr,
+                   bool multisampled = false);
   ~SdlRenderBackend() override;
   SdlRenderBackend(const SdlRenderBackend&) = delete;
   SdlRenderBackend& operator=(const SdlRenderBackend&) = delete;
@@ -47,6 +51,12 @@ class SdlRenderBackend : public RenderBackend {
   void BeginFrame(const Color& clear) override;
   void DrawTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices,
                      TextureId texture = 0) override;
+  bool FillsPolygons() const override { return target != nullptr && polygonFill != nullptr; }
+  void FillPolygon(std::span<const glm::vec2> points, std::span<const int> contourEnds, const Color& color) override;
+  bool AntialiasesTriangles() const override { return multisampled; }
+  // The rasteriser shapes are filled with when drawing into memory (AGG unless told otherwise;
+  // the benchmark compares others).
+  void SetPolygonFill(std::unique_ptr<PolygonFill> fill) { polygonFill = std::move(fill); }
   TextTexture RenderText(std::string_view text, int pixelSize, bool bold) override;
   void DestroyTexture(TextureId id) override;
   void EndFrame() override;
@@ -81,6 +91,8 @@ class SdlRenderBackend : public RenderBackend {
   TtfLibrary ttf;
   SDL_Renderer* renderer;
   SDL_Surface* target;  // null unless drawing into memory
+  bool multisampled;
+  std::unique_ptr<PolygonFill> polygonFill;
   std::filesystem::path fontDir;
   std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
   std::unordered_map<TextureId, TextureHandle> textures;

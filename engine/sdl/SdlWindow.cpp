@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -92,8 +93,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
     width = fitted.width;
     height = fitted.height;
   }
-  result->window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                        height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  // Edges anti-aliased by multisampling where the GPU offers it (on the page a WebGL context
+  // with antialias: true). A display that has no multisampled configuration gets the window
+  // without it, and its edges are feathered instead.
+  const auto multisampling = [](int samples) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+  };
+  const auto createWindow = [&] {
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  };
+  multisampling(MULTISAMPLES);
+  result->window.reset(createWindow());
+  if (!result->window) {
+    multisampling(0);
+    result->window.reset(createWindow());
+  }
   if (!result->window) {
     SetError(error, WithSdlError("SDL_CreateWindow failed"));
     return nullptr;
@@ -101,6 +117,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
 
   result->renderer.reset(
       SDL_CreateRenderer(result->window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!result->renderer) {
+    multisampling(0);
+    result->renderer.reset(
+        SDL_CreateRenderer(result->window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  }
   if (!result->renderer) {
     Log::Warning(WithSdlError("no accelerated renderer, drawing in software instead"));
     result->renderer.reset(SDL_CreateRenderer(result->window.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -110,7 +131,18 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
     return nullptr;
   }
 
-  result->backend = std::make_unique<SdlRenderBackend>(result->renderer.get(), fontDir);
+  // Multisampled only when the renderer draws through GL and its context got the samples.
+  bool multisampled = false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(result->renderer.get(), &info) == 0 && info.name != nullptr &&
+      std::string_view(info.name).starts_with("opengl")) {
+    int buffers = 0;
+    int samples = 0;
+    multisampled = SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 &&
+                   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) == 0 && buffers > 0 && samples > 1;
+  }
+  result->multisampled = multisampled;
+  result->backend = std::make_unique<SdlRenderBackend>(result->renderer.get(), fontDir, nullptr, multisampled);
   const glm::vec2 size = result->OutputSize();
   result->pointerPosition = size * 0.5f;
   return result;

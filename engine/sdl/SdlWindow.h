@@ -52,6 +52,9 @@ class SdlWindow {
   SdlWindow& operator=(const SdlWindow&) = delete;
 
   RenderBackend& Renderer();
+  // Whether the window's renderer anti-aliases edges by multisampling (then no fringe is drawn).
+  bool Multisampled() const { return multisampled; }
+  static constexpr int MULTISAMPLES = 4;
 
   // Drains pending events into a fresh FrameInput. pointerHeld and pointerPosition carry over
   // from earlier calls; positions are in renderer output pixels.
@@ -99,6 +102,7 @@ class SdlWindow {
   std::unique_ptr<SDL_Window, WindowDestroyer> window;
   std::unique_ptr<SDL_Renderer, RendererDestroyer> renderer;
   std::unique_ptr<SdlRenderBackend> backend;
+  bool multisampled = false;
 
   PointerOwner pointerOwner = PointerOwner::None;
   std::int64_t pointerFinger = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/ShapeOutline.h"
 #include "engine/Time.h"
 
 namespace ovl {
@@ -201,9 +202,27 @@ void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform
     vertices.push_back({p.x, p.y, c});
   }
   const auto& tris = sprite.mesh.Triangles();
+  // Where the backend fills shapes, each run of triangles of one colour (a sprite's disc, its
+  // ring, its glyph) is filled once from its outline, in order, its edges covered exactly; a
+  // sprite with a triangle whose corners differ in colour goes out as triangles.
+  if (backend.FillsPolygons()) {
+    const SpriteShapes& shapes = ShapesOf(sprite);
+    if (shapes.plain) {
+      for (const SpriteRun& run : shapes.runs) {
+        const Color& color = vertices[static_cast<std::size_t>(run.colorVertex)].color;
+        if (color.a <= 0.0f) continue;
+        shapePoints.clear();
+        contourEnds.clear();
+        AppendContours(run.contours, vertices, shapePoints, contourEnds);
+        backend.FillPolygon(shapePoints, contourEnds, color);
+      }
+      return;
+    }
+  }
   indices.assign(tris.begin(), tris.end());
   const std::size_t shapeCount = vertices.size();
-  AppendFeather(sprite.mesh, std::span<const DrawVertex>(vertices.data(), shapeCount), 0, vertices, indices);
+  if (!backend.AntialiasesTriangles())
+    AppendFeather(sprite.mesh, std::span<const DrawVertex>(vertices.data(), shapeCount), 0, vertices, indices);
   backend.DrawTriangles(vertices, indices);
 }
 
@@ -232,6 +251,45 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
   vertices.push_back({a.x, b.y, tint, 0, 1});
   indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
   backend.DrawTriangles(vertices, indices, tex.id);
+}
+
+const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
+  SpriteShapes& shapes = spriteShapes[&sprite.mesh];
+  if (shapes.version == sprite.mesh.Version() + 1) return shapes;
+  shapes = SpriteShapes{};
+  shapes.version = sprite.mesh.Version() + 1;  // 0 is never a version seen
+  const auto& points = sprite.mesh.Vertices();
+  const auto& tris = sprite.mesh.Triangles();
+  const int count = static_cast<int>(points.size());
+  auto colorOf = [&](int v) {
+    return static_cast<std::size_t>(v) < sprite.vertexColors.size() ? sprite.vertexColors[static_cast<std::size_t>(v)]
+                                                                     : Color::White();
+  };
+  auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  const std::size_t whole = tris.size() - tris.size() % 3;
+  std::size_t t = 0;
+  while (t < whole) {
+    const int first = tris[t];
+    if (std::min({tris[t], tris[t + 1], tris[t + 2]}) < 0 || std::max({tris[t], tris[t + 1], tris[t + 2]}) >= count) {
+      t += 3;  // drawn by neither path
+      continue;
+    }
+    const Color color = colorOf(first);
+    if (!same(colorOf(tris[t + 1]), color) || !same(colorOf(tris[t + 2]), color)) {
+      shapes.plain = false;
+      return shapes;
+    }
+    std::size_t end = t + 3;
+    while (end < whole && std::min({tris[end], tris[end + 1], tris[end + 2]}) >= 0 &&
+           std::max({tris[end], tris[end + 1], tris[end + 2]}) < count && same(colorOf(tris[end]), color) &&
+           same(colorOf(tris[end + 1]), color) && same(colorOf(tris[end + 2]), color))
+      end += 3;
+    SpriteRun run{first, {}};
+    TriangleOutline(points, std::span<const int>(tris.data() + t, end - t), run.contours);
+    shapes.runs.push_back(std::move(run));
+    t = end;
+  }
+  return shapes;
 }
 
 void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,

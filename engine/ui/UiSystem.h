@@ -1,7 +1,9 @@
 #pragma once
 // Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
 
+#include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Input.h"
@@ -64,6 +66,21 @@ class UiSystem {
   mutable std::vector<HitFrame> hitStack;  // reused between hit tests
   std::vector<DrawVertex> vertices;  // reused between draws
   std::vector<int> indices;
+  std::vector<glm::vec2> shapePoints;
+  std::vector<int> contourEnds;
+  // A sprite as filled shapes: its triangles in runs of one colour (by its vertex colours), each
+  // run's outline; plain when no triangle mixes colours. Derived once per sprite mesh.
+  struct SpriteRun {
+    int colorVertex;
+    std::vector<int> contours;
+  };
+  struct SpriteShapes {
+    std::uint64_t version = 0;
+    bool plain = true;
+    std::vector<SpriteRun> runs;
+  };
+  const SpriteShapes& ShapesOf(const Sprite& sprite);
+  std::unordered_map<const Mesh*, SpriteShapes> spriteShapes;
 };
 
 // Feathers the outline of a flat shape: appends a one-pixel ring that fades to transparent
