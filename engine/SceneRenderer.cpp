@@ -4,9 +4,9 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Feather.h"
 #include "engine/Mesh.h"
 #include "engine/ShapeOutline.h"
-#include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
 
 namespace ovl {
@@ -145,8 +145,8 @@ void SceneRenderer::DrawTriangleMeshes(RenderBackend& backend, int width, int he
   // Triangles: as they are on a multisampled target; elsewhere with a feathered fringe, every
   // outline indexed first so that each mesh leaves out its fringe where an opaque one drawn
   // after it feathers the same edge (the arc on its ring).
-  const bool feather = !backend.AntialiasesTriangles();
-  if (feather) {
+  const bool feathered = !backend.AntialiasesTriangles();
+  if (feathered) {
     sharedEdges.Clear(width, height);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Mesh& mesh = *items[i].object->GetComponent<MeshFilter>()->mesh;
@@ -171,8 +171,8 @@ void SceneRenderer::DrawTriangleMeshes(RenderBackend& backend, int width, int he
         indices.push_back(index);
       }
       indices.resize(indices.size() - indices.size() % 3);
-      if (feather) {
-        AppendFeather(mesh, std::span<const DrawVertex>(vertices.data(), vertices.size()), 0, vertices, indices,
+      if (feathered) {
+        feather.Append(mesh, std::span<const DrawVertex>(vertices.data(), vertices.size()), 0, vertices, indices,
                       &sharedEdges, static_cast<int>(i));
       }
       backend.DrawTriangles(vertices, indices);

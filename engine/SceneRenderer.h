@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/Feather.h"
 #include "engine/RenderBackend.h"
 #include "engine/SharedEdges.h"
 
@@ -66,6 +67,7 @@ class SceneRenderer {
   std::vector<glm::vec2> grown;
   int lastTriangles = 0;
   SharedEdges sharedEdges;  // the opaque meshes' outlines of this frame
+  Feather feather;          // the fringe, where the target does not anti-alias triangles
 };
 
 }  // namespace ovl

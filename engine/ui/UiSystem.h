@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Feather.h"
 #include "engine/SharedEdges.h"
 #include "engine/ui/Ui.h"
 
@@ -68,6 +69,7 @@ class UiSystem {
   std::vector<int> indices;
   std::vector<glm::vec2> shapePoints;
   std::vector<int> contourEnds;
+  Feather feather;  // a sprite's fringe, where the target does not anti-alias triangles
   // A sprite as filled shapes: its triangles in runs of one colour (by its vertex colours), each
   // run's outline; plain when no triangle mixes colours. Derived once per sprite mesh.
   struct SpriteRun {
@@ -82,12 +84,5 @@ class UiSystem {
   const SpriteShapes& ShapesOf(const Sprite& sprite);
   std::unordered_map<const Mesh*, SpriteShapes> spriteShapes;
 };
-
-// Feathers the outline of a flat shape: appends a one-pixel ring that fades to transparent
-// outside each outline edge. points are the shape's vertices already in pixels. With shared, the
-// stretches of outline that a mesh drawn after order feathers the same way get no fringe.
-void AppendFeather(const Mesh& shape, std::span<const DrawVertex> points, int baseIndex,
-                   std::vector<DrawVertex>& outVertices, std::vector<int>& outIndices,
-                   const SharedEdges* shared = nullptr, int order = 0);
 
 }  // namespace ovl
