@@ -136,15 +136,16 @@ void GameController::RestartGame(bool startTutorial) {
   circlesContainer->SetActive(true);
   currentNoCircles = 0;
   colorTheme.MoveToNextColor(true);
-  uiGame->ToggleGameOver(false, true);
+  uiGame->ToggleGameOver(false, {.animated = true});
   if (!startTutorial) {
-    uiGame->ToggleGameHud(false, true, 0.0f, [this] {
-      // The HUD has finished hiding: it comes back showing the new round's 0.
+    // The HUD has finished hiding: it comes back showing the new round's 0.
+    auto showNewRound = [this] {
       DataManager::Instance().SetCurrentScore(0);
       UpdateCurrentScoreText();
       UpdateUiFromColorTheme();
-      uiGame->ToggleGameHud(true, true, 0.05f, [] {});
-    });
+      uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.05f});
+    };
+    uiGame->ToggleGameHud(false, {.animated = true, .endAction = showNewRound});
   }
   currentArcSpeed = startArcSpeed;
   currentCircleSpeed = startCircleSpeed;
@@ -507,7 +508,7 @@ void GameController::GameOver() {
     noTries += 1;
     Audio()->PauseGameMusic();
     Audio()->PlayTimer();
-    uiGame->ToggleGameHud(false, true, 0.0f, nullptr);
+    uiGame->ToggleGameHud(false, {.animated = true});
     isGameOver = true;
     isContinue = true;  // the board stays frozen until the decision
     return;
@@ -515,7 +516,7 @@ void GameController::GameOver() {
   Audio()->StopGameMusic();
   isGameOver = true;
   DataManager::Instance().CompleteLevel();
-  uiGame->ToggleGameOver(true, true);
+  uiGame->ToggleGameOver(true, {.animated = true});
   isContinue = false;
   CheckRate();
 }
@@ -528,8 +529,8 @@ void GameController::ContinueAction(bool canContinue) {
     Audio()->StopGameMusic();
     isGameOver = true;
     DataManager::Instance().CompleteLevel();
-    uiGame->ToggleGameOver(true, true);
-    uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+    uiGame->ToggleGameOver(true, {.animated = true});
+    uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
     CheckRate();
     return;
   }
@@ -538,7 +539,7 @@ void GameController::ContinueAction(bool canContinue) {
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   isGameOver = false;
-  uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+  uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
   Audio()->PlayGameMusic();
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
   const float gap = 360.0f - ring.CircleMesh().endAngle;
@@ -574,9 +575,9 @@ void GameController::ShowMainMenu(bool animated) {
   isGameOver = true;  // taps do not play while the menu shows
   AddFirstArc();
   AddMovingArc();
-  uiGame->ToggleGameOver(false, animated);
-  uiGame->ToggleGameHud(false, animated, 0.0f, nullptr);
-  uiGame->ToggleMainMenu(true, animated);
+  uiGame->ToggleGameOver(false, {.animated = animated});
+  uiGame->ToggleGameHud(false, {.animated = animated});
+  uiGame->ToggleMainMenu(true, {.animated = animated});
 }
 
 void GameController::BackToMainMenu() {
@@ -584,7 +585,7 @@ void GameController::BackToMainMenu() {
   StopAllRoutines();
   // The game-over screen goes at once: the menu shares its title and buttons, and a hiding tween
   // started beside the menu's showing ones would finish last and take them away again.
-  uiGame->ToggleGameOver(false, false);
+  uiGame->ToggleGameOver(false);
   tutorialRoutine = {};
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
@@ -596,9 +597,9 @@ void GameController::BackToMainMenu() {
 
 void GameController::MainMenuPlay() {
   if (PlayerPrefs::GetInt(settings::FIRST_PLAY, 0) != 0) {
-    uiGame->ToggleMainMenu(false, true);
-    uiGame->ToggleGameOver(false, true);
-    uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+    uiGame->ToggleMainMenu(false, {.animated = true});
+    uiGame->ToggleGameOver(false, {.animated = true});
+    uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
     Audio()->RePlayGameMusic();
     noTries = 0;
     circlesContainer->SetActive(true);
@@ -622,8 +623,8 @@ void GameController::PlayTutorialClicked() {
     RestartGame(true);
     return;
   }
-  uiGame->ToggleMainMenu(false, true);
-  uiGame->ToggleGameOver(false, true);
+  uiGame->ToggleMainMenu(false, {.animated = true});
+  uiGame->ToggleGameOver(false, {.animated = true});
   isGameOver = false;
   Audio()->RePlayGameMusic();
   StartTutorial();
@@ -633,9 +634,9 @@ void GameController::StartTutorial() {
   PauseCircles();
   PauseCurrentMovingArc();
   isTutorial = true;
-  uiGame->ToggleTutorial(true, true, 0.2f, nullptr);
-  uiGame->ToggleMainMenu(false, true);
-  uiGame->ToggleGameHud(false, true, 0.0f, nullptr);
+  uiGame->ToggleTutorial(true, {.animated = true, .delay = 0.2f});
+  uiGame->ToggleMainMenu(false, {.animated = true});
+  uiGame->ToggleGameHud(false, {.animated = true});
   if (tutorialRoutine) {
     StopRoutine(tutorialRoutine);
     tutorialRoutine = {};
@@ -679,8 +680,8 @@ void GameController::StopTutorial() {
   }
   isTutorial = false;
   isGameOver = true;
-  uiGame->ToggleTutorial(false, true, 0.0f, nullptr);
-  uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+  uiGame->ToggleTutorial(false, {.animated = true});
+  uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
 }
 
 void GameController::UpdateUiFromColorTheme() {

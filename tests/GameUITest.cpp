@@ -31,11 +31,11 @@ TEST_F(GameUITest, ToggleToTheStateItHasStartsNothingButTheMenuMusic) {
   Frames(40);
   const int before = UiRoutines();
   const std::uint64_t frame = FrameCount();
-  Ui().ToggleMainMenu(true, true);
-  Ui().ToggleGameOver(false, true);
-  Ui().ToggleGameHud(false, true, 0.0f, nullptr);
-  Ui().ToggleContinue(false, true, 0.0f);
-  Ui().ToggleTutorial(false, true, 0.0f, nullptr);
+  Ui().ToggleMainMenu(true, {.animated = true});
+  Ui().ToggleGameOver(false, {.animated = true});
+  Ui().ToggleGameHud(false, {.animated = true});
+  Ui().ToggleContinue(false, {.animated = true});
+  Ui().ToggleTutorial(false, {.animated = true});
   EXPECT_EQ(UiRoutines(), before);
   EXPECT_EQ(AudioSince(frame), (std::vector<std::string>{"PlayMenuMusic", "StopMenuMusic"}));
 }
@@ -43,12 +43,12 @@ TEST_F(GameUITest, ToggleToTheStateItHasStartsNothingButTheMenuMusic) {
 TEST_F(GameUITest, TheHudEndActionRunsOnlyWhenItReallyToggles) {
   Launch();
   int ends = 0;
-  Ui().ToggleGameHud(false, true, 0.0f, [&] { ++ends; });  // already hidden
-  Ui().ToggleGameHud(true, false, 0.0f, [&] { ++ends; });  // shown at once: no tween, no action
+  Ui().ToggleGameHud(false, {.animated = true, .endAction = [&] { ++ends; }});  // already hidden
+  Ui().ToggleGameHud(true, {.animated = false, .endAction = [&] { ++ends; }});  // shown at once: no tween, no action
   Frames(30);
   EXPECT_EQ(ends, 0);
   EXPECT_TRUE(ScoreObject().ActiveInHierarchy());
-  Ui().ToggleGameHud(false, true, 0.0f, [&] { ++ends; });
+  Ui().ToggleGameHud(false, {.animated = true, .endAction = [&] { ++ends; }});
   Frames(30);
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(ScoreObject().ActiveInHierarchy());
@@ -57,7 +57,7 @@ TEST_F(GameUITest, TheHudEndActionRunsOnlyWhenItReallyToggles) {
 TEST_F(GameUITest, ScaleTweenWaitsItsDelayAndLastsAFifthOfASecond) {
   Launch();
   const double start = Now();
-  Ui().ToggleGameHud(true, true, 0.2f, nullptr);
+  Ui().ToggleGameHud(true, {.animated = true, .delay = 0.2f});
   double shownAt = -1.0;
   double doneAt = -1.0;
   for (int i = 0; i < 60 && doneAt < 0.0; ++i) {
@@ -75,7 +75,7 @@ TEST_F(GameUITest, AlphaTweenLastsHalfASecondThenOneFrame) {
   Frames(5);
   UiText& title = *Ui().mainMenuElements.mainMenuTitle;
   const double start = Now();
-  Ui().ToggleMainMenu(false, true);
+  Ui().ToggleMainMenu(false, {.animated = true});
   EXPECT_FLOAT_EQ(title.color.a, 1.0f) << "a hiding fade starts from 1";
   double goneAt = -1.0;
   for (int i = 0; i < 90 && goneAt < 0.0; ++i) {
@@ -90,10 +90,10 @@ TEST_F(GameUITest, AlphaTweenLastsHalfASecondThenOneFrame) {
 TEST_F(GameUITest, TheBestScoreTextIsBuiltWhenThePanelOpens) {
   Launch();
   Data().SetTopScore(12);
-  Ui().ToggleGameOver(true, true);
+  Ui().ToggleGameOver(true, {.animated = true});
   EXPECT_EQ(Ui().gameOverElements.gameOverTopScore->Text(), "BEST 12");
   Data().SetTopScore(40);
-  Ui().ToggleGameOver(true, true);
+  Ui().ToggleGameOver(true, {.animated = true});
   EXPECT_EQ(Ui().gameOverElements.gameOverTopScore->Text(), "BEST 12");
 }
 
