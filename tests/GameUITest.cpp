@@ -54,6 +54,24 @@ TEST_F(GameUITest, TheHudEndActionRunsOnlyWhenItReallyToggles) {
   EXPECT_FALSE(ScoreObject().ActiveInHierarchy());
 }
 
+// The countdown's toggle takes the same options as the HUD's: its end action waits for the
+// delay and the continue button's growth, and a toggle that changes nothing never calls it.
+TEST_F(GameUITest, TheContinueEndActionRunsAfterTheDelayAndTheGrowth) {
+  Launch();
+  int ends = 0;
+  Ui().ToggleContinue(true, {.animated = true, .delay = 0.2f, .endAction = [&] { ++ends; }});
+  // 0.2 s of delay, 0.2 s of growing and one frame to finish: 25 frames.
+  Frames(20);
+  EXPECT_EQ(ends, 0);
+  Frames(8);
+  EXPECT_EQ(ends, 1);
+  Ui().ToggleContinue(true, {.animated = true, .endAction = [&] { ++ends; }});  // already showing
+  Ui().HideTimer();
+  Frames(30);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(Ui().continueElements.continueButton->Owner().ActiveInHierarchy());
+}
+
 TEST_F(GameUITest, ScaleTweenWaitsItsDelayAndLastsAFifthOfASecond) {
   Launch();
   const double start = Now();
