@@ -13,10 +13,17 @@
 
 namespace ovl {
 
+class Canvas;
+class CanvasGroup;
 class ExitPopUpUtils;
 class GameController;
 class GameUI;
 class RatePopUp;
+struct ContinueElements;
+struct GameOverElements;
+struct HudElements;
+struct MainMenuElements;
+struct TutorialElements;
 
 class GameScene {
  public:
@@ -39,6 +46,24 @@ class GameScene {
   void BuildTemplates();
   void BuildBoard();
   void BuildScreens();
+  void BuildController();
+  void BuildEffects();  // the clean drop's pulse, the miss's shake, the new best's burst
+  // The screens' builders, called in the order the screens are drawn (each lies over the ones
+  // before it). Each wires its own controls, names them for scripts, starts its elements hidden
+  // and returns what its toggle switches.
+  struct TapAreas {
+    GameObject* startGame = nullptr;
+    GameObject* restart = nullptr;
+    GameObject* continueLarge = nullptr;
+  };
+  TapAreas BuildTapAreas(GameObject& canvasObject);
+  MainMenuElements BuildMainMenu(GameObject& canvasObject, GameObject& startGame);
+  HudElements BuildHud(GameObject& canvasObject);
+  GameOverElements BuildGameOver(GameObject& restart);
+  ContinueElements BuildContinue(GameObject& canvasObject, GameObject& continueLarge);
+  TutorialElements BuildTutorial(GameObject& canvasObject);
+  void BuildBottomRow();  // help for the menu, and the panel with sound that game over shares
+  void LayOutScreens(Canvas& canvas);
   void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
   void BuildExitButton(GameObject& canvasObject);
   void BuildPrompts();  // the rate prompt, the exit prompt and the menu's leave button
@@ -52,6 +77,8 @@ class GameScene {
   GameObject* centerCircle = nullptr;
   GameController* controller = nullptr;
   GameUI* ui = nullptr;
+  GameObject* menuLayer = nullptr;  // the menu's and game over's elements, under one group alpha
+  CanvasGroup* hudLayer = nullptr;  // the HUD score's holder
   GameObject* exitButtonObject = nullptr;
   RatePopUp* ratePopUp = nullptr;
   ExitPopUpUtils* exitPopUps = nullptr;

@@ -139,16 +139,17 @@ void GameController::RestartGame(bool startTutorial) {
   circlesContainer->SetActive(true);
   currentNoCircles = 0;
   colorTheme.MoveToNextColor(true);
-  uiGame->ToggleGameOver(false, true);
+  uiGame->ToggleGameOver(false, {.animated = true});
   if (!startTutorial) {
     // The round's score starts at 0 with the round; the HUD shows it once it has hidden.
     DataManager::Instance().SetCurrentScore(0);
-    uiGame->ToggleGameHud(false, true, 0.0f, [this] {
-      // The HUD has finished hiding: it comes back showing the new round's 0.
+    // The HUD has finished hiding: it comes back showing the new round's 0.
+    auto showNewRound = [this] {
       UpdateCurrentScoreText();
       UpdateUiFromColorTheme();
-      uiGame->ToggleGameHud(true, true, 0.05f, [] {});
-    });
+      uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.05f});
+    };
+    uiGame->ToggleGameHud(false, {.animated = true, .endAction = showNewRound});
   }
   currentArcSpeed = startArcSpeed;
   currentCircleSpeed = startCircleSpeed;
@@ -493,7 +494,7 @@ void GameController::GameOver() {
     noTries += 1;
     Audio()->PauseGameMusic();
     Audio()->PlayTimer();
-    uiGame->ToggleGameHud(false, true, 0.0f, nullptr);
+    uiGame->ToggleGameHud(false, {.animated = true});
     isGameOver = true;
     isContinue = true;  // the board stays frozen until the decision
     return;
@@ -501,7 +502,7 @@ void GameController::GameOver() {
   Audio()->StopGameMusic();
   isGameOver = true;
   DataManager::Instance().CompleteLevel();
-  uiGame->ToggleGameOver(true, true);
+  uiGame->ToggleGameOver(true, {.animated = true});
   isContinue = false;
   CheckRate();
   EndRound();
@@ -515,8 +516,8 @@ void GameController::ContinueAction(bool canContinue) {
     Audio()->StopGameMusic();
     isGameOver = true;
     DataManager::Instance().CompleteLevel();
-    uiGame->ToggleGameOver(true, true);
-    uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+    uiGame->ToggleGameOver(true, {.animated = true});
+    uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
     CheckRate();
     EndRound();
     return;
@@ -527,7 +528,7 @@ void GameController::ContinueAction(bool canContinue) {
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
   isGameOver = false;
-  uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+  uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
   Audio()->PlayGameMusic();
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
   const float gap = 360.0f - ring.CircleMesh().endAngle;
@@ -565,9 +566,9 @@ void GameController::ShowMainMenu(bool animated) {
   SeedRound();  // the board behind the menu draws from a seed of its own
   AddFirstArc();
   AddMovingArc();
-  uiGame->ToggleGameOver(false, animated);
-  uiGame->ToggleGameHud(false, animated, 0.0f, nullptr);
-  uiGame->ToggleMainMenu(true, animated);
+  uiGame->ToggleGameOver(false, {.animated = animated});
+  uiGame->ToggleGameHud(false, {.animated = animated});
+  uiGame->ToggleMainMenu(true, {.animated = animated});
 }
 
 void GameController::BackToMainMenu() {
@@ -575,7 +576,7 @@ void GameController::BackToMainMenu() {
   StopAllRoutines();
   // The game-over screen goes at once: the menu shares its title and buttons, and a hiding tween
   // started beside the menu's showing ones would finish last and take them away again.
-  uiGame->ToggleGameOver(false, false);
+  uiGame->ToggleGameOver(false);
   tutorialRoutine = {};
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
@@ -594,9 +595,9 @@ void GameController::MainMenuPlay() {
     RoundStart start = CaptureStart(RoundStart::Kind::Play);
     SeedRound();
     start.seed = roundSeed;
-    uiGame->ToggleMainMenu(false, true);
-    uiGame->ToggleGameOver(false, true);
-    uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+    uiGame->ToggleMainMenu(false, {.animated = true});
+    uiGame->ToggleGameOver(false, {.animated = true});
+    uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
     Audio()->RePlayGameMusic();
     noTries = 0;
     circlesContainer->SetActive(true);
@@ -622,8 +623,8 @@ void GameController::PlayTutorialClicked() {
     RestartGame(true);
     return;
   }
-  uiGame->ToggleMainMenu(false, true);
-  uiGame->ToggleGameOver(false, true);
+  uiGame->ToggleMainMenu(false, {.animated = true});
+  uiGame->ToggleGameOver(false, {.animated = true});
   isGameOver = false;
   Audio()->RePlayGameMusic();
   StartTutorial();
@@ -633,9 +634,9 @@ void GameController::StartTutorial() {
   PauseCircles();
   PauseCurrentMovingArc();
   isTutorial = true;
-  uiGame->ToggleTutorial(true, true, 0.2f, nullptr);
-  uiGame->ToggleMainMenu(false, true);
-  uiGame->ToggleGameHud(false, true, 0.0f, nullptr);
+  uiGame->ToggleTutorial(true, {.animated = true, .delay = 0.2f});
+  uiGame->ToggleMainMenu(false, {.animated = true});
+  uiGame->ToggleGameHud(false, {.animated = true});
   if (tutorialRoutine) {
     StopRoutine(tutorialRoutine);
     tutorialRoutine = {};
@@ -679,8 +680,8 @@ void GameController::StopTutorial() {
   }
   isTutorial = false;
   isGameOver = true;
-  uiGame->ToggleTutorial(false, true, 0.0f, nullptr);
-  uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
+  uiGame->ToggleTutorial(false, {.animated = true});
+  uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
 }
 
 void GameController::UpdateUiFromColorTheme() {
@@ -752,7 +753,7 @@ void GameController::BeginRecordedRound(const RoundStart& start) {
     return;
   }
   // A restart comes from the game-over screen or the tutorial, never from the menu.
-  uiGame->ToggleMainMenu(false, false);
+  uiGame->ToggleMainMenu(false);
   currentParentIndex = start.slot;
   arc.Owner().SetParent(circlesContainer, true);
   arc.Owner().SetLocalRotationZ(start.arcRotation);

@@ -31,11 +31,11 @@ TEST_F(GameUITest, ToggleToTheStateItHasStartsNothingButTheMenuMusic) {
   Frames(40);
   const int before = UiRoutines();
   const std::uint64_t frame = FrameCount();
-  Ui().ToggleMainMenu(true, true);
-  Ui().ToggleGameOver(false, true);
-  Ui().ToggleGameHud(false, true, 0.0f, nullptr);
-  Ui().ToggleContinue(false, true, 0.0f);
-  Ui().ToggleTutorial(false, true, 0.0f, nullptr);
+  Ui().ToggleMainMenu(true, {.animated = true});
+  Ui().ToggleGameOver(false, {.animated = true});
+  Ui().ToggleGameHud(false, {.animated = true});
+  Ui().ToggleContinue(false, {.animated = true});
+  Ui().ToggleTutorial(false, {.animated = true});
   EXPECT_EQ(UiRoutines(), before);
   EXPECT_EQ(AudioSince(frame), (std::vector<std::string>{"PlayMenuMusic", "StopMenuMusic"}));
 }
@@ -43,21 +43,39 @@ TEST_F(GameUITest, ToggleToTheStateItHasStartsNothingButTheMenuMusic) {
 TEST_F(GameUITest, TheHudEndActionRunsOnlyWhenItReallyToggles) {
   Launch();
   int ends = 0;
-  Ui().ToggleGameHud(false, true, 0.0f, [&] { ++ends; });  // already hidden
-  Ui().ToggleGameHud(true, false, 0.0f, [&] { ++ends; });  // shown at once: no tween, no action
+  Ui().ToggleGameHud(false, {.animated = true, .endAction = [&] { ++ends; }});  // already hidden
+  Ui().ToggleGameHud(true, {.animated = false, .endAction = [&] { ++ends; }});  // shown at once: no tween, no action
   Frames(30);
   EXPECT_EQ(ends, 0);
   EXPECT_TRUE(ScoreObject().ActiveInHierarchy());
-  Ui().ToggleGameHud(false, true, 0.0f, [&] { ++ends; });
+  Ui().ToggleGameHud(false, {.animated = true, .endAction = [&] { ++ends; }});
   Frames(30);
   EXPECT_EQ(ends, 1);
   EXPECT_FALSE(ScoreObject().ActiveInHierarchy());
 }
 
+// The countdown's toggle takes the same options as the HUD's: its end action waits for the
+// delay and the continue button's growth, and a toggle that changes nothing never calls it.
+TEST_F(GameUITest, TheContinueEndActionRunsAfterTheDelayAndTheGrowth) {
+  Launch();
+  int ends = 0;
+  Ui().ToggleContinue(true, {.animated = true, .delay = 0.2f, .endAction = [&] { ++ends; }});
+  // 0.2 s of delay, 0.2 s of growing and one frame to finish: 25 frames.
+  Frames(20);
+  EXPECT_EQ(ends, 0);
+  Frames(8);
+  EXPECT_EQ(ends, 1);
+  Ui().ToggleContinue(true, {.animated = true, .endAction = [&] { ++ends; }});  // already showing
+  Ui().HideTimer();
+  Frames(30);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(Ui().continueElements.continueButton->Owner().ActiveInHierarchy());
+}
+
 TEST_F(GameUITest, ScaleTweenWaitsItsDelayAndLastsAFifthOfASecond) {
   Launch();
   const double start = Now();
-  Ui().ToggleGameHud(true, true, 0.2f, nullptr);
+  Ui().ToggleGameHud(true, {.animated = true, .delay = 0.2f});
   double shownAt = -1.0;
   double doneAt = -1.0;
   for (int i = 0; i < 60 && doneAt < 0.0; ++i) {
@@ -75,7 +93,7 @@ TEST_F(GameUITest, AlphaTweenLastsHalfASecondThenOneFrame) {
   Frames(5);
   UiText& title = *Ui().mainMenuElements.mainMenuTitle;
   const double start = Now();
-  Ui().ToggleMainMenu(false, true);
+  Ui().ToggleMainMenu(false, {.animated = true});
   EXPECT_FLOAT_EQ(title.color.a, 1.0f) << "a hiding fade starts from 1";
   double goneAt = -1.0;
   for (int i = 0; i < 90 && goneAt < 0.0; ++i) {
@@ -90,10 +108,10 @@ TEST_F(GameUITest, AlphaTweenLastsHalfASecondThenOneFrame) {
 TEST_F(GameUITest, TheBestScoreTextIsBuiltWhenThePanelOpens) {
   Launch();
   Data().SetTopScore(12);
-  Ui().ToggleGameOver(true, true);
+  Ui().ToggleGameOver(true, {.animated = true});
   EXPECT_EQ(Ui().gameOverElements.gameOverTopScore->Text(), "BEST 12");
   Data().SetTopScore(40);
-  Ui().ToggleGameOver(true, true);
+  Ui().ToggleGameOver(true, {.animated = true});
   EXPECT_EQ(Ui().gameOverElements.gameOverTopScore->Text(), "BEST 12");
 }
 

@@ -119,23 +119,22 @@ struct ElementScale : GuiTween<ElementScale> {
 
 }  // namespace
 
-Routine GameUI::AnimateGUIAlpha(Graphic* imageComp, Graphic* textComp, bool enable, float animSpeed, float delay,
-                                UiAction endAction) {
-  Graphic* graphic = imageComp != nullptr ? imageComp : textComp;
+Routine GameUI::AnimateGUIAlpha(Graphic* graphic, bool enable, GuiTweenTiming timing) {
   if (graphic == nullptr) return {};
-  const float speed = animSpeed > 0.0f ? animSpeed : 2.0f;
-  return RunTween(GraphicAlpha(*graphic, enable, std::move(endAction)), {.speed = speed, .delay = delay});
+  const float speed = timing.speed > 0.0f ? timing.speed : 2.0f;
+  return RunTween(GraphicAlpha(*graphic, enable, std::move(timing.endAction)), {.speed = speed, .delay = timing.delay});
 }
 
 Routine GameUI::AnimateGUIAlpha(CanvasGroup& canvasGroup, bool enable) {
   return RunTween(GroupAlpha(canvasGroup, enable), {.speed = 2.0f});
 }
 
-Routine GameUI::AnimateGUIScale(GameObject& element, bool enable, float delay, UiAction animationEndAction) {
-  return RunTween(ElementScale(element, enable, std::move(animationEndAction)), {.speed = 5.0f, .delay = delay});
+Routine GameUI::AnimateGUIScale(GameObject& element, bool enable, GuiTweenTiming timing) {
+  const float speed = timing.speed > 0.0f ? timing.speed : 5.0f;
+  return RunTween(ElementScale(element, enable, std::move(timing.endAction)), {.speed = speed, .delay = timing.delay});
 }
 
-void GameUI::ToggleMainMenu(bool show, bool animated) {
+void GameUI::ToggleMainMenu(bool show, const ScreenToggle& how) {
   MenuMusic(show);
   MainMenuElements& m = mainMenuElements;
   if (show == m.isShowing) return;
@@ -143,15 +142,15 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
   // The best score shows under the title once there is one.
   const int best = DataManager::Instance().TopScore();
   if (m.mainMenuBest != nullptr) m.mainMenuBest->SetText("BEST " + std::to_string(best));
-  if (animated) {
-    StartRoutine(AnimateGUIAlpha(nullptr, m.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
+  if (how.animated) {
+    StartRoutine(AnimateGUIAlpha(m.mainMenuTitle, show));
     if (gameOverElements.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*gameOverElements.menuButtons, show));
-    StartRoutine(AnimateGUIAlpha(m.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
-    if (m.likeButton != nullptr) StartRoutine(AnimateGUIAlpha(m.likeButton, nullptr, show, 0.0f, 0.0f, nullptr));
-    if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show, 0.0f, nullptr));
-    if (m.exitButton != nullptr) StartRoutine(AnimateGUIAlpha(m.exitButton, nullptr, show, 0.0f, 0.0f, nullptr));
+    StartRoutine(AnimateGUIAlpha(m.helpButton, show));
+    if (m.likeButton != nullptr) StartRoutine(AnimateGUIAlpha(m.likeButton, show));
+    if (m.playButton != nullptr) StartRoutine(AnimateGUIScale(m.playButton->Owner(), show));
+    if (m.exitButton != nullptr) StartRoutine(AnimateGUIAlpha(m.exitButton, show));
     if (m.mainMenuBest != nullptr && (!show || best > 0))
-      StartRoutine(AnimateGUIAlpha(nullptr, m.mainMenuBest, show, 0.0f, 0.0f, nullptr));
+      StartRoutine(AnimateGUIAlpha(m.mainMenuBest, show));
   } else {
     SetActive(m.mainMenuTitle, show);
     SetActive(gameOverElements.menuButtons, show);
@@ -165,7 +164,7 @@ void GameUI::ToggleMainMenu(bool show, bool animated) {
   if (show && ratePopUp != nullptr) ratePopUp->TryShow();
 }
 
-void GameUI::ToggleGameOver(bool show, bool animated) {
+void GameUI::ToggleGameOver(bool show, const ScreenToggle& how) {
   MenuMusic(show);
   GameOverElements& g = gameOverElements;
   if (show == g.isShowing) return;
@@ -185,22 +184,22 @@ void GameUI::ToggleGameOver(bool show, bool animated) {
   }
   const bool caption = show && !roundSetNewBest;
   if (g.heroScore != nullptr && show) countRoutine = StartRoutine(CountUp(DataManager::Instance().CurrentScore()));
-  if (animated) {
-    StartRoutine(AnimateGUIAlpha(nullptr, mainMenuElements.mainMenuTitle, show, 0.0f, 0.0f, nullptr));
-    StartRoutine(AnimateGUIAlpha(mainMenuElements.helpButton, nullptr, show, 0.0f, 0.0f, nullptr));
-    StartRoutine(AnimateGUIAlpha(nullptr, g.restartText, show, 0.0f, 0.0f, nullptr));
-    StartRoutine(AnimateGUIAlpha(nullptr, g.gameOverTopScore, show, 0.0f, 0.0f, nullptr));
-    if (g.shareButton != nullptr) StartRoutine(AnimateGUIAlpha(g.shareButton, nullptr, show, 0.0f, 0.0f, nullptr));
+  if (how.animated) {
+    StartRoutine(AnimateGUIAlpha(mainMenuElements.mainMenuTitle, show));
+    StartRoutine(AnimateGUIAlpha(mainMenuElements.helpButton, show));
+    StartRoutine(AnimateGUIAlpha(g.restartText, show));
+    StartRoutine(AnimateGUIAlpha(g.gameOverTopScore, show));
+    if (g.shareButton != nullptr) StartRoutine(AnimateGUIAlpha(g.shareButton, show));
     if (g.menuButtons != nullptr) StartRoutine(AnimateGUIAlpha(*g.menuButtons, show));
-    if (g.heroScore != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, g.heroScore, show, 0.0f, 0.0f, nullptr));
+    if (g.heroScore != nullptr) StartRoutine(AnimateGUIAlpha(g.heroScore, show));
     // Shown or hidden as the screen is; a hidden caption is not faded again.
     if (g.scoreLabel != nullptr && (caption || (!show && g.scoreLabel->Owner().ActiveSelf())))
-      StartRoutine(AnimateGUIAlpha(nullptr, g.scoreLabel, show, 0.0f, 0.0f, nullptr));
+      StartRoutine(AnimateGUIAlpha(g.scoreLabel, show));
     if (g.newBestBadge != nullptr) {
       if (show && roundSetNewBest) {
         badgeRoutine = StartRoutine(BadgeMoment());
       } else if (!show && g.newBestBadge->Owner().ActiveSelf()) {
-        StartRoutine(AnimateGUIAlpha(g.newBestBadge, nullptr, false, 0.0f, 0.0f, nullptr));
+        StartRoutine(AnimateGUIAlpha(g.newBestBadge, false));
       }
     }
     SetActive(g.restartButton, show);
@@ -263,33 +262,34 @@ Routine GameUI::CountUp(int target) {
   }
 }
 
-void GameUI::ToggleGameHud(bool show, bool animated, float delay, UiAction animationEndAction) {
+void GameUI::ToggleGameHud(bool show, const ScreenToggle& how) {
   HudElements& h = hudElements;
   // Asking for the state it already has changes nothing, and the end action does not run.
   if (show == h.isShowing) return;
   h.isShowing = show;
   if (h.scoreText == nullptr) return;
-  if (animated) {
-    StartRoutine(AnimateGUIScale(h.scoreText->Owner(), show, delay, std::move(animationEndAction)));
+  if (how.animated) {
+    StartRoutine(AnimateGUIScale(h.scoreText->Owner(), show, {.delay = how.delay, .endAction = how.endAction}));
   } else {
     SetActive(h.scoreText, show);
   }
 }
 
-void GameUI::ToggleContinue(bool show, bool animated, float delay) {
+void GameUI::ToggleContinue(bool show, const ScreenToggle& how) {
   ContinueElements& c = continueElements;
   if (show == c.isShowing) return;
   c.isShowing = show;
-  if (animated) {
-    if (c.continueButton != nullptr) StartRoutine(AnimateGUIScale(c.continueButton->Owner(), show, delay, nullptr));
-    StartRoutine(AnimateGUIAlpha(nullptr, c.timerText, show, 0.0f, 0.0f, nullptr));
+  if (how.animated) {
+    if (c.continueButton != nullptr)
+      StartRoutine(AnimateGUIScale(c.continueButton->Owner(), show, {.delay = how.delay, .endAction = how.endAction}));
+    StartRoutine(AnimateGUIAlpha(c.timerText, show));
     for (UiText* text : {c.continueTitle, c.continueScore}) {
-      if (text != nullptr) StartRoutine(AnimateGUIAlpha(nullptr, text, show, 0.0f, 0.0f, nullptr));
+      if (text != nullptr) StartRoutine(AnimateGUIAlpha(text, show));
     }
-    if (c.continueRing != nullptr) StartRoutine(AnimateGUIAlpha(c.continueRing, nullptr, show, 0.0f, 0.0f, nullptr));
+    if (c.continueRing != nullptr) StartRoutine(AnimateGUIAlpha(c.continueRing, show));
     // The way to say no leaves as fast as CONTINUE shrinks, so neither outstays the other.
     if (c.continueNoButton != nullptr)
-      StartRoutine(AnimateGUIAlpha(c.continueNoButton, nullptr, show, show ? 0.0f : 5.0f, 0.0f, nullptr));
+      StartRoutine(AnimateGUIAlpha(c.continueNoButton, show, {.speed = show ? 2.0f : 5.0f}));
   } else {
     SetActive(c.timerText, show);
     SetActive(c.continueButton, show);
@@ -303,21 +303,21 @@ void GameUI::ToggleContinue(bool show, bool animated, float delay) {
   SetActive(c.continueLargeButton, show);
 }
 
-void GameUI::ToggleTutorial(bool show, bool animated, float delay, UiAction animationEndAction) {
+void GameUI::ToggleTutorial(bool show, const ScreenToggle& how) {
   TutorialElements& t = tutorialElements;
   if (show == t.isShowing) return;
   t.isShowing = show;
-  if (!animated) {
+  if (!how.animated) {
     SetActive(t.pressImage, show);
     return;
   }
   if (t.pressImage != nullptr) {
-    StartRoutine(AnimateGUIScale(t.pressImage->Owner(), show, delay, std::move(animationEndAction)));
+    StartRoutine(AnimateGUIScale(t.pressImage->Owner(), show, {.delay = how.delay, .endAction = how.endAction}));
     // Clears a shrink left by the last automatic tap.
     t.pressImage->Owner().SetLocalScale({1, 1, 1});
   }
-  StartRoutine(AnimateGUIAlpha(nullptr, t.helpText, show, 0.0f, 0.0f, nullptr));
-  StartRoutine(AnimateGUIAlpha(nullptr, t.helpTitle, show, 0.0f, 0.0f, nullptr));
+  StartRoutine(AnimateGUIAlpha(t.helpText, show));
+  StartRoutine(AnimateGUIAlpha(t.helpTitle, show));
 }
 
 void GameUI::ShowTutorialStep(int step) {
@@ -330,7 +330,7 @@ void GameUI::ShowTutorialStep(int step) {
 }
 
 bool GameUI::ShowTimer() {
-  ToggleContinue(true, true, 0.2f);
+  ToggleContinue(true, {.animated = true, .delay = 0.2f});
   // The first digit is written before this returns.
   timerRoutine = StartRoutine(ContinueTimer());
   return true;
@@ -352,7 +352,7 @@ Routine GameUI::ContinueTimer() {
 bool GameUI::TimerRunning() const { return Engine::Current().scene.Routines().IsRunning(timerRoutine); }
 
 void GameUI::HideTimer() {
-  ToggleContinue(false, true, 0.0f);
+  ToggleContinue(false, {.animated = true});
   if (timerRoutine) {
     StopRoutine(timerRoutine);
     timerRoutine = {};

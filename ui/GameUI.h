@@ -29,6 +29,27 @@ struct ContinueDecisionEvent {
   }
 };
 
+// How a toggle switches its screen: at once (the default) or animated. An animated HUD, continue
+// countdown or tutorial waits `delay` seconds of game time before its scale tween begins, and
+// calls `endAction` when that tween has ended (never when the toggle changes nothing, nor when it
+// switches at once). The main menu and the game-over screen read `animated` alone.
+//
+//   ui.ToggleGameHud(true, {.animated = true, .delay = 0.2f});
+struct ScreenToggle {
+  bool animated = false;
+  float delay = 0.0f;
+  UiAction endAction = nullptr;
+};
+
+// How one element's tween runs: a speed of 0 takes the tween's own (2 for a fade, 0.5 s; 5 for a
+// scale, 0.2 s), a positive delay waits that long before it begins, and endAction runs once it has
+// ended.
+struct GuiTweenTiming {
+  float speed = 0.0f;
+  float delay = 0.0f;
+  UiAction endAction = nullptr;
+};
+
 struct MainMenuElements {
   bool isShowing = false;
   UiText* mainMenuTitle = nullptr;
@@ -93,11 +114,11 @@ class GameUI : public Behaviour {
   void Awake() override;
   void Start() override;
 
-  void ToggleMainMenu(bool show, bool animated);
-  void ToggleGameOver(bool show, bool animated);
-  void ToggleGameHud(bool show, bool animated, float delay, UiAction animationEndAction);
-  void ToggleContinue(bool show, bool animated, float delay);
-  void ToggleTutorial(bool show, bool animated, float delay, UiAction animationEndAction);
+  void ToggleMainMenu(bool show, const ScreenToggle& how = {});
+  void ToggleGameOver(bool show, const ScreenToggle& how = {});
+  void ToggleGameHud(bool show, const ScreenToggle& how = {});
+  void ToggleContinue(bool show, const ScreenToggle& how = {});
+  void ToggleTutorial(bool show, const ScreenToggle& how = {});
   void ShowTutorialStep(int step);
   // Told of every step the tutorial shows (1: its automatic tap, 0: waiting).
   std::vector<std::function<void(int)>> tutorialStepListeners;
@@ -135,10 +156,10 @@ class GameUI : public Behaviour {
   static constexpr double TIMER_STEP_SECONDS = 0.696;
 
  private:
-  Routine AnimateGUIAlpha(Graphic* imageComp, Graphic* textComp, bool enable, float animSpeed, float delay,
-                          UiAction endAction);
+  // Fades an image or a text (nothing when it is absent).
+  Routine AnimateGUIAlpha(Graphic* graphic, bool enable, GuiTweenTiming timing = {});
   Routine AnimateGUIAlpha(CanvasGroup& canvasGroup, bool enable);
-  Routine AnimateGUIScale(GameObject& element, bool enable, float delay, UiAction animationEndAction);
+  Routine AnimateGUIScale(GameObject& element, bool enable, GuiTweenTiming timing = {});
   Routine ContinueTimer();
   Routine BadgeMoment();
   Routine CountUp(int target);
