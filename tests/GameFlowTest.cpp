@@ -155,9 +155,9 @@ TEST_F(GameFlowTest, AMissStepsTheThemeButLeavesTheBoardFrozen) {
 TEST_F(GameFlowTest, EachStepShrinksEveryOtherRingOneRingWidthInwards) {
   Launch();
   StartRound();
-  const float r = Ring(9).CircleMesh().innerRadius;
-  const float w = Ring(9).CircleMesh().circleWidth;
-  ASSERT_GT(w, 0.0f);
+  // The outer ring: inner radius 32, width 4.
+  ASSERT_EQ(Ring(9).CircleMesh().innerRadius, 32.0f);
+  ASSERT_EQ(Ring(9).CircleMesh().circleWidth, 4.0f);
   TapAligned(0.0f);
   // The new ring comes in from 1.2 with the gap that survived.
   EXPECT_GT(Ring(8).Owner().LocalScale().x, 1.1f);
@@ -166,15 +166,16 @@ TEST_F(GameFlowTest, EachStepShrinksEveryOtherRingOneRingWidthInwards) {
   EXPECT_EQ(Ring(9).PosIndex(), 8);
   SettleBoard();
   Frames(5);
-  const float once = 1.008f * r / (r + w);
-  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, once, 1e-4f);
+  // One step inwards: 1.008 x 32 / 36 (a ring's width in, and the spacing's slight overlap).
+  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, 0.896f, 1e-4f);
   EXPECT_EQ(Ring(8).Owner().LocalScale().x, 1.0f);
 
   TapAligned(0.0f);
   SettleBoard();
   Frames(5);
-  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, (once + 0.008f) * r / (r + w), 1e-4f);
-  EXPECT_NEAR(Ring(8).Owner().LocalScale().x, once, 1e-4f);
+  // Two steps: (0.896 + 0.008) x 32 / 36.
+  EXPECT_NEAR(Ring(9).Owner().LocalScale().x, 0.80356f, 1e-4f);
+  EXPECT_NEAR(Ring(8).Owner().LocalScale().x, 0.896f, 1e-4f);
   EXPECT_EQ(Ring(7).Owner().LocalScale().x, 1.0f);
 
   // Rings darken one position per step; their fill pieces stay one position ahead.
