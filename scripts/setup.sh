@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
-# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
+# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.
+# The score service: cpp-httplib, hiredis and OpenSSL to build it; Redis and its Sentinel for its
+# tests and scripts/server.sh, which start their own on free loopback ports, never the system's.)
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +17,7 @@ PACKAGES=(
   xvfb xauth
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
+  libcpp-httplib-dev libhiredis-dev libssl-dev redis-server redis-sentinel redis-tools
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then
