@@ -291,7 +291,7 @@ HostPort ParseHostPort(const std::string& text) {
     if (c < '0' || c > '9' || port > 65535) throw std::runtime_error("not a port: " + text.substr(0, 80));
     port = port * 10 + (c - '0');
   }
-  if (port < 1 || port > 65535) throw std::runtime_error("not a port: " + text.substr(0, 80));
+  if (port > 65535) throw std::runtime_error("not a port: " + text.substr(0, 80));
   return {host, port};
 }
 

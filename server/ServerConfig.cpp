@@ -117,6 +117,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     config.listen = ParseHostPort(listen);
     config.redis.address = ParseHostPort(redis);
     for (const auto& s : sentinels) config.redis.sentinels.push_back(ParseHostPort(s));
+    if (config.redis.address.port == 0) throw std::runtime_error("Redis has no port 0: " + redis);
+    for (const auto& s : config.redis.sentinels)
+      if (s.port == 0) throw std::runtime_error("a Sentinel has no port 0");
   } catch (const std::exception& e) {
     parsed.exitCode = 2;
     parsed.message = std::string("ovalith-server: ") + e.what();
