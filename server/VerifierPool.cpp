@@ -113,6 +113,8 @@ struct VerifierPool::Worker {
 VerifierPool::VerifierPool(VerifierSettings settings) : settings_(std::move(settings)) {
   // A worker that died leaves a broken pipe: that must be an error from write(), not a signal.
   ::signal(SIGPIPE, SIG_IGN);
+  if (::access(settings_.program.c_str(), X_OK) != 0)
+    throw std::runtime_error("the verifier " + settings_.program + " is not an executable program");
   int count = settings_.workers;
   if (count <= 0) count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (settings_.queueCapacity <= 0) settings_.queueCapacity = 4 * count;
