@@ -35,7 +35,8 @@ void WriteNewFile(const std::filesystem::path& path, const std::string& text, mo
 void InitRedisSecrets(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  // A folder made here is for the service's user alone.
+  if (fs::create_directories(folder, ec)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (ec) throw std::runtime_error("cannot create the folder " + folder);
   const fs::path passwordFile = fs::path(folder) / "redis-password";
   const fs::path aclFile = fs::path(folder) / "users.acl";
@@ -46,7 +47,11 @@ void InitRedisSecrets(const std::string& folder) {
   WriteNewFile(passwordFile, password + "\n", 0600);
   // The service's own user may touch only the service's keys; Redis keeps only the hash.
   // Replicas and Sentinels log in as ovalith too (replication, failover, the Sentinels' checks).
-  const std::string acl = "user default off\n"
+  // The default user is off: nobody can log in as it, and a new connection must AUTH. It keeps
+  // the writes of a transaction on our keys, because Redis 7.0 replays the append-only file as
+  // the default user and re-checks each EXEC against it: without them every MULTI/EXEC in the
+  // file (what a script's writes become) is dropped at restart, and acknowledged rounds with it.
+  const std::string acl = "user default off resetchannels -@all +@write +multi +exec ~ovalith:*\n"
                           "user ovalith on #" + Sha256Hex(password) + " ~ovalith:* &* +@all\n";
   WriteNewFile(aclFile, acl, 0600);
 }

@@ -188,10 +188,12 @@ TEST_F(ApiTest, SlowClientIsCutOff) {
   const auto waited = std::chrono::steady_clock::now() - start;
   ::close(fd);
   EXPECT_EQ(n, 0) << "the service closed the connection";
-  if (!answer.empty()) EXPECT_LT(firstByte, std::chrono::seconds(4)) << "refused after the read timeout";
+  if (!answer.empty()) {
+    EXPECT_LT(firstByte, std::chrono::seconds(4)) << "refused after the read timeout";
+    EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer;
+  }
   // The connection's thread is free again after the read timeout and the keep-alive wait (5 s).
   EXPECT_LT(waited, std::chrono::seconds(9));
-  if (!answer.empty()) EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer;
 }
 
 TEST_F(ApiTest, MetricsInPrometheusText) {

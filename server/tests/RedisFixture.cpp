@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -249,6 +250,13 @@ void RedisServer::Start() {
 }
 
 void RedisServer::Kill() { process_.Kill(); }
+
+std::string RedisServer::Log() const {
+  std::ifstream in(folder_ / "redis.log");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 void RedisServer::Stop() { process_.Stop(); }
 
 RedisReply RedisServer::Command(const std::vector<std::string>& args) const {
@@ -266,8 +274,10 @@ Sentinel::Sentinel(const Secrets& secrets, const fs::path& folder, int primaryPo
     std::ofstream out(config);
     const std::string acl = [&] {
       std::ifstream in(secrets.aclFile);
-      std::string line, all;
-      while (std::getline(in, line)) all += line + "\n";
+      // The default user off, with nothing (a Sentinel replays no file); the service's user as is.
+      std::string line, all = "user default off\n";
+      while (std::getline(in, line))
+        if (line.rfind("user default ", 0) != 0) all += line + "\n";
       return all;
     }();
     out << "port " << port_ << "\n"

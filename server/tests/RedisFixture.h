@@ -3,7 +3,8 @@
 // scratch folder of its own, with the shipped configuration (the service's ACL user with a
 // generated password in a 0600 file, the default user off, protected mode, an append-only file
 // synced on every write). Every process is stopped when its object goes, also when a test
-// fails; and the kernel kills it if the test program dies first (PR_SET_PDEATHSIG).
+// fails; and the kernel kills it if the test program dies first (PR_SET_PDEATHSIG, which
+// fires when the starting *thread* ends: start them from the test's own thread).
 
 #include <sys/types.h>
 
@@ -82,6 +83,7 @@ class RedisServer {
   // A command as a client that knows no password.
   RedisReply Anonymous(const std::vector<std::string>& args) const;
   RedisSettings Settings() const;
+  std::string Log() const;
 
  private:
   Secrets secrets_;

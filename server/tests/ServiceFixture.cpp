@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace ovl::server::test {
 
@@ -65,5 +69,76 @@ Player SignUp(httplib::Client& client) {
 }
 
 httplib::Headers Bearer(const Player& player) { return {{"Authorization", "Bearer " + player.token}}; }
+
+}  // namespace ovl::server::test
+
+namespace ovl::server::test {
+
+RoundSet MakeRounds(int count, const fs::path& folder) {
+  RoundSet set;
+  fs::create_directories(folder);
+  // The test double's rounds: "FAKE SCORE CLAIMED SEED DIGEST".
+  set.verifier = OVALITH_FAKE_VERIFIER;
+  for (int i = 0; i < count; ++i) {
+    TestRound round;
+    round.seed = 1000 + static_cast<std::uint64_t>(i);
+    round.score = 1 + i % 17;
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016x", 0xd1600000u + static_cast<unsigned>(i));
+    round.digest = digest;
+    round.replay = "FAKE " + std::to_string(round.score) + " " + std::to_string(round.score) + " " +
+                   std::to_string(round.seed) + " " + round.digest;
+    set.rounds.push_back(round);
+  }
+  return set;
+}
+
+LoadResult SendRounds(const std::vector<TestRound>& rounds, const std::vector<Player>& players,
+                      const std::function<std::unique_ptr<httplib::Client>(int attempt)>& clientFor, int threads,
+                      std::chrono::seconds deadline) {
+  LoadResult result;
+  result.acknowledged.assign(rounds.size(), false);
+  result.answers.assign(rounds.size(), "");
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  const std::string path = std::string("/v1/boards/") + TEST_BOARD + "/rounds";
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      int attempt = 0;
+      auto client = clientFor(attempt);
+      for (;;) {
+        const std::size_t i = next++;
+        if (i >= rounds.size()) return;
+        const Player& player = players[i % players.size()];
+        while (std::chrono::steady_clock::now() < end) {
+          const auto answer = client->Post(path, Bearer(player), rounds[i].replay, "application/octet-stream");
+          if (answer && answer->status == 200) {
+            std::lock_guard lock(mutex);
+            result.acknowledged[i] = true;
+            result.answers[i] = answer->body;
+            break;
+          }
+          if (answer && answer->status != 503 && answer->status != 429) {
+            std::lock_guard lock(mutex);
+            ++result.refused;
+            result.refusals.push_back(std::to_string(answer->status) + " " + answer->body);
+            break;
+          }
+          {
+            std::lock_guard lock(mutex);
+            ++result.retries;
+          }
+          // No answer or 503: the same bytes again, perhaps on another instance.
+          client = clientFor(++attempt);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  return result;
+}
 
 }  // namespace ovl::server::test

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,5 +47,35 @@ Player SignUp(httplib::Client& client);
 httplib::Headers Bearer(const Player& player);
 
 std::string ReadFile(const std::filesystem::path& path);
+
+// A round to send: the replay's bytes and the outcome it verifies to.
+struct TestRound {
+  std::string replay;
+  std::string digest;
+  std::uint64_t seed = 0;
+  std::int64_t score = 0;
+};
+// `count` distinct rounds and the worker that verifies them: real replays recorded by the game
+// and ovalith-verifier when this build has them, else rounds of the test double.
+struct RoundSet {
+  std::vector<TestRound> rounds;
+  std::string verifier;
+  bool real = false;
+};
+RoundSet MakeRounds(int count, const std::filesystem::path& folder);
+
+// Sends every round once from `threads` threads, each round by player (index % players), and
+// retries a round (same bytes) while the answer is 503 or no answer came, on the next client
+// `clientFor` gives. Stops at the deadline. The rounds acknowledged (200) by index.
+struct LoadResult {
+  std::vector<bool> acknowledged;
+  std::vector<std::string> answers;
+  int retries = 0;
+  int refused = 0;  // 4xx other than 429
+  std::vector<std::string> refusals;
+};
+LoadResult SendRounds(const std::vector<TestRound>& rounds, const std::vector<Player>& players,
+                      const std::function<std::unique_ptr<httplib::Client>(int attempt)>& clientFor, int threads,
+                      std::chrono::seconds deadline);
 
 }  // namespace ovl::server::test

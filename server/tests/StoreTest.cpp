@@ -28,6 +28,8 @@ TEST_F(StoreTest, ShippedConfigurationLocksOutEveryoneButTheService) {
   struct stat info {};
   ASSERT_EQ(::stat(secrets.passwordFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
+  ASSERT_EQ(::stat(secrets.folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700) << "the secrets' folder is the service's alone";
   EXPECT_EQ(ReadFile(secrets.aclFile).find(secrets.password), std::string::npos) << "Redis keeps only the hash";
 
   const std::string board = ScoreStore::BoardKey(BOARD, Span::All, NOON);
