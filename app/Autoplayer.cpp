@@ -1,7 +1,7 @@
 #include "app/Autoplayer.h"
 
 #include "app/GameScene.h"
-#include "game/BoardRules.h"
+#include "game/DropRule.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
@@ -23,22 +23,13 @@ bool Open(const Animator* animator) {
 }
 }  // namespace
 
-void Autoplayer::Overhangs(const GameScene& scene, float& o1, float& o2) {
+std::optional<DropResult> Autoplayer::DropNow(const GameScene& scene) {
   const GameController& c = scene.Controller();
   const RotatingCircle* ring = c.CurrentCircle();
   const MovingCircle* arc = c.CurrentMovingCircleArc();
-  o1 = o2 = 360.0f;
-  if (ring == nullptr || arc == nullptr) return;
-  const float phi = ring->Owner().WorldRotationZ();
-  const float e = ring->CircleMesh().endAngle;
-  const float psi = arc->Owner().WorldRotationZ();
-  const float a = arc->CircleMesh().endAngle;
-  const float p = GameController::NormalizeTestAngle(phi + 360.0f - e);
-  const float q = GameController::NormalizeTestAngle(phi);
-  const float r = GameController::NormalizeTestAngle(psi);
-  const float s = GameController::NormalizeTestAngle(psi - a);
-  o1 = GameController::ShortestDifference(p, r);
-  o2 = GameController::ShortestDifference(s, q);
+  if (ring == nullptr || arc == nullptr) return std::nullopt;
+  return ResolveDrop({ring->Owner().WorldRotationZ(), ring->CircleMesh().endAngle, arc->Owner().WorldRotationZ(),
+                      arc->CircleMesh().endAngle});
 }
 
 std::optional<AutoplayAction> Autoplayer::Decide(const GameScene& scene, double now) {
@@ -81,10 +72,8 @@ std::optional<AutoplayAction> Autoplayer::Decide(const GameScene& scene, double 
   gameOverSince = -1.0;
   // In play: taps play, and the drop would be clean.
   if (c.IsGameOver() || c.IsAnimationRunning() || c.IsContinue()) return std::nullopt;
-  float o1 = 0.0f;
-  float o2 = 0.0f;
-  Overhangs(scene, o1, o2);
-  if (o1 <= board::FORGIVEN_OVERHANG && o2 <= board::FORGIVEN_OVERHANG) return AutoplayAction{AutoplayAction::Kind::Tap, {}};
+  const std::optional<DropResult> drop = DropNow(scene);
+  if (drop && drop->clean) return AutoplayAction{AutoplayAction::Kind::Tap, {}};
   return std::nullopt;
 }
 

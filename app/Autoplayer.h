@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "game/DropRule.h"
+
 namespace ovl {
 
 class GameScene;
@@ -22,9 +24,8 @@ class Autoplayer {
   // Called before each frame with the state the frame's input poll will see.
   std::optional<AutoplayAction> Decide(const GameScene& scene, double now);
 
-  // The overhangs o1 (past the gap's counter-clockwise edge) and o2 (past its clockwise edge),
-  // computed as the overlap test computes them.
-  static void Overhangs(const GameScene& scene, float& o1, float& o2);
+  // What a drop in this frame would do, by the overlap test's own rule; none without a board.
+  static std::optional<DropResult> DropNow(const GameScene& scene);
 
  private:
   double gameOverSince = -1.0;

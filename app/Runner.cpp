@@ -7,11 +7,13 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include <sys/resource.h>
 
 #include "app/Autoplayer.h"
+#include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/InputScript.h"
 #include "app/Invariants.h"
@@ -22,6 +24,7 @@
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/FrameStep.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
@@ -32,6 +35,7 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "replay/ReplayRecorder.h"
 
 namespace ovl {
 
@@ -56,23 +60,6 @@ bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) 
   if (backend.ReadPixels(image) && SavePng(image, file)) return true;
   Log::Error("could not write the screenshot " + file.string());
   return false;
-}
-
-// The pointer of a tap or press goes down in one frame and up in the next.
-struct PointerPlan {
-  bool upPending = false;
-  glm::vec2 position{0.0f};
-};
-
-void PressAt(FrameInput& input, PointerPlan& plan, glm::vec2 position) {
-  if (plan.upPending) {
-    input.pointerUp = true;  // the last press comes up first
-  }
-  input.pointerDown = true;
-  input.pointerHeld = true;
-  input.pointerPosition = position;
-  plan.upPending = true;
-  plan.position = position;
 }
 
 }  // namespace
@@ -102,7 +89,7 @@ struct SceneChoice {
 
 // Where the frame loop is between frames.
 struct LoopState {
-  PointerPlan pointer;
+  PressThenRelease pointer;
   Autoplayer autoplayer;
   std::optional<Monkey> monkey;  // --monkey: random taps, presses and back keys from the seed
   InvariantChecker checker;      // --check-invariants
@@ -127,27 +114,12 @@ int LoadScript(const RunOptions& options, InputScript& script) {
   return 0;
 }
 
-// The folders, the random source, the settings and the UI of the engine; returns the seed.
-std::uint64_t SetUpEngine(const RunOptions& options, Engine& engine) {
-  engine.app.persistentDataPath = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  engine.app.temporaryCachePath = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
-  std::error_code ec;
-  std::filesystem::create_directories(engine.app.persistentDataPath, ec);
-  std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
-  const std::uint64_t seed =
-      options.seed.value_or(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  engine.random.Seed(seed);
-  engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
-  engine.prefs->Load();
-  engine.ui = std::make_unique<UiSystem>(engine.scene);
-  return seed;
-}
-
-// The drawing target and the audio device: offscreen and silent headless, else a window and the
-// mixer (silent when there is no sound device). 0, or the exit status when nothing can draw.
-int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, Session& session) {
+// The drawing target and the audio device (offscreen and silent headless, else a window and the
+// mixer, silent when there is no sound device), then the engine on them. 0, or the exit status
+// when nothing can draw.
+int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, std::uint64_t seed, Session& session) {
   const std::filesystem::path fonts = assets / "Fonts";
-  Engine& engine = session.engine;
+  EngineSetup setup;
   std::string error;
   if (options.headless) {
     session.offscreen = OffscreenTarget::Create(options.width, options.height, fonts, &error);
@@ -156,7 +128,6 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
       return 1;
     }
     session.backend = &session.offscreen->Renderer();
-    engine.audio = std::make_unique<SilentAudioDevice>(assets);
   } else {
     session.window = SdlWindow::Create(options.width, options.height, options.preview ? "Ovalith preview" : "Ovalith",
                                        fonts, &error);
@@ -166,15 +137,18 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
     }
     session.backend = &session.window->Renderer();
     if (auto mixer = SdlMixerAudioDevice::Create(assets, &error)) {
-      engine.audio = std::move(mixer);
+      setup.audio = std::move(mixer);
     } else {
       Log::Warning("no sound: " + error);
-      engine.audio = std::make_unique<SilentAudioDevice>(assets);
     }
   }
-  engine.SetScreenSize(session.backend->Width(), session.backend->Height());
-  engine.screenTarget = session.backend;
-  Platform::Install(Platform::Local(options.headless ? PlatformKind::Headless : PlatformKind::Desktop));
+  setup.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  setup.cacheDir = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
+  setup.seed = seed;
+  setup.assetsDir = assets;
+  setup.platform = options.headless ? PlatformKind::Headless : PlatformKind::Desktop;
+  setup.screen = session.backend;
+  OpenEngine(session.engine, std::move(setup));
   return 0;
 }
 
@@ -208,13 +182,8 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
     }
     input = loop.windowInput;
   }
-  PointerPlan& pointer = loop.pointer;
-  input.pointerPosition = pointer.upPending ? pointer.position : input.pointerPosition;
-  if (pointer.upPending) {
-    input.pointerUp = true;
-    input.pointerHeld = false;
-    pointer.upPending = false;
-  }
+  PressThenRelease& pointer = loop.pointer;
+  pointer.Release(input);
 
   std::vector<const ScriptEvent*> endOfFrame;
   const glm::vec2 centre{session.backend->Width() * 0.5f, session.backend->Height() * 0.5f};
@@ -223,10 +192,10 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
     if (e.frame < frame) continue;
     switch (e.kind) {
       case ScriptEvent::Kind::Tap:
-        PressAt(input, pointer, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
+        pointer.Press(input, e.hasPosition ? glm::vec2{e.x, e.y} : centre);
         break;
       case ScriptEvent::Kind::Press:
-        PressAt(input, pointer, ControlCentre(session.engine, scene, e.argument));
+        pointer.Press(input, ControlCentre(session.engine, scene, e.argument));
         break;
       case ScriptEvent::Kind::Back:
         input.backDown = true;
@@ -245,9 +214,8 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
                                          session.backend->Height(), scene.Controls());
     if (event && event->kind == MonkeyEvent::Kind::Back) input.backDown = true;
     if (event && event->kind != MonkeyEvent::Kind::Back && !input.pointerDown) {
-      PressAt(input, pointer,
-              event->kind == MonkeyEvent::Kind::Press ? ControlCentre(session.engine, scene, event->control)
-                                                      : event->position);
+      pointer.Press(input, event->kind == MonkeyEvent::Kind::Press ? ControlCentre(session.engine, scene, event->control)
+                                                                    : event->position);
     }
   }
   if (options.autoplay && scene.game && !input.pointerDown) {
@@ -255,7 +223,7 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
       const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
                                ? ControlCentre(session.engine, scene, action->control)
                                : centre;
-      PressAt(input, pointer, at);
+      pointer.Press(input, at);
     }
   }
   return endOfFrame;
@@ -275,23 +243,9 @@ void WriteEndOfFrame(const RunOptions& options, Session& session, const SceneCho
   if (!options.screenshot.empty() && finalFrame) loop.wroteAll &= WriteScreenshot(*session.backend, options.screenshot);
 }
 
-// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
-// for --screenshot, a routine waiting for the end of the frame (a share capture). A window
-// draws every frame. Drawing is a pure function of the scene, so either way a picture of a
-// frame is the same. Returns whether the frame was drawn.
-bool DrawFrame(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene,
-               bool lastOfRun) {
-  Engine& engine = session.engine;
-  if ((lastOfRun || engine.app.quitRequested) && !options.screenshot.empty()) engine.WantFrameDrawn();
-  const bool drawn = session.window || options.drawEveryFrame || engine.FrameDrawWanted();
-  if (drawn) renderer.Draw(engine, &scene.MainCamera(), *session.backend);
-  engine.EndFrame();
-  // A quit asked for at the end of the frame: the last picture is drawn now.
-  if (!drawn && engine.app.quitRequested && !options.screenshot.empty()) {
-    renderer.Draw(engine, &scene.MainCamera(), *session.backend);
-    return true;
-  }
-  return drawn;
+std::uint64_t EntropySeed() {
+  std::random_device entropy;
+  return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
 }
 
 // Pace to the target frame rate when vsync does not.
@@ -342,8 +296,9 @@ int Run(const RunOptions& options) {
   }
 
   Session session;
-  const std::uint64_t seed = SetUpEngine(options, session.engine);
-  if (const int status = OpenBackends(options, assets, session)) return status;
+  const std::uint64_t seed =
+      options.seed.value_or(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  if (const int status = OpenBackends(options, assets, seed, session)) return status;
   Engine& engine = session.engine;
   RenderBackend& backend = *session.backend;
 
@@ -353,11 +308,28 @@ int Run(const RunOptions& options) {
     return 2;
   }
 
+  // Every round played is recorded; best.replay and last.replay live beside the save.
+  std::optional<replay::ReplayRecorder> recorder;
+  if (scene.game) {
+    recorder.emplace(scene.game->Controller(), engine.app.persistentDataPath);
+    // A window's rounds each get a fresh seed from the system; a given seed repeats a run.
+    if (!options.headless && !options.seed) scene.game->Controller().roundSeeds = EntropySeed;
+  }
+
   const double fixedDt = options.fixedDt.value_or(options.headless ? 1.0 / 60.0 : 0.0);
   // A window runs until it is closed; headless runs stop after 600 frames unless told otherwise.
   const std::uint64_t frameLimit =
       options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
+  // Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
+  // for --screenshot, a routine waiting for the end of the frame (a share capture). A window
+  // draws every frame. Drawing is a pure function of the scene, so either way a picture of a
+  // frame is the same.
+  FrameDrawing drawing;
+  drawing.draw = [&] { renderer.Draw(engine, &scene.MainCamera(), backend); };
+  drawing.screen = &backend;
+  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
+  drawing.whenQuitting = !options.screenshot.empty();
   LoopState loop;
   if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;
@@ -377,13 +349,11 @@ int Run(const RunOptions& options) {
     if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
       session.window->SetFullScreen(engine.app.fullScreen);
     }
-    engine.SetScreenSize(backend.Width(), backend.Height());
-    engine.BeginFrame(input, dt);
-    engine.Update();
     const bool lastOfRun = frame + 1 >= frameLimit ||
                            std::any_of(endOfFrame.begin(), endOfFrame.end(),
                                        [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
-    const bool drawn = DrawFrame(options, session, renderer, scene, lastOfRun);
+    if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
+    const bool drawn = StepFrame(engine, input, dt, drawing);
     if (options.checkInvariants && scene.game) {
       if (const auto broken = loop.checker.Check(engine, *scene.game)) {
         std::fprintf(stderr, "ovalith: frame %llu broke an invariant: %s\n", static_cast<unsigned long long>(frame),

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Runner.h"
+#include "replay/VerifyCommand.h"
 
 int main(int argc, char** argv) {
   ovl::RunOptions options;
@@ -51,6 +52,12 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")
       ->check(ovl::NonEmptyPath("a folder"));
   app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
+  std::string verify;
+  app.add_option("--verify", verify,
+                 "Re-simulate a replay without a window and print its outcome as one JSON line (exit 0 when it "
+                 "matches its claim, 5 when not)")
+      ->type_name("FILE")
+      ->check(ovl::NonEmptyPath("a replay file"));
 
   try {
     app.parse(argc, argv);
@@ -64,6 +71,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ovalith: %s\n%s", e.what(), app.help().c_str());
     return 2;
   }
+  if (!verify.empty()) return ovl::replay::VerifyFile(verify);
   if (!size.empty()) {
     std::smatch m;
     const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "app/Autoplayer.h"
+#include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/Runner.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/FrameStep.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
@@ -133,31 +135,29 @@ struct FullBoard {
     offscreen = OffscreenTarget::Create(WIDTH, HEIGHT, FindAssetsDir() / "Fonts", &error);
     recorder = std::make_unique<RecordingBackend>(offscreen->Renderer());
     engine = std::make_unique<Engine>();
-    engine->app.persistentDataPath = folder;
-    engine->app.temporaryCachePath = folder;
-    engine->random.Seed(1);
-    engine->prefs = std::make_unique<Prefs>(folder / "settings.json");
-    engine->prefs->SetInt("first_play", 1);
-    engine->audio = std::make_unique<SilentAudioDevice>(FindAssetsDir());
-    engine->ui = std::make_unique<UiSystem>(engine->scene);
-    engine->SetScreenSize(WIDTH, HEIGHT);
+    EngineSetup setup;
+    setup.dataDir = folder;
+    setup.cacheDir = folder;
+    setup.seed = 1;
+    setup.assetsDir = FindAssetsDir();
+    setup.presets = [](Prefs& prefs) { prefs.SetInt("first_play", 1); };
+    setup.width = WIDTH;
+    setup.height = HEIGHT;
+    OpenEngine(*engine, std::move(setup));
     scene = std::make_unique<GameScene>(*engine);
+    drawing.draw = [this] { renderer.Draw(*engine, &scene->MainCamera(), *recorder); };
+    drawing.everyFrame = true;
     Autoplayer player;
+    PressThenRelease pointer;
     for (int frame = 0; frame < 20000; ++frame) {
       FrameInput input;
+      pointer.Release(input);
       if (auto action = player.Decide(*scene, engine->time.time)) {
-        input.pointerDown = true;
-        input.pointerPosition = action->kind == AutoplayAction::Kind::Press
-                                    ? engine->ui->ScreenRect(*scene->Control(action->control)).Center()
-                                    : glm::vec2{WIDTH * 0.5f, HEIGHT * 0.5f};
-        Step(input, false);
-        FrameInput up;
-        up.pointerUp = true;
-        up.pointerPosition = input.pointerPosition;
-        Step(up, false);
-      } else {
-        Step(input, false);
+        pointer.Press(input, action->kind == AutoplayAction::Kind::Press
+                                 ? engine->ui->ScreenRect(*scene->Control(action->control)).Center()
+                                 : glm::vec2{WIDTH * 0.5f, HEIGHT * 0.5f});
       }
+      Step(input, false);
       int active = 0;
       for (RotatingCircle* ring : scene->Controller().Circles()) active += ring != nullptr && ring->Owner().ActiveSelf();
       if (active == GameController::NO_ARCS && scene->Controller().CutEffects().size() >= GameController::NO_ARCS - 1 &&
@@ -171,11 +171,7 @@ struct FullBoard {
     std::filesystem::remove_all(folder);
   }
   void Step(const FrameInput& input, bool draw) {
-    engine->BeginFrame(input, DT);
-    engine->Update();
-    if (draw) renderer.Draw(*engine, &scene->MainCamera(), *recorder);
-    engine->EndFrame();
-    if (draw) recorder->EndFrame();
+    if (StepFrame(*engine, input, DT, draw ? drawing : FrameDrawing{})) recorder->EndFrame();
   }
 
   std::filesystem::path folder;
@@ -184,6 +180,7 @@ struct FullBoard {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<GameScene> scene;
   SceneRenderer renderer;
+  FrameDrawing drawing;
 };
 
 FullBoard& Board() {

@@ -40,8 +40,10 @@ DataManager& DataManager::Instance() {
 void DataManager::Initialize() { Setup(); }
 
 void DataManager::Setup() {
-  fileKeyPath = Application::PersistentDataPath() / "info.dat";
-  readData(fileKeyPath);
+  // Without a data folder the record lives in memory only.
+  const std::filesystem::path& folder = Application::PersistentDataPath();
+  fileKeyPath = folder.empty() ? std::filesystem::path() : folder / "info.dat";
+  if (!fileKeyPath.empty()) readData(fileKeyPath);
   if (!playerData) {
     InitializePlayerLvlData();
     writeData(fileKeyPath);
@@ -101,7 +103,7 @@ void DataManager::KeepAside(const std::filesystem::path& path, std::string_view 
 }
 
 void DataManager::writeData(const std::filesystem::path& path) {
-  if (!playerData || leaveFileAlone) return;
+  if (!playerData || leaveFileAlone || path.empty()) return;
   std::string error;
   if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
     Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");

@@ -15,6 +15,8 @@ struct ApplicationState {
   bool fullScreen = false;
   bool quitRequested = false;
   std::vector<std::string> openedUrls;
+  // Re-simulating a replay: only the rules run; meshes are not rebuilt and nothing is drawn.
+  bool rulesOnly = false;
 };
 
 class Application {

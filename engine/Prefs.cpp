@@ -65,6 +65,7 @@ Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
 void Prefs::Load() {
   values.clear();
   leaveFileAlone = false;
+  if (file.empty()) return;  // a store in memory only
   const FileContents read = ReadRegularFile(file, MAX_SETTINGS_BYTES);
   if (read.status == ReadStatus::Missing) return;
   if (read.status == ReadStatus::NotRegularFile || read.status == ReadStatus::Failed) {
@@ -108,6 +109,7 @@ void Prefs::DeleteKey(std::string_view key) {
 
 bool Prefs::Flush() {
   if (leaveFileAlone) return false;
+  if (file.empty()) return true;  // nowhere to write: the values live in memory
   // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = value;

@@ -12,8 +12,9 @@ namespace ovl {
 
 class Prefs {
  public:
-  // Nothing is read until Load().
-  explicit Prefs(std::filesystem::path file);
+  // Nothing is read until Load(). With no file (an empty path) the store lives in memory only:
+  // Load reads nothing and Flush writes nothing.
+  explicit Prefs(std::filesystem::path file = {});
 
   // Reads the file if there is one; the store starts empty, so every read gets its default, when
   // there is none or it is no good, and either way one error line says what happened:

@@ -15,6 +15,8 @@ class Random {
   float Range(float low, float high);
   // Uniform in [low, high); the upper bound never comes back. Returns low when high <= low.
   int Range(int low, int high);
+  // 64 uniform bits (a seed for another source).
+  std::uint64_t Bits() { return engine(); }
 
   static Random& Global();
 

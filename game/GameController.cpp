@@ -7,11 +7,13 @@
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
 #include "data/SettingsKeys.h"
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Time.h"
+#include "game/DropRule.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
 #include "geometry/BuildCircleMesh.h"
@@ -22,8 +24,6 @@ namespace ovl {
 namespace {
 AudioManager* Audio() { return AudioManager::Instance(); }
 ObjectPool& Pool() { return *ObjectPool::Instance(); }
-float RandomRange(float low, float high) { return Random::Global().Range(low, high); }
-int RandomRange(int low, int high) { return Random::Global().Range(low, high); }
 // Equal up to float rounding: |a - b| < 1e-6 of the larger magnitude.
 bool Approximately(float a, float b) {
   return std::fabs(a - b) < 1e-6f * std::max(std::fabs(a), std::fabs(b));
@@ -74,17 +74,17 @@ void GameController::EnableCircle(int index, float radius, float endAngle, float
     ring.SetM_Angle(currentCircleSpeed);
     // Creeps up ring by ring until it reaches the cruising band, then stays inside it.
     if (currentCircleSpeed < maxCircleSpeed) {
-      currentCircleSpeed += RandomRange(minCircleAccel, maxCircleAccel);
+      currentCircleSpeed += rules.Range(minCircleAccel, maxCircleAccel);
     } else {
-      currentCircleSpeed = RandomRange(circleClampSpeed.x, circleClampSpeed.y);
+      currentCircleSpeed = rules.Range(circleClampSpeed.x, circleClampSpeed.y);
     }
   }
-  const bool direction = RandomRange(0, 2) > 0;
+  const bool direction = rules.Range(0, 2) > 0;
   ring.SetM_Direction(direction);
   prevCircleDirection = direction;
   prevCircleRotAngleSpeed = ring.M_Angle();
   ring.CircleMesh().endAngle = endAngle > 0.0f ? endAngle : startArcAngle;
-  ring.SetStart_Angle(RandomRange(0.0f, 359.0f));
+  ring.SetStart_Angle(rules.Range(0.0f, 359.0f));
   ring.SetMGameController(this);
   GameObject& object = ring.Owner();
   object.SetLocalPosition(glm::vec3(0.0f));
@@ -95,6 +95,7 @@ void GameController::EnableCircle(int index, float radius, float endAngle, float
   ring.SetPrevColorIndex(colorTheme.PrevColorIndex());
   ring.SetColorInterpIndex(colorTheme.ColorInterIndex());
   object.SetActive(true);
+  ring.HoldTurnThisFrame();
   // During the tutorial the tutorial routine turns the board itself.
   ring.SetCanRotate(!isTutorial);
 }
@@ -131,6 +132,9 @@ void GameController::RestartGame(bool startTutorial) {
   isGameOver = false;
   isAnimationRunning = true;
   currentMovingCircleArc->Owner().SetParent(circlesContainer, true);
+  // What the new round carries over from the last; from here on it draws from its own seed.
+  const RoundStart carried = CaptureStart(RoundStart::Kind::Restart);
+  SeedRound();
   Audio()->RePlayGameMusic();
   noTries = 0;
   circlesContainer->SetActive(true);
@@ -138,9 +142,10 @@ void GameController::RestartGame(bool startTutorial) {
   colorTheme.MoveToNextColor(true);
   uiGame->ToggleGameOver(false, true);
   if (!startTutorial) {
+    // The round's score starts at 0 with the round; the HUD shows it once it has hidden.
+    DataManager::Instance().SetCurrentScore(0);
     uiGame->ToggleGameHud(false, true, 0.0f, [this] {
       // The HUD has finished hiding: it comes back showing the new round's 0.
-      DataManager::Instance().SetCurrentScore(0);
       UpdateCurrentScoreText();
       UpdateUiFromColorTheme();
       uiGame->ToggleGameHud(true, true, 0.05f, [] {});
@@ -172,13 +177,24 @@ void GameController::RestartGame(bool startTutorial) {
           AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
   cutFlyEffects.clear();
-  if (startTutorial) StartTutorial();
+  if (startTutorial) {
+    roundInProgress = false;  // the tutorial is no round
+    StartTutorial();
+    return;
+  }
+  roundInProgress = true;
+  if (roundObserver != nullptr) {
+    RoundStart start = carried;
+    start.seed = roundSeed;
+    roundObserver->RoundStarted(start);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Taps and the ring advance
 
 void GameController::Update() {
+  if (roundObserver != nullptr) roundObserver->FrameStarted();
   if (Input::GetBackKeyDown()) {
     if (uiGame->ShowsMainMenu() || uiGame->ShowsGameOver()) {
       uiGame->BackFromMenus();
@@ -191,6 +207,7 @@ void GameController::Update() {
 
 void GameController::DeclineContinue() {
   if (!uiGame->ShowsContinue()) return;
+  if (isContinue) NoteRoundInput(RoundInput::ContinueDeclined);
   Audio()->StopTimer();
   uiGame->HideTimer();
   Audio()->PlayMenuMusic();
@@ -202,6 +219,7 @@ void GameController::OnFingerTap() {
   if (!isGameOver && !isTutorial) {
     if (isContinue) return;
     // The theme steps before the test, so a miss moves it too.
+    NoteRoundInput(RoundInput::Tap);
     colorTheme.MoveToNextColor(false);
     UpdateUiFromColorTheme();
     MoveToNextDisk();
@@ -228,7 +246,7 @@ void GameController::AddMovingArc() {
   object.SetParent(&ring.Owner(), true);
   object.SetLocalRotationZ(arc->CircleMesh().endAngle);
   arc->SetM_Angle(prevCircleRotAngleSpeed + currentArcSpeed);
-  currentArcSpeed += RandomRange(minArcAccel, maxArcAccel);
+  currentArcSpeed += rules.Range(minArcAccel, maxArcAccel);
   arc->SetM_Direction(!prevCircleDirection);
   arc->SetCanRotate(true);
   currentMovingCircleArc = arc;
@@ -312,9 +330,9 @@ void GameController::ResumeCurrentMovingArc() {
   } else {
     arc.SetM_Angle(prevCircleRotAngleSpeed + currentArcSpeed);
     if (currentArcSpeed < maxArcSpeed) {
-      currentArcSpeed += RandomRange(minArcAccel, maxArcAccel);
+      currentArcSpeed += rules.Range(minArcAccel, maxArcAccel);
     } else {
-      currentArcSpeed = RandomRange(arcClampSpeed.x, arcClampSpeed.y);
+      currentArcSpeed = rules.Range(arcClampSpeed.x, arcClampSpeed.y);
     }
   }
   arc.SetM_Direction(!prevCircleDirection);
@@ -344,61 +362,30 @@ void GameController::ReturnPiecesOn(const RotatingCircle& ring) {
 // ---------------------------------------------------------------------------------------------
 // The overlap test
 
-float GameController::NormalizeTestAngle(float x) {
-  if (x > 360.0f) return std::fmod(x, 360.0f);
-  if (x < 0.0f) return std::fmod(x, 360.0f) + 360.0f;
-  return x;  // 0 to 360 stay as they are, 360 included
-}
-
-float GameController::ShortestDifference(float a, float b) {
-  float d = (b - a) - 360.0f * std::floor((b - a) / 360.0f);
-  if (d > 180.0f) d -= 360.0f;
-  return d;  // in (-180, 180], positive when b lies counter-clockwise of a
-}
-
 void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCircle) {
   RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
   MovingCircle& arc = *currentMovingCircleArc;
   BuildCircleMesh& arcMesh = arc.CircleMesh();
-  const float phi = toArc.Owner().WorldRotationZ();
-  const float e = toArc.CircleMesh().endAngle;
   const float psi = arc.Owner().WorldRotationZ();
-  const float a = arcMesh.endAngle;
-
-  const float p = NormalizeTestAngle(phi + 360.0f - e);  // the gap's counter-clockwise edge
-  const float q = NormalizeTestAngle(phi);               // the gap's clockwise edge
-  const float r = NormalizeTestAngle(psi);               // the arc's counter-clockwise end
-  const float s = NormalizeTestAngle(psi - a);           // the arc's clockwise end
-  const float o1 = ShortestDifference(p, r);  // how far the arc reaches past the ccw edge
-  const float o2 = ShortestDifference(s, q);  // ... and past the clockwise edge
-
-  const float a0 = a;
+  const float a0 = arcMesh.endAngle;
+  // In the tutorial nothing is ever cut.
+  const DropResult drop =
+      ResolveDrop({toArc.Owner().WorldRotationZ(), toArc.CircleMesh().endAngle, psi, a0}, !isTutorial);
+  const float o1 = drop.overhangCcw;
+  const float o2 = drop.overhangCw;
   const float screenRotationBefore = psi;
-  float remaining = a;
-  float cut = 0.0f;
-  // An overhang of up to 4 degrees is forgiven; in the tutorial nothing is ever cut.
-  if (!isTutorial) {
-    if (o1 > board::FORGIVEN_OVERHANG) {
-      arcMesh.endAngle -= o1;
-      arc.Owner().RotateZ(-o1);  // the ccw end moves back onto the edge, the clockwise end stays
-      remaining -= o1;
-      cut = o1;
-    }
-    if (o2 > board::FORGIVEN_OVERHANG) {
-      arcMesh.endAngle -= o2;
-      remaining = arcMesh.endAngle;
-      cut = o2;
-    }
-  }
+  const float remaining = drop.arcLeft;
+  if (drop.cutCcw > 0.0f) arc.Owner().RotateZ(-drop.cutCcw);  // the ccw end moves back onto the edge
+  arcMesh.endAngle = remaining;
   changeCircle = true;
 
   const float maxRadius = MaxRadiusIndex();
   const Color fillColor = colorTheme.GetColorFromIndex(ring.PrevColorIndex(), ring.ColorIndex(),
                                                        ring.ColorInterpIndex(), ring.PosIndex() - 1);
-  if (remaining >= board::MIN_ARC_LEFT) {
+  if (!drop.miss) {
     // The next ring's gap is what is left of the arc.
     lastCircleAngle = 360.0f - remaining;
-    if (cut < board::FORGIVEN_OVERHANG) {
+    if (drop.clean) {
       const int n = noCorrectTaps;
       noCorrectTaps = n + 1;
       if (n < 2) {
@@ -513,6 +500,7 @@ void GameController::GameOver() {
   uiGame->ToggleGameOver(true, true);
   isContinue = false;
   CheckRate();
+  EndRound();
 }
 
 void GameController::ContinueAction(bool canContinue) {
@@ -526,8 +514,10 @@ void GameController::ContinueAction(bool canContinue) {
     uiGame->ToggleGameOver(true, true);
     uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
     CheckRate();
+    EndRound();
     return;
   }
+  NoteRoundInput(RoundInput::ContinueTaken);
   isAnimationRunning = true;
   // The flying copy of the missed arc disappears at once, and its flight with it.
   for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
@@ -567,6 +557,8 @@ void GameController::ShowMainMenu(bool animated) {
   colorTheme.MoveToNextColor(true);
   UpdateUiFromColorTheme();
   isGameOver = true;  // taps do not play while the menu shows
+  roundInProgress = false;
+  SeedRound();  // the board behind the menu draws from a seed of its own
   AddFirstArc();
   AddMovingArc();
   uiGame->ToggleGameOver(false, animated);
@@ -587,7 +579,14 @@ void GameController::BackToMainMenu() {
 }
 
 void GameController::MainMenuPlay() {
+  // Play belongs to the menu; pressed again while the menu fades out, it would begin the round
+  // that has just begun a second time, on a board already in play.
+  if (!uiGame->ShowsMainMenu()) return;
   if (PlayerPrefs::GetInt(settings::FIRST_PLAY, 0) != 0) {
+    // The round plays on the board built behind the menu, as it stands now.
+    RoundStart start = CaptureStart(RoundStart::Kind::Play);
+    SeedRound();
+    start.seed = roundSeed;
     uiGame->ToggleMainMenu(false, true);
     uiGame->ToggleGameOver(false, true);
     uiGame->ToggleGameHud(true, true, 0.2f, nullptr);
@@ -598,6 +597,8 @@ void GameController::MainMenuPlay() {
     DataManager::Instance().SetCurrentScore(0);
     UpdateCurrentScoreText();
     isGameOver = false;  // the board built behind the menu is the round's board
+    roundInProgress = true;
+    if (roundObserver != nullptr) roundObserver->RoundStarted(start);
     return;
   }
   PlayTutorialClicked();
@@ -643,7 +644,7 @@ Routine GameController::TutorialRoutine() {
     RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
     const float leftAngle = ring.Owner().WorldRotationZ() + (360.0f - ring.CircleMesh().endAngle);
     const float leftMovingAngle = currentMovingCircleArc->Owner().WorldRotationZ();
-    const float leftRemoveAmount = ShortestDifference(leftAngle, leftMovingAngle);
+    const float leftRemoveAmount = ovl::ShortestDifference(leftAngle, leftMovingAngle);
     const float diff = std::fabs(leftRemoveAmount);
     if (!isAnimationRunning) {
       if (diff < maxDiff) {
@@ -682,6 +683,89 @@ void GameController::UpdateUiFromColorTheme() {
 
 void GameController::UpdateCurrentScoreText() {
   if (uiGame != nullptr) uiGame->UpdateCurrentScoreText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rounds as a replay sees them
+
+void GameController::SeedRound() {
+  if (recordedSeed) {
+    roundSeed = *recordedSeed;
+    recordedSeed.reset();
+  } else {
+    roundSeed = roundSeeds ? roundSeeds() : Random::Global().Bits();
+  }
+  rules.Seed(roundSeed);
+}
+
+RoundStart GameController::CaptureStart(RoundStart::Kind kind) const {
+  RoundStart s;
+  s.kind = kind;
+  s.startTime = Time::Now();
+  s.slot = currentParentIndex;
+  s.streak = noCorrectTaps;
+  s.hasCenter = hasCenter;
+  if (const MovingCircle* arc = currentMovingCircleArc) {
+    s.arcRotation = arc->Owner().LocalRotationZ();
+    s.arcEndAngle = arc->CircleMesh().endAngle;
+    s.arcSpeed = arc->M_Angle();
+    s.arcLeftTurn = arc->M_Direction();
+  }
+  if (const RotatingCircle* ring = CurrentCircle()) {
+    s.ringRotation = ring->Owner().LocalRotationZ();
+    s.ringSpeed = ring->M_Angle();
+    s.ringLeftTurn = ring->M_Direction();
+  }
+  s.currentArcSpeed = currentArcSpeed;
+  s.currentCircleSpeed = currentCircleSpeed;
+  s.prevCircleRotAngleSpeed = prevCircleRotAngleSpeed;
+  s.prevCircleDirection = prevCircleDirection;
+  return s;
+}
+
+void GameController::BeginRecordedRound(const RoundStart& start) {
+  // The clock of the round is the one it was played on.
+  Engine::Current().time.time = start.startTime;
+  noCorrectTaps = start.streak;
+  hasCenter = start.hasCenter;
+  recordedSeed = start.seed;
+  MovingCircle& arc = *currentMovingCircleArc;
+  if (start.kind == RoundStart::Kind::Play) {
+    RotatingCircle& ring = *CurrentCircle();
+    ring.Owner().SetLocalRotationZ(start.ringRotation);
+    ring.SetM_Angle(start.ringSpeed);
+    ring.SetM_Direction(start.ringLeftTurn);
+    arc.Owner().SetLocalRotationZ(start.arcRotation);
+    arc.CircleMesh().endAngle = start.arcEndAngle;
+    arc.SetM_Angle(start.arcSpeed);
+    arc.SetM_Direction(start.arcLeftTurn);
+    currentArcSpeed = start.currentArcSpeed;
+    currentCircleSpeed = start.currentCircleSpeed;
+    prevCircleRotAngleSpeed = start.prevCircleRotAngleSpeed;
+    prevCircleDirection = start.prevCircleDirection;
+    MainMenuPlay();
+    return;
+  }
+  // A restart comes from the game-over screen or the tutorial, never from the menu.
+  uiGame->ToggleMainMenu(false, false);
+  currentParentIndex = start.slot;
+  arc.Owner().SetParent(circlesContainer, true);
+  arc.Owner().SetLocalRotationZ(start.arcRotation);
+  arc.CircleMesh().endAngle = start.arcEndAngle;
+  arc.SetM_Angle(start.arcSpeed);
+  arc.SetM_Direction(start.arcLeftTurn);
+  arc.SetCanRotate(false);  // the last round's miss or the tutorial had stopped it
+  RestartGame(false);
+}
+
+void GameController::NoteRoundInput(RoundInput input) {
+  if (roundInProgress && roundObserver != nullptr) roundObserver->RoundInputTaken(input);
+}
+
+void GameController::EndRound() {
+  if (!roundInProgress) return;
+  roundInProgress = false;
+  if (roundObserver != nullptr) roundObserver->RoundEnded();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,14 +31,17 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/ObjectPool.h"
 #include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
+#include "engine/Random.h"
 #include "game/BoardRules.h"
 #include "game/BoardTweens.h"
+#include "game/RoundObserver.h"
 #include "geometry/BuildFilledCircleMesh.h"
 #include "geometry/ColorTheme.h"
 
@@ -65,6 +68,11 @@ class GameController : public Behaviour {
   ColorTheme colorTheme;
   // Told of every drop that lost nothing (within the 4 degrees forgiven), with the ring it filled.
   std::vector<std::function<void(const RotatingCircle&)>> cleanDropListeners;
+  // Told how each round begins, what changes it and when it ends (the replay recorder).
+  RoundObserver* roundObserver = nullptr;
+  // Where each round's seed comes from; none: the engine's random source (so a run with a seed
+  // repeats). A window's play takes them from the system's entropy.
+  std::function<std::uint64_t()> roundSeeds;
 
   static constexpr int NO_ARCS = board::NO_ARCS;
 
@@ -81,10 +89,12 @@ class GameController : public Behaviour {
   void BackToMainMenu();
   void MainMenuPlay();
   void PlayTutorialClicked();
-
-  // Angle helpers of the overlap test (the autoplayer measures with them too).
-  static float NormalizeTestAngle(float x);
-  static float ShortestDifference(float a, float b);
+  // Begins the round a replay recorded, on this controller's board (the menu of a fresh launch):
+  // what it carried over from before is put back, then it begins as it began then.
+  void BeginRecordedRound(const RoundStart& start);
+  // A round has begun and its end is not decided yet.
+  bool RoundInProgress() const { return roundInProgress; }
+  std::uint64_t RoundSeed() const { return roundSeed; }
 
   // Read access for the screens, the runner's state dump, the autoplayer and tests.
   float MaxRadiusIndex() const;  // the outer ring's radius
@@ -169,6 +179,16 @@ class GameController : public Behaviour {
   RoutineHandle Animate(const Component& on, Routine tween);
   void ReturnToPool(MovingCircle& piece);
   void ReturnPiecesOn(const RotatingCircle& ring);
+
+  // Each round's own random source, seeded as it begins.
+  void SeedRound();
+  RoundStart CaptureStart(RoundStart::Kind kind) const;
+  void NoteRoundInput(RoundInput input);
+  void EndRound();
+  Random rules;
+  std::uint64_t roundSeed = 0;
+  std::optional<std::uint64_t> recordedSeed;  // the next round's seed, from a replay
+  bool roundInProgress = false;
 
   // Geometry, fixed at start.
   float startArcWidth = 0.0f;

@@ -1,5 +1,6 @@
 #include "game/TurningSector.h"
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 
@@ -10,7 +11,14 @@ void TurningSector::Awake() {
   meshRenderer = Owner().GetComponent<MeshRenderer>();
 }
 
+void TurningSector::HoldTurnThisFrame() {
+  const Engine* engine = Engine::CurrentOrNull();
+  holdTurn = engine != nullptr && engine->InFrame();
+  heldFrame = holdTurn ? engine->time.frameCount : 0;
+}
+
 void TurningSector::Update() {
+  if (holdTurn && heldFrame == Time::FrameCount()) return;
   if (canRotate) Rotate();
 }
 

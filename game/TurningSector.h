@@ -3,6 +3,8 @@
 // tinted through their own material, turning about the board's centre at their own speed.
 // A positive turn is counter-clockwise on screen.
 
+#include <cstdint>
+
 #include "engine/Color.h"
 #include "engine/Component.h"
 #include "engine/Mesh.h"
@@ -13,7 +15,7 @@ namespace ovl {
 class TurningSector : public Behaviour {
  public:
   void Awake() override;   // finds the sector mesh and the renderer on its object
-  void Update() override;  // turns when canRotate
+  void Update() override;  // turns when canRotate, from the frame after the one it came on in
 
   BuildCircleMesh& CircleMesh() const { return *circleMesh; }
   MeshRenderer* CircleMeshRenderer() const { return meshRenderer; }
@@ -30,6 +32,10 @@ class TurningSector : public Behaviour {
 
   // One frame's turn, whatever canRotate says (the tutorial turns the board itself).
   void Rotate();
+  // Called as the controller brings a ring (back) on in the middle of a frame: it first turns in
+  // the next frame, whether or not its copy was on before or has ever run (one that has not yet
+  // starts only then), so a round plays out the same whatever the pool's copies did before it.
+  void HoldTurnThisFrame();
 
  protected:
   BuildCircleMesh* circleMesh = nullptr;
@@ -38,6 +44,10 @@ class TurningSector : public Behaviour {
   bool m_LeftTurn = false;  // true: counter-clockwise
   bool canRotate = false;
   Color stdColor = Color::White();
+
+ private:
+  bool holdTurn = false;
+  std::uint64_t heldFrame = 0;
 };
 
 }  // namespace ovl

@@ -21,6 +21,7 @@
 
 #include "data/PlayerDataCodec.h"
 #include "engine/Files.h"
+#include "replay/Replay.h"
 #include "tests/TestSupport.h"
 
 namespace ovl::test {
@@ -113,6 +114,14 @@ int BestIn(const fs::path& file) {
   return r.status == PlayerDataDecodeStatus::Ok ? r.data.TopScore() : -1;
 }
 
+// The best replay's score, when there is one: it must be a whole replay.
+int BestReplayScoreIn(const fs::path& file) {
+  if (!fs::exists(file)) return -1;
+  const replay::DecodedReplay r = replay::DecodeReplay(Bytes(file));
+  EXPECT_TRUE(r.replay.has_value()) << file << ": " << r.reason;
+  return r.replay ? static_cast<int>(r.replay->score) : -1;
+}
+
 void ExpectWholeSettings(const fs::path& file) {
   const nlohmann::json settings = nlohmann::json::parse(ReadText(file), nullptr, false);
   ASSERT_FALSE(settings.is_discarded()) << file << " is not whole JSON: " << ReadText(file);
@@ -144,6 +153,7 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
   const auto until = Clock::now() + std::chrono::seconds(3);
   int kills = 0;
   int best = 0;  // the best on disk before this launch, and never less after it
+  int bestReplay = -1;  // the score of best.replay on disk, -1 while there is none
   for (int launch = 0; Clock::now() < until; ++launch) {
     SCOPED_TRACE("launch " + std::to_string(launch));
     const Child game = Spawn(Busy(data, cache, launch + 1, 100000));
@@ -167,6 +177,14 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     // The last save that was renamed into place, or the one before it: whole either way.
     const int after = BestIn(data / "info.dat");
     ASSERT_GE(after, lastSeen) << "a save on disk went back";
+    // The best round's replay is whole and never worse than the one before it.
+    const int bestRound = BestReplayScoreIn(data / "best.replay");
+    ASSERT_GE(bestRound, bestReplay) << "the best replay on disk went back";
+    bestReplay = bestRound;
+    if (fs::exists(data / "last.replay")) {
+      const replay::DecodedReplay last = replay::DecodeReplay(Bytes(data / "last.replay"));
+      EXPECT_TRUE(last.replay.has_value()) << last.reason;
+    }
     ExpectWholeSettings(data / "settings.json");
     ExpectWholeLeaderboard(data / "leaderboard.json");
     best = after;
@@ -174,7 +192,7 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     for (const auto& entry : fs::directory_iterator(data)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "info.dat" || name == "settings.json" || name == "leaderboard.json" ||
-                  name == "analytics.jsonl" || name.ends_with(".tmp"))
+                  name == "analytics.jsonl" || name == "best.replay" || name == "last.replay" || name.ends_with(".tmp"))
           << name;
     }
   }
@@ -196,12 +214,15 @@ void ExpectPlaysOnAndLosesNothing(const fs::path& data, const fs::path& cache, r
     SCOPED_TRACE(line);
     const bool save_ = line.find("could not save") != std::string::npos && line.find("info.dat") != std::string::npos;
     const bool prefs = line.find("Settings could not be saved") != std::string::npos;
-    // Analytics says once that it drops its events; nothing else may be said.
+    // Analytics says once that it drops its events, and the local leaderboard that a score it
+    // could not write is not kept (when a round scored); nothing else may be said.
     const bool analytics = line.rfind("[warning] analytics: cannot ", 0) == 0;
-    if (!analytics) {
+    const bool board = line.rfind("[warning] game services: score not kept: ", 0) == 0;
+    const bool replay_ = line.find("could not save the ") != std::string::npos && line.find(".replay") != std::string::npos;
+    if (!analytics && !board) {
       EXPECT_EQ(line.rfind("[error] ", 0), 0u) << "every line is one failure";
     }
-    EXPECT_TRUE(save_ || prefs || analytics);
+    EXPECT_TRUE(save_ || prefs || analytics || board || replay_);
     failures += save_ || prefs;
   }
   EXPECT_GE(failures, 2) << "rounds ended and the game tried to save";

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 
+#include "app/EngineSetup.h"
 #include "engine/Application.h"
 
 namespace ovl::test {
@@ -11,17 +12,15 @@ void GameFixture::Build(const std::function<void(Prefs&)>& presets, std::uint64_
   scene.reset();
   engine.reset();
   engine = std::make_unique<Engine>();
-  engine->app.persistentDataPath = dataDir.Path() / "data";
-  engine->app.temporaryCachePath = dataDir.Path() / "cache";
-  std::filesystem::create_directories(engine->app.persistentDataPath);
-  std::filesystem::create_directories(engine->app.temporaryCachePath);
-  engine->random.Seed(seed);
-  engine->prefs = std::make_unique<Prefs>(engine->app.persistentDataPath / "settings.json");
-  engine->prefs->Load();
-  if (presets) presets(*engine->prefs);
-  engine->audio = std::make_unique<SilentAudioDevice>(OVALITH_TEST_ASSETS_DIR);
-  engine->ui = std::make_unique<UiSystem>(engine->scene);
-  engine->SetScreenSize(screenWidth, screenHeight);
+  EngineSetup setup;
+  setup.dataDir = dataDir.Path() / "data";
+  setup.cacheDir = dataDir.Path() / "cache";
+  setup.seed = seed;
+  setup.assetsDir = OVALITH_TEST_ASSETS_DIR;
+  setup.presets = presets;
+  setup.width = screenWidth;
+  setup.height = screenHeight;
+  OpenEngine(*engine, std::move(setup));
   scene = std::make_unique<GameScene>(*engine);
 }
 
@@ -31,10 +30,16 @@ void GameFixture::Launch(const std::function<void(Prefs&)>& presets, std::uint64
 }
 
 void GameFixture::Frame(const FrameInput& input) {
-  engine->BeginFrame(input, DT);
-  engine->Update();
-  if (drawStep) drawStep();
-  engine->EndFrame();
+  FrameInput frame = input;
+  pointer.Release(frame);
+  RunFrame(frame);
+}
+
+void GameFixture::RunFrame(const FrameInput& input) {
+  FrameDrawing drawing;
+  drawing.draw = drawStep;
+  drawing.everyFrame = true;
+  StepFrame(*engine, input, DT, drawing);
 }
 
 void GameFixture::Frames(int count) {
@@ -43,14 +48,10 @@ void GameFixture::Frames(int count) {
 
 void GameFixture::TapAt(glm::vec2 at) {
   FrameInput down;
-  down.pointerDown = true;
-  down.pointerHeld = true;
-  down.pointerPosition = at;
-  Frame(down);
-  FrameInput up;
-  up.pointerUp = true;
-  up.pointerPosition = at;
-  Frame(up);
+  pointer.Release(down);
+  pointer.Press(down, at);
+  RunFrame(down);
+  Frame();  // the release
 }
 
 void GameFixture::Tap() { TapAt({screenWidth * 0.5f, screenHeight * 0.5f}); }

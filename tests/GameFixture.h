@@ -14,6 +14,7 @@
 #include "data/DataManager.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/FrameStep.h"
 #include "engine/Prefs.h"
 #include "tests/GameControllerTestAccess.h"
 #include "tests/TestSupport.h"
@@ -77,10 +78,15 @@ class GameFixture : public ::testing::Test {
   // Runs after the update of every frame, before its end-of-frame routines: a test that wants
   // the frame drawn (a screen capture) draws it here.
   std::function<void()> drawStep;
+  // Taps press in one frame and release in the next.
+  PressThenRelease pointer;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<GameScene> scene;
   int screenWidth = 1080;
   int screenHeight = 1920;
+
+ private:
+  void RunFrame(const FrameInput& input);
 };
 
 }  // namespace ovl::test

@@ -291,7 +291,7 @@ TEST_F(RunnerTest, AutoplayNeverCutsAndNeverMisses) {
 // every frame gives: the script's screenshots (mid-tween, mid-flight), the last frame, and the
 // screen a share capture reads at the end of its frame.
 TEST_F(RunnerTest, FramesDrawnOnlyWhenReadLookTheSameAsWhenEveryFrameIsDrawn) {
-  // Seed 42: the board opens until about frame 110; the taps at 150 and 230 cut a piece that
+  // Seed 48: the board opens until about frame 110; the taps at 150 and 230 cut a piece that
   // flies for some twenty frames; the tap at 300 misses, and by 600 the menu offers the share.
   const std::string script = Write("shots.txt",
                                    "1 press playButton\n90 tap\n100 screenshot SHOT/tween.png\n150 tap\n"
@@ -309,7 +309,7 @@ TEST_F(RunnerTest, FramesDrawnOnlyWhenReadLookTheSameAsWhenEveryFrameIsDrawn) {
     for (std::size_t at = text.find("SHOT"); at != std::string::npos; at = text.find("SHOT"))
       text.replace(at, 4, shots.string());
     const std::string thisScript = Write("shots" + std::to_string(every) + ".txt", text);
-    const Result r = Run(Headless("--seed 42 --frames 620 --input '" + thisScript + "' --screenshot '" +
+    const Result r = Run(Headless("--seed 48 --frames 620 --input '" + thisScript + "' --screenshot '" +
                                   (shots / "last.png").string() + "'" + (every != 0 ? " --draw-every-frame" : "")));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto flight = nlohmann::json::parse(ReadText(shots / "flight1.json"));

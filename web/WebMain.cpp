@@ -13,11 +13,13 @@
 #include <system_error>
 
 #include "app/Autoplayer.h"
+#include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/StateDump.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Files.h"
+#include "engine/FrameStep.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/SceneRenderer.h"
@@ -67,8 +69,8 @@ struct WebGame {
   SceneRenderer renderer;
   RenderBackend* backend = nullptr;
   FrameInput input;
-  bool releaseNextFrame = false;
-  glm::vec2 releasePosition{0.0f};
+  PressThenRelease pointer;
+  FrameDrawing drawing;
   bool autoplay = false;  // the page's ?autoplay: a demo that plays by itself
   Autoplayer autoplayer;
   std::uint64_t frame = 0;
@@ -98,26 +100,6 @@ void QuitToMenu(WebGame& g, bool pageClosing) {
   }
 }
 
-// A browser delivers a quick tap, click or key press whole between two frames, and one frame's
-// input cannot say that the press came before its release. So the release is held back to the
-// next frame, as a finger that is lifted a frame later would be.
-void SplitQuickPress(WebGame& g) {
-  FrameInput& input = g.input;
-  const bool releasedEarlierPress = g.releaseNextFrame;
-  const glm::vec2 releasedAt = g.releasePosition;
-  g.releaseNextFrame = false;
-  if (input.pointerDown && input.pointerUp && !input.pointerHeld) {
-    g.releaseNextFrame = true;
-    g.releasePosition = input.pointerPosition;
-    input.pointerUp = false;
-    input.pointerHeld = true;
-  }
-  if (releasedEarlierPress) {
-    input.pointerUp = true;
-    if (!input.pointerDown) input.pointerPosition = releasedAt;
-  }
-}
-
 // The demo presses where the player would, and lets go in the next frame.
 void Autoplay(WebGame& g) {
   if (!g.autoplay || g.input.pointerDown) return;
@@ -126,11 +108,7 @@ void Autoplay(WebGame& g) {
   const glm::vec2 at = action->kind == AutoplayAction::Kind::Press
                            ? g.engine.ui->ScreenRect(*g.scene->Control(action->control)).Center()
                            : glm::vec2(g.backend->Width() * 0.5f, g.backend->Height() * 0.5f);
-  g.input.pointerDown = true;
-  g.input.pointerHeld = true;
-  g.input.pointerPosition = at;
-  g.releaseNextFrame = true;
-  g.releasePosition = at;
+  g.pointer.Press(g.input, at);
 }
 
 void Frame(void* userData) {
@@ -143,16 +121,14 @@ void Frame(void* userData) {
     if (g.input.quitRequested) g.engine.prefs->Flush();
     return;
   }
-  SplitQuickPress(g);
+  // A browser delivers a quick tap, click or key press whole between two frames, and one
+  // frame's input cannot say that the press came before its release: the release waits a frame.
+  g.pointer.Release(g.input, true);
   Autoplay(g);
   const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
   g.lastSeconds = now;
 
-  g.engine.SetScreenSize(g.backend->Width(), g.backend->Height());
-  g.engine.BeginFrame(g.input, dt);
-  g.engine.Update();
-  g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend);
-  g.engine.EndFrame();
+  StepFrame(g.engine, g.input, dt, g.drawing);
   g.backend->EndFrame();
   ++g.frame;
   if (g.engine.app.quitRequested) QuitToMenu(g, g.input.quitRequested);
@@ -192,27 +168,26 @@ int Start() {
   g.backend = &g.window->Renderer();
 
   Engine& engine = g.engine;
-  engine.app.persistentDataPath = DATA_DIR;
-  engine.app.temporaryCachePath = CACHE_DIR;
-  std::error_code ec;
-  std::filesystem::create_directories(engine.app.temporaryCachePath, ec);
-  engine.random.Seed(static_cast<std::uint64_t>(emscripten_get_now() * 1000.0));
-  engine.prefs = std::make_unique<Prefs>(engine.app.persistentDataPath / "settings.json");
-  engine.prefs->Load();
-  engine.ui = std::make_unique<UiSystem>(engine.scene);
+  EngineSetup setup;
+  setup.dataDir = DATA_DIR;
+  setup.cacheDir = CACHE_DIR;
+  setup.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
   // The browser lets sound start only after the first tap; SDL resumes it then by itself.
   if (auto mixer = SdlMixerAudioDevice::Create(ASSETS_DIR, &error)) {
-    engine.audio = std::move(mixer);
+    setup.audio = std::move(mixer);
   } else {
     Log::Warning("no sound: " + error);
-    engine.audio = std::make_unique<SilentAudioDevice>(ASSETS_DIR);
   }
-  engine.SetScreenSize(g.backend->Width(), g.backend->Height());
-  engine.screenTarget = g.backend;
+  setup.assetsDir = ASSETS_DIR;
   // The local profile, leaderboard.json and analytics.jsonl in /data, and the page's share
   // sheet, downloads and tabs.
-  Platform::Install(Platform::Local(PlatformKind::Desktop));
+  setup.platform = PlatformKind::Desktop;
+  setup.screen = g.backend;
+  OpenEngine(engine, std::move(setup));
   g.scene = std::make_unique<GameScene>(engine);
+  g.drawing.draw = [&g] { g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend); };
+  g.drawing.screen = g.backend;
+  g.drawing.everyFrame = true;
   g.autoplay = JsPageAsksForAutoplay() != 0;
 
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);

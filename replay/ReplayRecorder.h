@@ -1,0 +1,55 @@
+#pragma once
+// Records every round the controller plays as a replay and keeps two in the data folder:
+// "last.replay", the round just played, and "best.replay", the best round so far (replaced only
+// by a higher score, written whole or not at all, so a crash or a full disk never loses it).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "game/RoundObserver.h"
+#include "replay/Replay.h"
+
+namespace ovl {
+class GameController;
+}
+
+namespace ovl::replay {
+
+inline constexpr const char* LAST_REPLAY = "last.replay";
+inline constexpr const char* BEST_REPLAY = "best.replay";
+
+class ReplayRecorder : public RoundObserver {
+ public:
+  // Observes `controller` from now on. With no data folder the replays stay in memory.
+  ReplayRecorder(GameController& controller, std::filesystem::path dataDir);
+  ~ReplayRecorder() override;
+  ReplayRecorder(const ReplayRecorder&) = delete;
+  ReplayRecorder& operator=(const ReplayRecorder&) = delete;
+
+  void FrameStarted() override { NoteFrame(); }
+  void RoundStarted(const RoundStart& start) override;
+  void RoundInputTaken(RoundInput input) override;
+  void RoundEnded() override;
+
+  // The round just played, as it was written.
+  const std::vector<std::uint8_t>& LastRoundBytes() const { return lastBytes; }
+  // Told of every round recorded, after its files were written.
+  std::function<void(std::span<const std::uint8_t>)> onRoundRecorded;
+
+ private:
+  void NoteFrame();
+  void Keep(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+  GameController& controller;
+  std::filesystem::path folder;
+  bool recording = false;
+  Replay round;
+  std::uint64_t lastFrameNoted = 0;
+  bool anyFrameNoted = false;
+  std::int64_t bestScore = -1;  // of best.replay; -1 while there is none
+  std::vector<std::uint8_t> lastBytes;
+};
+
+}  // namespace ovl::replay

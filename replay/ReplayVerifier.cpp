@@ -1,0 +1,119 @@
+#include "replay/ReplayVerifier.h"
+
+#include "app/EngineSetup.h"
+#include "app/GameScene.h"
+#include "data/DataManager.h"
+#include "engine/Engine.h"
+#include "engine/FrameStep.h"
+#include "engine/Log.h"
+#include "engine/Prefs.h"
+#include "game/GameController.h"
+#include "replay/RoundDigest.h"
+#include "ui/GameUI.h"
+
+namespace ovl::replay {
+
+namespace {
+
+// The screen a re-simulation lays its screens out on; the rules never look at it.
+constexpr int SCREEN_WIDTH = 1080;
+constexpr int SCREEN_HEIGHT = 1920;
+// A tap of a replay goes down off the screen, where no control can take it: in play only the
+// controller reads the pointer.
+constexpr glm::vec2 OFF_SCREEN{-10000.0f, -10000.0f};
+
+// Notes the moment the re-simulated round's end is decided, and its state then.
+class EndWatch : public RoundObserver {
+ public:
+  explicit EndWatch(const GameController& observed) : controller(observed) {}
+  void RoundStarted(const RoundStart&) override {}
+  void RoundInputTaken(RoundInput) override {}
+  void RoundEnded() override {
+    ended = true;
+    score = DataManager::Instance().CurrentScore();
+    digest = RoundDigest(controller, score);
+  }
+  const GameController& controller;
+  bool ended = false;
+  std::int64_t score = 0;
+  std::uint64_t digest = 0;
+};
+
+}  // namespace
+
+Verification VerifyReplay(std::span<const std::uint8_t> bytes) {
+  const DecodedReplay decoded = DecodeReplay(bytes);
+  if (!decoded.replay) {
+    Verification v;
+    v.reason = decoded.reason;
+    return v;
+  }
+  return VerifyDecodedReplay(*decoded.replay);
+}
+
+Verification VerifyDecodedReplay(const Replay& replay) {
+  Verification v;
+  v.valid = true;
+  v.seed = replay.start.seed;
+  v.claimed = {replay.score, replay.frameTimes.size(), DigestHex(replay.digest)};
+
+  // The game's own lines (a quiet service's failures) are no part of a verification.
+  const Log::Sink previousSink = Log::SetSink([](LogLevel, std::string_view, const GameObject*) {});
+  {
+    Engine engine;
+    engine.app.rulesOnly = true;
+    EngineSetup setup;
+    setup.seed = replay.start.seed;
+    // Play starts a round at once: the tutorial has been seen.
+    setup.presets = [](Prefs& prefs) { prefs.SetInt("first_play", 1); };
+    setup.width = SCREEN_WIDTH;
+    setup.height = SCREEN_HEIGHT;
+    OpenEngine(engine, std::move(setup));
+    GameScene scene(engine);
+    GameController& controller = scene.Controller();
+    EndWatch watch(controller);
+    controller.roundObserver = &watch;
+
+    // The launch's first frame opens the menu and builds the board behind it.
+    StepFrame(engine, {}, replay.frameTimes.front());
+    std::size_t nextEvent = 0;
+    PressThenRelease pointer;
+    std::uint64_t frame = 0;
+    for (; frame < replay.frameTimes.size() && !watch.ended; ++frame) {
+      FrameInput input;
+      pointer.Release(input);
+      std::size_t first = nextEvent;
+      while (nextEvent < replay.events.size() && replay.events[nextEvent].frame == frame) {
+        if (replay.events[nextEvent].input == RoundInput::Tap) pointer.Press(input, OFF_SCREEN);
+        ++nextEvent;
+      }
+      const std::size_t last = nextEvent;
+      StepFrame(engine, input, replay.frameTimes[frame], {}, [&] {
+        if (frame == 0) controller.BeginRecordedRound(replay.start);
+        for (std::size_t i = first; i < last; ++i) {
+          if (replay.events[i].input == RoundInput::ContinueTaken) scene.Ui().ContinueClicked();
+          if (replay.events[i].input == RoundInput::ContinueDeclined) controller.DeclineContinue();
+        }
+      });
+    }
+    v.ended = watch.ended;
+    const std::int64_t score = watch.ended ? watch.score : DataManager::Instance().CurrentScore();
+    const std::uint64_t digest = watch.ended ? watch.digest : RoundDigest(controller, score);
+    v.simulated = {score, frame, DigestHex(digest)};
+    controller.roundObserver = nullptr;
+  }
+  Log::SetSink(previousSink);
+
+  v.matches = v.ended && v.simulated == v.claimed;
+  if (!v.ended) {
+    v.reason = "the round did not end in its " + std::to_string(v.claimed.frames) + " frames";
+  } else if (!v.matches) {
+    v.reason = "re-simulated to score " + std::to_string(v.simulated.score) + " in " +
+               std::to_string(v.simulated.frames) + " frames, digest " + v.simulated.digest + "; the replay claims " +
+               std::to_string(v.claimed.score) + " in " + std::to_string(v.claimed.frames) + " frames, digest " +
+               v.claimed.digest;
+  }
+  return v;
+}
+
+}  // namespace ovl::replay
