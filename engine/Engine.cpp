@@ -60,7 +60,8 @@ void Engine::BeginFrame(const FrameInput& frameInput, float dt) {
 void Engine::Update() {
   // Start calls first: the screens they open take this frame's pointer, frame 0 included.
   scene.RunStartCalls(time.frameCount);
-  if (ui) ui->ProcessPointer(input, uiPointer);
+  // A re-simulation's input reaches the rules directly: no control is pressed through the UI.
+  if (ui && !app.rulesOnly) ui->ProcessPointer(input, uiPointer);
   scene.RunUpdates(time.frameCount);
   scene.Routines().ResumeDue(time.time, time.frameCount);
 }

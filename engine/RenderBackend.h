@@ -53,6 +53,15 @@ class RenderBackend {
   // Shows the frame (the window presents; offscreen keeps it for reading).
   virtual void EndFrame() = 0;
   virtual bool ReadPixels(Image& out) = 0;
+  // The picture as JPEG bytes; a backend that can draw can encode. std::nullopt with *error set
+  // when it cannot.
+  virtual std::optional<std::vector<std::uint8_t>> EncodeJpgImage(const Image& image, int quality,
+                                                                  std::string* error) const {
+    (void)image;
+    (void)quality;
+    if (error != nullptr) *error = "nothing in this build encodes pictures";
+    return std::nullopt;
+  }
 };
 
 bool SavePng(const Image& image, const std::filesystem::path& file);

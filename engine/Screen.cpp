@@ -9,4 +9,13 @@ bool Screen::ReadPixels(Image& out) {
   return b != nullptr && b->ReadPixels(out);
 }
 
+std::optional<std::vector<std::uint8_t>> Screen::EncodeJpg(const Image& image, int quality, std::string* error) {
+  const RenderBackend* b = Engine::Current().screenTarget;
+  if (b == nullptr) {
+    if (error != nullptr) *error = "nothing draws";
+    return std::nullopt;
+  }
+  return b->EncodeJpgImage(image, quality, error);
+}
+
 }  // namespace ovl

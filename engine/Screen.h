@@ -3,6 +3,10 @@
 // (from an end-of-frame routine, after drawing). A phone's size never changes; a desktop
 // window's does whenever it is resized, and every behaviour then hears OnScreenResized.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/RenderBackend.h"
 
 namespace ovl {
@@ -18,6 +22,8 @@ class Screen {
   static int Height();
   // False when nothing draws or the frame cannot be read.
   static bool ReadPixels(Image& out);
+  // The drawing backend's JPEG encoding of a picture read from it.
+  static std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error);
 };
 
 }  // namespace ovl

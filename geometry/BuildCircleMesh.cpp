@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/MathUtil.h"
 #include "engine/Time.h"
@@ -22,6 +23,8 @@ void BuildCircleMesh::Awake() {
 }
 
 void BuildCircleMesh::Update() {
+  // Re-simulating a replay: only the rules run, and no mesh is looked at.
+  if (Engine::Current().app.rulesOnly) return;
   // Exact comparisons on purpose: any write from gameplay counts as a change.
   const bool unchanged = startAngle == internalStartAngle && elements == savedElements &&
                          endAngle == internalEndAngle && innerSinTime <= 0.0f && outerSinTime <= 0.0f &&

@@ -1,5 +1,6 @@
 #include "geometry/BuildFilledCircleMesh.h"
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "geometry/BuildCircleMesh.h"
@@ -14,6 +15,8 @@ void BuildFilledCircleMesh::Awake() {
 }
 
 void BuildFilledCircleMesh::Update() {
+  // Re-simulating a replay: only the rules run, and no mesh is looked at.
+  if (Engine::Current().app.rulesOnly) return;
   if (radius != savedRadius || elements != savedElements || !mesh) RecalculateMesh();
 }
 

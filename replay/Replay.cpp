@@ -205,19 +205,27 @@ DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {
   if (!in.Failed()) r.frameTimes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(frames, in.Left() * 64)));
   std::uint32_t previous = 0;
   double total = 0.0;
+  bool lastWasRun = false;
   while (!in.Failed() && r.frameTimes.size() < frames) {
     const std::uint64_t token = in.Varint("the frame times");
     if (in.Failed()) break;
     if ((token & 1) != 0) {
       const std::uint64_t run = token >> 1;
-      if (r.frameTimes.empty() || run == 0 || run > frames - r.frameTimes.size()) {
+      // One spelling for every sequence: a repeat is always one run, never split.
+      if (r.frameTimes.empty() || lastWasRun || run == 0 || run > frames - r.frameTimes.size()) {
         in.Fail("a run of frame times that does not fit at frame " + std::to_string(r.frameTimes.size()));
         break;
       }
+      lastWasRun = true;
       const float dt = std::bit_cast<float>(previous);
       total += static_cast<double>(dt) * static_cast<double>(run);
       r.frameTimes.insert(r.frameTimes.end(), static_cast<std::size_t>(run), dt);
     } else {
+      if (token == 0 && !r.frameTimes.empty()) {
+        in.Fail("a repeated frame time not written as a run at frame " + std::to_string(r.frameTimes.size()));
+        break;
+      }
+      lastWasRun = false;
       const std::int64_t bits = static_cast<std::int64_t>(previous) + UnZigZag(token >> 1);
       if (bits < 0 || bits > 0xFFFFFFFFll) {
         in.Fail("a frame time that is no number at frame " + std::to_string(r.frameTimes.size()));

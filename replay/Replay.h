@@ -19,9 +19,10 @@
 //           running ring speed, newest ring's speed
 //   varint  frames N             1 .. MAX_FRAMES
 //   frame times, until N are given, each token a varint t:
-//           t even: one frame whose f32 bits are the previous frame's plus zigzag(t / 2)
-//                   (the first frame's "previous" is 0)
-//           t odd:  (t - 1) / 2 more frames (at least 1) with the previous frame's time
+//           t even: one frame whose f32 bits are the previous frame's plus the zigzag-coded
+//                   t / 2 (the first frame's "previous" is 0); after the first frame never 0
+//           t odd:  (t - 1) / 2 more frames (at least 1) with the previous frame's time; never
+//                   two runs in a row (so every replay has exactly one spelling)
 //   varint  events E             at most N * 3
 //   E x     varint frame delta (from the last event's frame, the first from 0), u8 kind
 //           (1 tap, 2 continue taken, 3 continue declined); frames in order, each < N

@@ -51,7 +51,7 @@ Verification VerifyReplay(std::span<const std::uint8_t> bytes) {
   return VerifyDecodedReplay(*decoded.replay);
 }
 
-Verification VerifyDecodedReplay(const Replay& replay) {
+Verification VerifyDecodedReplay(const Replay& replay, bool rulesOnly) {
   Verification v;
   v.valid = true;
   v.seed = replay.start.seed;
@@ -61,7 +61,7 @@ Verification VerifyDecodedReplay(const Replay& replay) {
   const Log::Sink previousSink = Log::SetSink([](LogLevel, std::string_view, const GameObject*) {});
   {
     Engine engine;
-    engine.app.rulesOnly = true;
+    engine.app.rulesOnly = rulesOnly;
     EngineSetup setup;
     setup.seed = replay.start.seed;
     // Play starts a round at once: the tutorial has been seen.

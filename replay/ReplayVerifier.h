@@ -34,7 +34,9 @@ struct Verification {
 // one verifier per worker process, so it need not be thread-safe.
 Verification VerifyReplay(std::span<const std::uint8_t> bytes);
 
-// The same for a replay already read.
-Verification VerifyDecodedReplay(const Replay& replay);
+// The same for a replay already read. `rulesOnly` false re-simulates as a headless run of the
+// game does (meshes rebuilt, the screens taking the pointer): the baseline the benchmark
+// compares with.
+Verification VerifyDecodedReplay(const Replay& replay, bool rulesOnly = true);
 
 }  // namespace ovl::replay

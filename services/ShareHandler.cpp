@@ -42,7 +42,7 @@ Routine ShareHandler::UploadPNGAndShare() {
   co_await WaitEndOfFrame();
 
   std::string error;
-  const auto jpeg = EncodeJpg(texture, JPEG_QUALITY, &error);
+  const auto jpeg = Screen::EncodeJpg(texture, JPEG_QUALITY, &error);
   texture = Image{};  // the screen-sized copy lives only for this one request
   if (!jpeg) {
     Log::Error("share: cannot encode the screenshot: " + error);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -29,6 +31,7 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "replay/ReplayRecorder.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
 
@@ -75,6 +78,8 @@ struct WebGame {
   Autoplayer autoplayer;
   std::uint64_t frame = 0;
   std::string lastDump;
+  std::optional<replay::ReplayRecorder> recorder;  // every round, into /data
+  std::string lastReplayHex;
   double lastSeconds = 0.0;
 };
 
@@ -185,6 +190,12 @@ int Start() {
   setup.screen = g.backend;
   OpenEngine(engine, std::move(setup));
   g.scene = std::make_unique<GameScene>(engine);
+  // Every round is recorded beside the save; each gets a fresh seed from the browser's entropy.
+  g.recorder.emplace(g.scene->Controller(), DATA_DIR);
+  g.scene->Controller().roundSeeds = [] {
+    std::random_device entropy;
+    return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+  };
   g.drawing.draw = [&g] { g.renderer.Draw(g.engine, &g.scene->MainCamera(), *g.backend); };
   g.drawing.screen = g.backend;
   g.drawing.everyFrame = true;
@@ -209,6 +220,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
   ovl::WebGame& g = *ovl::game;
   g.lastDump = ovl::DumpState(g.engine, *g.scene, g.frame).dump();
   return g.lastDump.c_str();
+}
+
+// The replay of the round just played, as hex digits ("" before the first), for exporting it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_last_replay() {
+  if (!ovl::game || !ovl::game->recorder) return "";
+  ovl::WebGame& g = *ovl::game;
+  static constexpr char HEX[] = "0123456789abcdef";
+  g.lastReplayHex.clear();
+  for (std::uint8_t b : g.recorder->LastRoundBytes()) {
+    g.lastReplayHex.push_back(HEX[b >> 4]);
+    g.lastReplayHex.push_back(HEX[b & 15]);
+  }
+  return g.lastReplayHex.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_set_autoplay(int on) {
