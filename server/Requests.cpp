@@ -221,10 +221,13 @@ std::optional<Verification> ParseVerification(std::string_view line) {
   if (!v.valid) return v;
   const auto seed = json.find("seed");
   const auto matches = json.find("matches");
-  if (seed == json.end() || !seed->is_number_unsigned() || matches == json.end() || !matches->is_boolean())
+  const auto ended = json.find("ended");
+  if (seed == json.end() || !seed->is_number_unsigned() || matches == json.end() || !matches->is_boolean() ||
+      ended == json.end() || !ended->is_boolean())
     return std::nullopt;
   v.seed = seed->get<std::uint64_t>();
   v.matches = matches->get<bool>();
+  v.ended = ended->get<bool>();
   if (!json.contains("claimed") || !json.contains("simulated") || !outcome(json["claimed"], v.claimed) ||
       !outcome(json["simulated"], v.simulated))
     return std::nullopt;

@@ -66,6 +66,7 @@ struct Verification {
   Outcome claimed;
   Outcome simulated;
   bool matches = false;
+  bool ended = false;  // the round's end was decided within the replay's frames
 };
 // One line of ovalith-verifier's output; none when the line is not one it writes.
 std::optional<Verification> ParseVerification(std::string_view line);

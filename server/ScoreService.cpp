@@ -320,6 +320,10 @@ void ScoreService::Dispatch(const httplib::Request& request, httplib::Response& 
     return Refuse(response, {422, "the replay re-simulates to score " + std::to_string(v.simulated.score) +
                                       ", not the claimed " + std::to_string(v.claimed.score)});
   }
+  if (!v.ended) {
+    metrics_.CountRefused("round_not_ended");
+    return Refuse(response, {422, "the round does not end within its replay"});
+  }
   if (v.simulated.score < 0 || v.simulated.score > MAX_SCORE) {
     metrics_.CountRefused("score_out_of_range");
     return Refuse(response, {422, "the score is out of range"});

@@ -38,7 +38,7 @@ int main() {
       std::printf("{\"valid\":false,\"reason\":\"not a fake replay\"}\n");
     } else {
       std::printf("{\"valid\":true,\"reason\":\"\",\"seed\":%llu,\"claimed\":{\"score\":%lld,\"frames\":10,\"digest\":\"%s\"},"
-                  "\"simulated\":{\"score\":%lld,\"frames\":10,\"digest\":\"%s\"},\"matches\":%s}\n",
+                  "\"simulated\":{\"score\":%lld,\"frames\":10,\"digest\":\"%s\"},\"matches\":%s,\"ended\":true}\n",
                   seed, claimed, digest.c_str(), score, digest.c_str(), score == claimed ? "true" : "false");
     }
     std::fflush(stdout);

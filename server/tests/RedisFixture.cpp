@@ -119,6 +119,13 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
   return status_;
 }
 
+int ChildProcess::Wait() {
+  if (pid_ <= 0) return status_;
+  ::waitpid(pid_, &status_, 0);
+  pid_ = -1;
+  return status_;
+}
+
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

@@ -49,6 +49,8 @@ class ChildProcess {
   int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
   // SIGKILL and wait.
   void Kill();
+  // Waits for it to end by itself; its exit status (as waitpid gives it).
+  int Wait();
 
  private:
   pid_t pid_ = -1;

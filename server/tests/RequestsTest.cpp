@@ -118,16 +118,18 @@ TEST(Names, AcceptedAndRefused) {
 
 TEST(VerifierLines, ReadStrictly) {
   const auto ok = ParseVerification(
-      R"({"valid":true,"reason":"","seed":18446744073709551615,"claimed":{"score":7,"frames":900,"digest":"00ff00ff00ff00ff"},"simulated":{"score":7,"frames":900,"digest":"00ff00ff00ff00ff"},"matches":true})");
+      R"({"valid":true,"reason":"","seed":18446744073709551615,"claimed":{"score":7,"frames":900,"digest":"00ff00ff00ff00ff"},"simulated":{"score":7,"frames":900,"digest":"00ff00ff00ff00ff"},"matches":true,"ended":true})");
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->seed, 18446744073709551615ULL);
   EXPECT_EQ(ok->simulated.score, 7);
   EXPECT_TRUE(ok->matches);
+  EXPECT_TRUE(ok->ended);
   const auto invalid = ParseVerification(R"({"valid":false,"reason":"truncated"})");
   ASSERT_TRUE(invalid.has_value());
   EXPECT_FALSE(invalid->valid);
   EXPECT_EQ(invalid->reason, "truncated");
-  for (const char* line : {"", "{", "[]", R"({"valid":true})", R"({"valid":"yes"})",
+  for (const char* line : {"", "{", "[]", R"({"valid":true})",
+                           R"({"valid":true,"reason":"","seed":1,"claimed":{"score":7,"frames":9,"digest":"00ff00ff00ff00ff"},"simulated":{"score":7,"frames":9,"digest":"00ff00ff00ff00ff"},"matches":true})", R"({"valid":"yes"})",
                            R"({"valid":true,"seed":-1,"matches":true,"claimed":{},"simulated":{}})",
                            R"({"valid":true,"seed":1,"matches":true,"claimed":{"score":1,"frames":1,"digest":"XYZ12345"},"simulated":{"score":1,"frames":1,"digest":"00000000"}})"})
     EXPECT_FALSE(ParseVerification(line).has_value()) << line;

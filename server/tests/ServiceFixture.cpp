@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "replay/Replay.h"
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -74,10 +80,72 @@ httplib::Headers Bearer(const Player& player) { return {{"Authorization", "Beare
 
 namespace ovl::server::test {
 
+namespace {
+// One round played by the game itself: the headless runner, Play pressed, then taps at times
+// drawn from the seed until a miss ends the round (the countdown runs out); the runner keeps the
+// round's replay as last.replay. None when that seed's taps never missed.
+std::optional<std::string> PlayRound(std::uint64_t seed, const fs::path& folder) {
+#ifdef OVALITH_GAME_BINARY
+  const fs::path data = folder / ("run-" + std::to_string(seed));
+  fs::create_directories(data);
+  // The tutorial already seen, so Play starts a round.
+  std::ofstream(data / "settings.json") << "{\"first_play\": 1}\n";
+  std::mt19937_64 random(seed);
+  std::ofstream script(data / "input.txt");
+  script << "30 press playButton\n";
+  std::uint64_t frame = 100;
+  for (int i = 0; i < 40; ++i) {
+    frame += 20 + random() % 50;
+    script << frame << " tap\n";
+  }
+  script << frame + 500 << " quit\n";
+  script.close();
+  ChildProcess game({OVALITH_GAME_BINARY, "--headless", "--seed", std::to_string(seed), "--frames", "100000", "--input",
+                     (data / "input.txt").string(), "--data-dir", data.string(), "--cache-dir", (data / "cache").string()},
+                    data / "log");
+  if (game.Wait() != 0 || !fs::exists(data / "last.replay")) return std::nullopt;
+  return ReadFile(data / "last.replay");
+#else
+  (void)seed;
+  (void)folder;
+  return std::nullopt;
+#endif
+}
+}  // namespace
+
 RoundSet MakeRounds(int count, const fs::path& folder) {
   RoundSet set;
   fs::create_directories(folder);
-  // The test double's rounds: "FAKE SCORE CLAIMED SEED DIGEST".
+  if (!RealVerifier().empty()) {
+    // Played by the game, a few at a time.
+    set.verifier = RealVerifier();
+    set.real = true;
+    std::set<std::pair<std::string, std::uint64_t>> seen;
+    std::uint64_t seed = 1;
+    while (static_cast<int>(set.rounds.size()) < count && seed < static_cast<std::uint64_t>(count) * 4 + 50) {
+      std::vector<std::optional<std::string>> played(6);
+      std::vector<std::thread> players;
+      for (std::size_t k = 0; k < played.size(); ++k)
+        players.emplace_back([&, k, s = seed + k] { played[k] = PlayRound(s, folder); });
+      for (auto& p : players) p.join();
+      seed += played.size();
+      for (const auto& bytes : played) {
+        if (!bytes || static_cast<int>(set.rounds.size()) >= count) continue;
+        const auto decoded = replay::DecodeReplay(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        if (!decoded.replay) continue;
+        TestRound round;
+        round.replay = *bytes;
+        round.seed = decoded.replay->start.seed;
+        round.digest = replay::DigestHex(decoded.replay->digest);
+        round.score = decoded.replay->score;
+        if (seen.insert({round.digest, round.seed}).second) set.rounds.push_back(round);
+      }
+    }
+    if (static_cast<int>(set.rounds.size()) < count) throw std::runtime_error("the game played too few rounds");
+    return set;
+  }
+  // Without the real worker in this build: the test double's rounds, "FAKE SCORE CLAIMED SEED DIGEST".
   set.verifier = OVALITH_FAKE_VERIFIER;
   for (int i = 0; i < count; ++i) {
     TestRound round;

@@ -88,27 +88,28 @@ TEST(VerifierQueue, FullQueueIs503AndReadsDoNotWait) {
   for (int i = 0; i < 2; ++i)
     senders.emplace_back([&, i] {
       auto own = service.Client();
-      const auto r = own->Post(rounds, Bearer(p), "SLEEP 1500 FAKE 1 1 " + std::to_string(i) + " 00000000000000f" + std::to_string(i),
+      const auto r = own->Post(rounds, Bearer(p), "SLEEP 4000 FAKE 1 1 " + std::to_string(i) + " 00000000000000f" + std::to_string(i),
                                "application/octet-stream");
       statuses[i] = r ? r->status : -1;
     });
-  ASSERT_TRUE(WaitFor(
+  const bool queued = WaitFor(
       [&] {
         const auto m = client->Get("/metrics");
         return m && m->body.find("ovalith_verification_queue_depth 1") != std::string::npos;
       },
-      std::chrono::seconds(5)));
-  const auto refused = client->Post(rounds, Bearer(p), "FAKE 1 1 9 00000000000000f9", "application/octet-stream");
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->status, 503);
-  EXPECT_EQ(refused->get_header_value("Retry-After"), "4");
-  // A read while both verifications are still running is answered, not queued behind them.
-  const auto top = client->Get(std::string("/v1/boards/") + TEST_BOARD);
-  ASSERT_TRUE(top);
-  EXPECT_EQ(top->status, 200);
-  const auto m = client->Get("/metrics");
-  EXPECT_NE(m->body.find("ovalith_verification_queue_depth 1"), std::string::npos)
-      << "the read was answered while a verification still waited";
+      std::chrono::seconds(15));
+  EXPECT_TRUE(queued) << "one verification running, one waiting";
+  if (queued) {
+    const auto refused = client->Post(rounds, Bearer(p), "FAKE 1 1 9 00000000000000f9", "application/octet-stream");
+    EXPECT_TRUE(refused && refused->status == 503 && refused->get_header_value("Retry-After") == "4")
+        << (refused ? refused->body : "no answer");
+    // A read while both verifications are still running is answered, not queued behind them.
+    const auto top = client->Get(std::string("/v1/boards/") + TEST_BOARD);
+    EXPECT_TRUE(top && top->status == 200);
+    const auto m = client->Get("/metrics");
+    EXPECT_TRUE(m && m->body.find("ovalith_verification_queue_depth 1") != std::string::npos)
+        << "the read was answered while a verification still waited";
+  }
   for (auto& t : senders) t.join();
   EXPECT_EQ(statuses[0], 200);
   EXPECT_EQ(statuses[1], 200);

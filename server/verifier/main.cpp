@@ -1,6 +1,7 @@
 // ovalith-verifier: the score service's worker. Reads replays from stdin, each as its length
 // (4 bytes, little-endian) and its bytes, re-simulates each with the game's own rules and
-// writes one JSON line per replay: valid, reason, seed, claimed and simulated outcome, matches.
+// writes one JSON line per replay: valid, reason, seed, claimed and simulated outcome, matches,
+// and whether the round's end was decided within the replay (ended).
 // One replay at a time: the engine and the game's services are process-wide.
 
 #include <cstdint>
@@ -36,13 +37,14 @@ int main() {
     if (size > 0 && !ReadExactly(bytes.data(), size)) return 1;
     nlohmann::json out;
     try {
-      const auto v = OVALITH_VERIFY_NAMESPACE::VerifyReplay(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+      const auto v = ovl::replay::VerifyReplay(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
       out = {{"valid", v.valid}, {"reason", v.reason}};
       if (v.valid) {
         out["seed"] = v.seed;
         out["claimed"] = OutcomeJson(v.claimed);
         out["simulated"] = OutcomeJson(v.simulated);
         out["matches"] = v.matches;
+        out["ended"] = v.ended;
       }
     } catch (const std::exception& e) {
       out = {{"valid", false}, {"reason", std::string("re-simulation failed: ") + e.what()}};
