@@ -92,6 +92,7 @@ ScoreService::ScoreService(ServerConfig config) : config_(std::move(config)) {
   http_->set_write_timeout(config_.limits.readTimeoutSeconds, 0);
   http_->set_keep_alive_timeout(5);
   http_->set_keep_alive_max_count(1000);
+  http_->set_tcp_nodelay(true);
 
   const auto handler = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };
   http_->Get(".*", handler);
@@ -254,11 +255,31 @@ void ScoreService::Dispatch(const httplib::Request& request, httplib::Response& 
     if (const auto* refusal = std::get_if<Refusal>(&query)) return Refuse(response, *refusal);
     const ListQuery& q = std::get<ListQuery>(query);
     if (route.kind == Route::Kind::Top) {
+      // The top is what everyone reads: a page is kept for a moment, so a crowd of readers
+      // costs Redis one read per page and moment.
+      const std::string key = route.board + " " + SpanPeriod(q.span, now) + " " + SpanName(q.span) + " " +
+                              std::to_string(q.offset) + " " + std::to_string(q.limit);
+      const auto moment = std::chrono::steady_clock::now();
+      if (limits.topCacheMs > 0) {
+        std::lock_guard lock(cacheMutex_);
+        const auto cached = topCache_.find(key);
+        if (cached != topCache_.end() && cached->second.until > moment) {
+          response.status = 200;
+          response.set_content(cached->second.body, "application/json");
+          return;
+        }
+      }
       const auto rows = store_->Top(route.board, q.span, q.offset, q.limit, now);
       json body{{"board", route.board}, {"span", SpanName(q.span)}, {"period", SpanPeriod(q.span, now)},
                 {"rows", RowsJson(rows)}};
       body["cursor"] = static_cast<std::int64_t>(rows.size()) == q.limit ? json(EncodeCursor(q.offset + q.limit)) : json();
-      return Send(response, 200, body);
+      Send(response, 200, body);
+      if (limits.topCacheMs > 0) {
+        std::lock_guard lock(cacheMutex_);
+        if (topCache_.size() > 4096) topCache_.clear();  // deep pages crawled: start again
+        topCache_[key] = {moment + std::chrono::milliseconds(limits.topCacheMs), response.body};
+      }
+      return;
     }
     if (route.kind == Route::Kind::Around) {
       const auto rows = store_->Around(route.board, q.span, route.player, q.radius, now);

@@ -5,7 +5,10 @@
 // threads outnumber those places by a margin kept for readers.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 
 #include "server/Metrics.h"
@@ -52,6 +55,14 @@ class ScoreService {
   std::unique_ptr<VerifierPool> verifiers_;
   std::unique_ptr<httplib::Server> http_;
   std::function<UnixSeconds()> clock_;
+
+  // Recently answered pages of the top, by board, span, period, offset and limit.
+  struct CachedPage {
+    std::chrono::steady_clock::time_point until;
+    std::string body;
+  };
+  std::mutex cacheMutex_;
+  std::unordered_map<std::string, CachedPage> topCache_;
 };
 
 }  // namespace ovl::server

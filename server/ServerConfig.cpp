@@ -101,6 +101,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_option("--players-per-hour", config.limits.playersPerAddressPerHour, "New players per address (0: no limit)");
   app.add_option("--reads-per-minute", config.limits.readsPerAddressPerMinute, "Per address (0: no limit)");
   app.add_option("--retry-after", config.limits.retryAfterSeconds, "Seconds in Retry-After while busy or Redis is down");
+  app.add_option("--top-cache-ms", config.limits.topCacheMs, "Serve a page of the top from memory this long (0: never)");
   app.add_flag("--access-log", config.accessLog, "Log every request (method, path, status; never a header)");
   app.add_option("--init-redis", parsed.initRedisFolder,
                  "Make the Redis secrets (users.acl, redis-password) in this folder if missing, and exit");

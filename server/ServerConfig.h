@@ -21,6 +21,8 @@ struct Limits {
   int playersPerAddressPerHour = 30;
   int readsPerAddressPerMinute = 0;   // 0: reads are not limited
   int retryAfterSeconds = 2;
+  // Pages of the top are served from memory for this long (0: every read asks Redis).
+  int topCacheMs = 500;
 };
 
 struct ServerConfig {

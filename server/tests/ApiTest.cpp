@@ -290,7 +290,7 @@ TEST(Configuration, ReadsAConfigFileAndTheCommandLineWins) {
   }
   // The fixture adds --board TEST_BOARD on the command line, which replaces the file's list.
   ServiceProcess service(secrets, scratch.Path() / "service", {"--config", file.string()}, AnyVerifier(),
-                         {"--workers", "1"});
+                         {"--workers", "1", "--top-cache-ms", "0"});
   auto client = service.Client();
   EXPECT_EQ(client->Get(std::string("/v1/boards/") + TEST_BOARD)->status, 200);
   EXPECT_EQ(client->Get("/v1/boards/from_file")->status, 404);

@@ -186,5 +186,20 @@ TEST_F(RoundsTest, AlteredReplaysAreRefusedWithTheirReason) {
   EXPECT_EQ(mine->status, 404) << "nothing of the cheat's reached the board";
 }
 
+TEST_F(RoundsTest, APageOfTheTopIsKeptForItsMoment) {
+  // A service of its own whose pages are kept for a minute: the page read before a new round is
+  // the page served after it; another page (another limit) is read afresh.
+  ServiceProcess cached(*secrets, scratch->Path() / "cached", {"--redis", "127.0.0.1:" + std::to_string(redis->Port())},
+                        RealVerifier(), {"--workers", "1", "--top-cache-ms", "60000", "--board", "cached_board"});
+  auto c = cached.Client();
+  const Player p = SignUp(*c);
+  const auto before = c->Get("/v1/boards/cached_board?limit=5");
+  ASSERT_EQ(before->status, 200) << before->body;
+  EXPECT_TRUE(json::parse(before->body).at("rows").empty());
+  ASSERT_EQ(c->Post("/v1/boards/cached_board/rounds", Bearer(p), Golden("restart"), "application/octet-stream")->status, 200);
+  EXPECT_EQ(c->Get("/v1/boards/cached_board?limit=5")->body, before->body);
+  EXPECT_EQ(json::parse(c->Get("/v1/boards/cached_board?limit=6")->body).at("rows").size(), 1u);
+}
+
 }  // namespace
 }  // namespace ovl::server::test

@@ -1,6 +1,5 @@
 #include "server/tests/ServiceFixture.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "replay/Replay.h"

@@ -27,6 +27,7 @@ class ServiceProcess {
   void Kill() { process_.Kill(); }
   int Stop() { return process_.Stop(); }
   bool Running() { return process_.Running(); }
+  pid_t Pid() const { return process_.Pid(); }
   std::string Log() const;
 
  private:
