@@ -11,19 +11,33 @@ namespace {
 // One round, atomically: a round seen before gives its first answer again (or is another
 // player's); otherwise the score goes into the three spans with ZADD GT (best kept), the replay
 // is kept where it became the best, and the answer is remembered with the round.
-// KEYS: round, day, week, all, replay day, replay week, replay all
-// ARGV: player, sort value, replay bytes, day expiry, week expiry, round expiry (seconds)
+// A round is remembered for a short while (retries come within minutes); a replay that became a
+// best somewhere keeps its owner as long as it is kept, so a copy of a watchable best replay is
+// refused for as long as anyone can download it.
+// KEYS: round, day, week, all, replay day, replay week, replay all, owner
+// ARGV: player, sort value, replay bytes, day expiry, week expiry, round expiry (seconds), now
 constexpr const char* RECORD_SCRIPT = R"lua(
 local owner = redis.call('HGET', KEYS[1], 'player')
 if owner then
   if owner ~= ARGV[1] then return {'other', ''} end
   return {'repeat', redis.call('HGET', KEYS[1], 'answer')}
 end
+local kept = redis.call('GET', KEYS[8])
+if kept and kept ~= ARGV[1] then return {'other', ''} end
 local expireAt = {ARGV[4], ARGV[5], false}
 local parts = {ARGV[7]}
+local ownerUntil = nil
+local ownerForever = false
 for i = 1, 3 do
   local changed = redis.call('ZADD', KEYS[1 + i], 'GT', 'CH', ARGV[2], ARGV[1])
-  if changed == 1 then redis.call('SET', KEYS[4 + i], ARGV[3]) end
+  if changed == 1 then
+    redis.call('SET', KEYS[4 + i], ARGV[3])
+    if expireAt[i] then
+      if not ownerUntil or tonumber(expireAt[i]) > tonumber(ownerUntil) then ownerUntil = expireAt[i] end
+    else
+      ownerForever = true
+    end
+  end
   if expireAt[i] then
     redis.call('EXPIREAT', KEYS[1 + i], expireAt[i])
     redis.call('EXPIREAT', KEYS[4 + i], expireAt[i])
@@ -31,6 +45,11 @@ for i = 1, 3 do
   parts[#parts + 1] = tostring(changed)
   parts[#parts + 1] = tostring(redis.call('ZREVRANK', KEYS[1 + i], ARGV[1]))
   parts[#parts + 1] = redis.call('ZSCORE', KEYS[1 + i], ARGV[1])
+end
+if ownerForever then
+  redis.call('SET', KEYS[8], ARGV[1])
+elseif ownerUntil then
+  redis.call('SET', KEYS[8], ARGV[1], 'EXAT', ownerUntil)
 end
 local answer = table.concat(parts, ' ')
 redis.call('HSET', KEYS[1], 'player', ARGV[1], 'answer', answer)
@@ -95,6 +114,10 @@ std::string ScoreStore::ReplayKey(const std::string& board, Span span, UnixSecon
   return key + ":" + player;
 }
 
+std::string ScoreStore::OwnerKey(const std::string& board, const std::string& digest, std::uint64_t seed) {
+  return "ovalith:owner:{" + board + "}:" + digest + ":" + std::to_string(seed);
+}
+
 std::string ScoreStore::PlayerKey(const std::string& player) { return "ovalith:player:" + player; }
 
 std::string ScoreStore::RoundKey(const std::string& board, const std::string& digest, std::uint64_t seed) {
@@ -139,7 +162,8 @@ RoundRecord ScoreStore::RecordRound(const std::string& board, const std::string&
                                       BoardKey(board, Span::All, now),
                                       ReplayKey(board, Span::Day, now, player),
                                       ReplayKey(board, Span::Week, now, player),
-                                      ReplayKey(board, Span::All, now, player)};
+                                      ReplayKey(board, Span::All, now, player),
+                                      OwnerKey(board, digest, seed)};
   const UnixSeconds dayExpiry = *SpanEnd(Span::Day, now) + settings_.dayKeptDays * DAY_SECONDS;
   const UnixSeconds weekExpiry = *SpanEnd(Span::Week, now) + settings_.weekKeptDays * DAY_SECONDS;
   const RedisReply reply =

@@ -19,8 +19,9 @@ struct StoreSettings {
   // Day and week boards (and their replays) stay readable this long after their span.
   int dayKeptDays = 7;
   int weekKeptDays = 14;
-  // How long a recorded round is remembered, so that sending it again records nothing.
-  int roundKeptDays = 400;
+  // How long a recorded round is remembered, so that sending it again records nothing and gives
+  // the same answer (a replay that became a best keeps its owner while it is kept, however long).
+  int roundKeptDays = 3;
   // After writing, wait for this many replicas to have it (0: no replicas).
   int waitReplicas = 0;
   int waitTimeoutMs = 1000;
@@ -84,6 +85,7 @@ class ScoreStore {
   static std::string ReplayKey(const std::string& board, Span span, UnixSeconds at, const std::string& player);
   static std::string PlayerKey(const std::string& player);
   static std::string RoundKey(const std::string& board, const std::string& digest, std::uint64_t seed);
+  static std::string OwnerKey(const std::string& board, const std::string& digest, std::uint64_t seed);
   static constexpr const char* NAMES_KEY = "ovalith:names";
 
  private:

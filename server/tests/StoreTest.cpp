@@ -93,6 +93,11 @@ TEST_F(StoreTest, BestScoreAndItsReplayAreKeptInEverySpan) {
   EXPECT_EQ(store.Replay(BOARD, Span::Day, p, NOON + 86400), "four");
   EXPECT_EQ(store.Replay(BOARD, Span::Day, p, NOON), "five");
   EXPECT_EQ(store.Replay(BOARD, Span::Week, p, NOON + 86400), "five");
+  // The four is a best only in its day: its owner is kept until that day's board goes
+  // (2026-12-26T00:00Z and 7 days), the three was a best nowhere and keeps none.
+  EXPECT_EQ(redis.Command({"EXPIRETIME", ScoreStore::OwnerKey(BOARD, "0000000000000003", 3)}).integer,
+            1798243200 + 7 * 86400);
+  EXPECT_EQ(redis.Command({"EXISTS", ScoreStore::OwnerKey(BOARD, "0000000000000002", 2)}).integer, 0);
 }
 
 TEST_F(StoreTest, EqualScoresRankWhoReachedThemFirst) {
@@ -129,6 +134,13 @@ TEST_F(StoreTest, ARoundIsRecordedOnceAndBelongsToItsPlayer) {
   // The same replay from someone else.
   EXPECT_EQ(store.RecordRound(BOARD, other, 6, "00000000000000b1", 42, "six", NOON).outcome,
             RoundRecord::Outcome::OtherPlayer);
+  // Once the round itself is forgotten, a copy of a replay that is still someone's best (and so
+  // downloadable) is still refused; a copy of a replay that never was a best is a new round.
+  redis.Command({"DEL", ScoreStore::RoundKey(BOARD, "00000000000000b1", 42)});
+  EXPECT_EQ(store.RecordRound(BOARD, other, 6, "00000000000000b1", 42, "six", NOON).outcome,
+            RoundRecord::Outcome::OtherPlayer);
+  EXPECT_EQ(redis.Command({"TTL", ScoreStore::OwnerKey(BOARD, "00000000000000b1", 42)}).integer, -1)
+      << "an all-time best keeps its owner for good";
   // Another seed is another round.
   EXPECT_EQ(store.RecordRound(BOARD, p, 6, "00000000000000b1", 43, "six", NOON).outcome,
             RoundRecord::Outcome::Recorded);
