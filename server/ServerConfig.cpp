@@ -64,7 +64,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.set_config("--config", "", "Read options from this file (key = value lines)");
   std::string listen = "127.0.0.1:8080", redis = "127.0.0.1:6379";
   std::vector<std::string> sentinels;
-  int connectMs = 500, commandMs = 2000, verifyMs = 10000;
+  int connectMs = 500, commandMs = 2000, verifyMs = 30000;
   app.add_option("--listen", listen, "Address to listen on, HOST:PORT (PORT 0 picks a free one)");
   app.add_option("--port-file", config.portFile, "Write the port listened on to this file");
   app.add_option("--tls-cert", config.tlsCertificate, "Serve HTTPS with this certificate (PEM); TLS is a proxy's job by default");
@@ -92,7 +92,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_option("--verifier", config.verifier.program, "The ovalith-verifier program");
   app.add_option("--workers", config.verifier.workers, "Verifier processes (0: one per core)");
   app.add_option("--queue", config.verifier.queueCapacity, "Replays waiting for a verifier at most (0: 4 per worker)");
-  app.add_option("--verify-timeout-ms", verifyMs);
+  app.add_option("--verify-timeout-ms", verifyMs, "Give up on a replay after this long (a worker that takes longer is started again)");
   app.add_option("--max-body-bytes", config.limits.maxBodyBytes);
   app.add_option("--read-timeout", config.limits.readTimeoutSeconds, "Seconds a slow client gets to send a request");
   app.add_option("--threads", config.limits.threads, "HTTP threads (0: queue + workers + 32)");

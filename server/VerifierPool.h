@@ -35,7 +35,7 @@ struct VerifierSettings {
   std::vector<std::string> arguments;
   int workers = 0;       // 0: one per core
   int queueCapacity = 0; // 0: four per worker
-  std::chrono::milliseconds timeout{10000};
+  std::chrono::milliseconds timeout{30000};  // six hours of play re-simulate in about 8 s on a core
 };
 
 class VerifierPool {
