@@ -17,7 +17,7 @@ PACKAGES=(
   xvfb xauth
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
-  libcpp-httplib-dev libhiredis-dev libssl-dev redis-server redis-sentinel redis-tools
+  libcpp-httplib-dev libhiredis-dev libssl-dev openssl redis-server redis-sentinel redis-tools
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -300,5 +300,27 @@ TEST(Configuration, ReadsAConfigFileAndTheCommandLineWins) {
   EXPECT_EQ(down->get_header_value("Retry-After"), "7") << "read from the file";
 }
 
+TEST(Tls, ServesHttpsWithTheGivenCertificate) {
+  ScratchFolder scratch("tls");
+  const Secrets secrets = MakeSecrets(scratch.Path() / "secrets");
+  RedisServer redis(secrets, scratch.Path() / "redis");
+  const auto key = scratch.Path() / "key.pem", cert = scratch.Path() / "cert.pem";
+  ChildProcess openssl({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days",
+                        "1", "-keyout", key.string(), "-out", cert.string()},
+                       scratch.Path() / "openssl.log");
+  ASSERT_EQ(openssl.Wait(), 0) << ReadFile(scratch.Path() / "openssl.log");
+  ServiceProcess service(secrets, scratch.Path() / "service", {"--redis", "127.0.0.1:" + std::to_string(redis.Port())},
+                         AnyVerifier(), {"--workers", "1", "--tls-cert", cert.string(), "--tls-key", key.string()});
+  httplib::SSLClient tls("127.0.0.1", service.Port());
+  tls.set_ca_cert_path(cert.string().c_str());
+  tls.enable_server_certificate_verification(true);
+  const auto health = tls.Get("/healthz");
+  ASSERT_TRUE(health) << httplib::to_string(health.error());
+  EXPECT_EQ(health->status, 200);
+  // Plain HTTP on the same port gets no answer.
+  const auto plain = service.Client()->Get("/healthz");
+  EXPECT_TRUE(!plain || plain->status != 200);
+}
+
 }  // namespace
 }  // namespace ovl::server::test

@@ -88,9 +88,16 @@ TEST(VerifierQueue, FullQueueIs503AndReadsDoNotWait) {
   for (int i = 0; i < 2; ++i)
     senders.emplace_back([&, i] {
       auto own = service.Client();
-      const auto r = own->Post(rounds, Bearer(p), "SLEEP 4000 FAKE 1 1 " + std::to_string(i) + " 00000000000000f" + std::to_string(i),
-                               "application/octet-stream");
-      statuses[i] = r ? r->status : -1;
+      // The second may find the first still in the queue's only place: it tries again until
+      // the worker has taken the first.
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto r = own->Post(rounds, Bearer(p), "SLEEP 4000 FAKE 1 1 " + std::to_string(i) + " 00000000000000f" +
+                                                        std::to_string(i),
+                                 "application/octet-stream");
+        statuses[i] = r ? r->status : -1;
+        if (statuses[i] != 503) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     });
   const bool queued = WaitFor(
       [&] {
