@@ -35,7 +35,12 @@
 #include "game/GameController.h"
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
+#include "app/SceneParts.h"
+#include "engine/ui/Ui.h"
+#include "replay/ReplayPlayback.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayVerifier.h"
+#include "replay/VerifyCommand.h"
 
 namespace ovl {
 
@@ -117,7 +122,8 @@ int LoadScript(const RunOptions& options, InputScript& script) {
 // The drawing target and the audio device (offscreen and silent headless, else a window and the
 // mixer, silent when there is no sound device), then the engine on them. 0, or the exit status
 // when nothing can draw.
-int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, std::uint64_t seed, Session& session) {
+int OpenBackends(const RunOptions& options, const std::filesystem::path& assets, std::uint64_t seed, Session& session,
+                 bool watchingReplay = false) {
   const std::filesystem::path fonts = assets / "Fonts";
   EngineSetup setup;
   std::string error;
@@ -142,7 +148,10 @@ int OpenBackends(const RunOptions& options, const std::filesystem::path& assets,
       Log::Warning("no sound: " + error);
     }
   }
-  setup.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  // Watching a replay touches no saved data: settings and the save in memory, quiet services,
+  // and Play begins a round at once, as it did in the round.
+  if (!watchingReplay) setup.dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  if (watchingReplay) setup.presets = [](Prefs& prefs) { prefs.SetInt("first_play", 1); };
   setup.cacheDir = options.cacheDir.empty() ? DefaultCacheDir() : options.cacheDir;
   setup.seed = seed;
   setup.assetsDir = assets;
@@ -277,6 +286,140 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
   return loop.wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }
 
+
+// Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
+// for --screenshot, a routine waiting for the end of the frame (a share capture). A window draws
+// every frame. Drawing is a pure function of the scene, so either way a picture of a frame is
+// the same.
+FrameDrawing Drawing(const RunOptions& options, Session& session, SceneRenderer& renderer, SceneChoice& scene) {
+  FrameDrawing drawing;
+  RenderBackend& backend = *session.backend;
+  drawing.draw = [&session, &renderer, &scene, &backend] {
+    renderer.Draw(session.engine, &scene.MainCamera(), backend);
+  };
+  drawing.screen = &backend;
+  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
+  drawing.whenQuitting = !options.screenshot.empty();
+  return drawing;
+}
+
+// The small mark that says a replay is playing, in the centre disc, and under it, once the
+// round has ended, whether it re-simulated to its claim.
+struct ReplayMark {
+  UiText* mark = nullptr;
+  UiText* verdict = nullptr;
+};
+ReplayMark AddReplayMark(Engine& engine) {
+  GameObject* canvas = engine.scene.Find("Canvas");
+  if (canvas == nullptr) return {};
+  const Color soft{1.0f, 1.0f, 1.0f, 0.8f};
+  GameObject& mark = Element(engine.scene, *canvas, "replayMark", Anchor::Centre, 0, 935, 400, 60);
+  GameObject& verdict = Element(engine.scene, *canvas, "replayVerdict", Anchor::Centre, 0, 990, 420, 44);
+  return {&AddText(mark, "REPLAY", 44.0f, soft), &AddText(verdict, "", 26.0f, soft, false)};
+}
+
+// --replay: the replay's frames at their own times, with its drops and decisions; the script
+// only dumps, takes screenshots and quits. Escape or a tap in the window ends it.
+int RunReplay(const RunOptions& options, const InputScript& script, const std::filesystem::path& assets) {
+  const FileContents read = ReadRegularFile(options.replay, 64u << 20);
+  std::optional<replay::Replay> loaded;
+  std::string why = read.status == ReadStatus::Ok ? "" : (read.error.empty() ? "cannot be read" : read.error);
+  if (read.status == ReadStatus::Missing) why = "no such file";
+  if (why.empty()) {
+    replay::DecodedReplay decoded = replay::DecodeReplay(read.bytes);
+    loaded = std::move(decoded.replay);
+    why = decoded.reason;
+  }
+  if (!loaded) {
+    std::fprintf(stderr, "ovalith: --replay %s: %s\n", options.replay.string().c_str(), why.c_str());
+    return 2;
+  }
+  const replay::Replay& round = *loaded;
+  const replay::Verification verification = replay::VerifyDecodedReplay(round);
+  const int verdict = verification.matches ? 0 : replay::EXIT_REPLAY_MISMATCH;
+  if (std::any_of(script.events.begin(), script.events.end(), [](const ScriptEvent& e) {
+        return e.kind == ScriptEvent::Kind::Tap || e.kind == ScriptEvent::Kind::Press || e.kind == ScriptEvent::Kind::Back;
+      }))
+    std::fputs("ovalith: --replay plays the replay's own input; the script's taps, presses and back keys are ignored\n",
+               stderr);
+
+  Session session;
+  if (const int status = OpenBackends(options, assets, round.start.seed, session, true)) return status;
+  Engine& engine = session.engine;
+  RenderBackend& backend = *session.backend;
+  SceneChoice scene;
+  scene.game = std::make_unique<GameScene>(engine);
+  const ReplayMark mark = AddReplayMark(engine);
+  GameController& controller = scene.game->Controller();
+
+  SceneRenderer renderer;
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
+
+  // The launch's frame, the round's frames, then the outcome for a few seconds more.
+  constexpr double OUTCOME_SECONDS = 3.0;
+  const std::uint64_t frameLimit = options.frames.value_or(std::numeric_limits<std::uint64_t>::max());
+  replay::ReplayPlayback playback(round, *scene.game);
+  LoopState loop;
+  std::size_t nextEvent = 0;
+  bool ended = false;
+  double endedAt = 0.0;
+  std::uint64_t lastFrame = 0;
+  for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
+    lastFrame = frame;
+    FrameInput input;
+    if (session.window) {
+      session.window->PollInput(loop.windowInput);
+      if (loop.windowInput.backDown || loop.windowInput.pointerDown || loop.windowInput.quitRequested) loop.quit = true;
+    }
+    std::vector<const ScriptEvent*> endOfFrame;
+    for (; nextEvent < script.events.size() && script.events[nextEvent].frame <= frame; ++nextEvent) {
+      const ScriptEvent& e = script.events[nextEvent];
+      if (e.frame < frame) continue;
+      if (e.kind == ScriptEvent::Kind::Screenshot) engine.WantFrameDrawn();
+      if (e.kind == ScriptEvent::Kind::Screenshot || e.kind == ScriptEvent::Kind::Dump || e.kind == ScriptEvent::Kind::Quit)
+        endOfFrame.push_back(&e);
+    }
+    const auto frameStart = std::chrono::steady_clock::now();
+    float dt = 1.0f / 60.0f;
+    std::function<void()> beforeUpdate;
+    if (frame == 0) {
+      dt = round.frameTimes.front();
+    } else if (!ended && !playback.Done()) {
+      dt = playback.FrameTime();
+      beforeUpdate = playback.Next(input);
+    }
+    const bool outcomeShown = ended && engine.time.time + dt - endedAt >= OUTCOME_SECONDS;
+    const bool lastOfRun = frame + 1 >= frameLimit || outcomeShown ||
+                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
+    const bool drawn = StepFrame(engine, input, dt, drawing, beforeUpdate);
+    if (!ended && playback.Frame() > 0 && (!controller.RoundInProgress() || playback.Done())) {
+      ended = true;
+      endedAt = engine.time.time;
+      const replay::Outcome& o = verification.simulated;
+      if (mark.verdict != nullptr)
+        mark.verdict->SetText(verification.matches
+                                  ? std::to_string(o.score) + ", AS IT CLAIMS"
+                                  : std::to_string(o.score) + ", NOT THE " + std::to_string(verification.claimed.score) +
+                                        " IT CLAIMS");
+      std::printf("%s\n", replay::VerificationJson(verification).c_str());
+      std::fflush(stdout);
+    }
+    WriteEndOfFrame(options, session, scene, endOfFrame, frame, lastOfRun || engine.app.quitRequested, loop);
+    if (drawn) backend.EndFrame();
+    if (engine.app.quitRequested || outcomeShown) loop.quit = true;
+    if (session.window) {
+      // At the pace it was played.
+      const auto budget = std::chrono::duration<double>(dt);
+      const auto spent = std::chrono::steady_clock::now() - frameStart;
+      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+  const int status = Finish(options, session, scene, lastFrame, loop);
+  return verdict != 0 ? verdict : status;
+}
+
 }  // namespace
 
 int Run(const RunOptions& options) {
@@ -294,6 +437,8 @@ int Run(const RunOptions& options) {
     std::fprintf(stderr, "ovalith: %s\n", error.c_str());
     return 1;
   }
+
+  if (!options.replay.empty()) return RunReplay(options, script, assets);
 
   Session session;
   const std::uint64_t seed =
@@ -321,15 +466,7 @@ int Run(const RunOptions& options) {
   const std::uint64_t frameLimit =
       options.frames.value_or(options.headless ? 600 : std::numeric_limits<std::uint64_t>::max());
   SceneRenderer renderer;
-  // Headless, a frame is drawn only when something reads it: a script screenshot, the last frame
-  // for --screenshot, a routine waiting for the end of the frame (a share capture). A window
-  // draws every frame. Drawing is a pure function of the scene, so either way a picture of a
-  // frame is the same.
-  FrameDrawing drawing;
-  drawing.draw = [&] { renderer.Draw(engine, &scene.MainCamera(), backend); };
-  drawing.screen = &backend;
-  drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
-  drawing.whenQuitting = !options.screenshot.empty();
+  const FrameDrawing drawing = Drawing(options, session, renderer, scene);
   LoopState loop;
   if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;

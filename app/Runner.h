@@ -31,6 +31,9 @@ struct RunOptions {
   std::filesystem::path dataDir;
   std::filesystem::path cacheDir;
   std::filesystem::path assetsDir;  // empty: found from the program (FindAssetsDir)
+  // Plays this replay back instead of a game of the player's: at its own pace in a window, as
+  // fast as it goes headless; the exit status is that of --verify.
+  std::filesystem::path replay;
 };
 
 // Exit statuses besides 0: 1 when the game cannot start (no display, no drawing target), 2 for a

@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", options.dataDir, "Folder for the save file and settings")
       ->check(ovl::NonEmptyPath("a folder"));
   app.add_option("--cache-dir", options.cacheDir, "Folder for the cache")->check(ovl::NonEmptyPath("a folder"));
+  app.add_option("--replay", options.replay,
+                 "Play a replay back (REPLAY shows in a corner; Escape or a tap ends it); exit as --verify")
+      ->type_name("FILE")
+      ->check(ovl::NonEmptyPath("a replay file"));
   std::string verify;
   app.add_option("--verify", verify,
                  "Re-simulate a replay without a window and print its outcome as one JSON line (exit 0 when it "
@@ -85,8 +89,13 @@ int main(int argc, char** argv) {
     options.height = std::stoi(m[2]);
   }
   // The validators have passed every given value, so these parses succeed.
-  if (*seedOption) options.seed = ovl::ParseSeed(seed);
-  if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+  if (!options.replay.empty() && (*seedOption || *dtOption)) {
+    std::fputs("ovalith: --replay plays at the replay's own seed and frame times; --seed and --fixed-dt are ignored\n",
+               stderr);
+  } else {
+    if (*seedOption) options.seed = ovl::ParseSeed(seed);
+    if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+  }
   if (*framesOption) options.frames = ovl::ParseFrames(frames);
   if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);

@@ -7,7 +7,6 @@
 #include "audio/AudioManager.h"
 #include "data/DataManager.h"
 #include "data/SettingsKeys.h"
-#include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
@@ -724,8 +723,6 @@ RoundStart GameController::CaptureStart(RoundStart::Kind kind) const {
 }
 
 void GameController::BeginRecordedRound(const RoundStart& start) {
-  // The clock of the round is the one it was played on.
-  Engine::Current().time.time = start.startTime;
   noCorrectTaps = start.streak;
   hasCenter = start.hasCenter;
   recordedSeed = start.seed;

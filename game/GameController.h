@@ -89,8 +89,9 @@ class GameController : public Behaviour {
   void BackToMainMenu();
   void MainMenuPlay();
   void PlayTutorialClicked();
-  // Begins the round a replay recorded, on this controller's board (the menu of a fresh launch):
-  // what it carried over from before is put back, then it begins as it began then.
+  // Begins the round a replay recorded, on this controller's board (the menu of a fresh launch),
+  // in a frame whose clock reads the round's start time: what it carried over from before is put
+  // back, then it begins as it began then.
   void BeginRecordedRound(const RoundStart& start);
   // A round has begun and its end is not decided yet.
   bool RoundInProgress() const { return roundInProgress; }

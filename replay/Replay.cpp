@@ -1,6 +1,5 @@
 #include "replay/Replay.h"
 
-#include <bit>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -39,8 +38,8 @@ class Writer {
   void U32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
-  void F32(float f) { U32(std::bit_cast<std::uint32_t>(f)); }
-  void F64(double d) { U64(std::bit_cast<std::uint64_t>(d)); }
+  void F32(float f) { U32(BitCopy<std::uint32_t>(f)); }
+  void F64(double d) { U64(BitCopy<std::uint64_t>(d)); }
   std::vector<std::uint8_t> out;
 };
 
@@ -93,8 +92,8 @@ class Reader {
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(data[at++]) << (8 * i);
     return v;
   }
-  float F32(const char* what) { return std::bit_cast<float>(U32(what)); }
-  double F64(const char* what) { return std::bit_cast<double>(U64(what)); }
+  float F32(const char* what) { return BitCopy<float>(U32(what)); }
+  double F64(const char* what) { return BitCopy<double>(U64(what)); }
   std::string reason;
 
  private:
@@ -124,10 +123,10 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
   w.Varint(r.frameTimes.size());
   std::uint32_t previous = 0;
   for (std::size_t i = 0; i < r.frameTimes.size();) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.frameTimes[i]);
+    const std::uint32_t bits = BitCopy<std::uint32_t>(r.frameTimes[i]);
     if (i > 0 && bits == previous) {
       std::size_t run = 0;
-      while (i < r.frameTimes.size() && std::bit_cast<std::uint32_t>(r.frameTimes[i]) == previous) {
+      while (i < r.frameTimes.size() && BitCopy<std::uint32_t>(r.frameTimes[i]) == previous) {
         ++run;
         ++i;
       }
@@ -193,9 +192,15 @@ DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {
   s.prevCircleDirection = (flags & FLAG_PREV_LEFT) != 0;
   float* floats[START_FLOATS] = {&s.arcRotation,     &s.arcEndAngle,     &s.arcSpeed,           &s.ringRotation,
                                  &s.ringSpeed,       &s.currentArcSpeed, &s.currentCircleSpeed, &s.prevCircleRotAngleSpeed};
-  for (float* f : floats) {
-    *f = in.F32("the start state");
-    if (!in.Failed() && !(std::isfinite(*f) && std::fabs(*f) <= 1.0e6f)) in.Fail("a start angle or speed out of range");
+  for (float* f : floats) *f = in.F32("the start state");
+  // Rotations as the engine keeps them, an arc no larger than a turn, speeds a board can have.
+  auto within = [](float v, float low, float high) { return std::isfinite(v) && v >= low && v <= high; };
+  if (!in.Failed() && !(within(s.arcRotation, 0.0f, 360.0f) && s.arcRotation < 360.0f &&
+                        within(s.ringRotation, 0.0f, 360.0f) && s.ringRotation < 360.0f))
+    in.Fail("a start rotation outside 0..360");
+  if (!in.Failed() && !within(s.arcEndAngle, 0.0f, 360.0f)) in.Fail("an arc size outside 0..360");
+  for (float speed : {s.arcSpeed, s.ringSpeed, s.currentArcSpeed, s.currentCircleSpeed, s.prevCircleRotAngleSpeed}) {
+    if (!in.Failed() && !within(speed, 0.0f, 1000.0f)) in.Fail("a start speed outside 0..1000");
   }
 
   const std::uint64_t frames = in.Varint("the frame count");
@@ -217,7 +222,7 @@ DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {
         break;
       }
       lastWasRun = true;
-      const float dt = std::bit_cast<float>(previous);
+      const float dt = BitCopy<float>(previous);
       total += static_cast<double>(dt) * static_cast<double>(run);
       r.frameTimes.insert(r.frameTimes.end(), static_cast<std::size_t>(run), dt);
     } else {
@@ -232,16 +237,16 @@ DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {
         break;
       }
       previous = static_cast<std::uint32_t>(bits);
-      const float dt = std::bit_cast<float>(previous);
+      const float dt = BitCopy<float>(previous);
       if (!(std::isfinite(dt) && dt >= 0.0f && dt <= MAX_FRAME_SECONDS)) {
         in.Fail("frame " + std::to_string(r.frameTimes.size()) + " lasts " + std::to_string(dt) +
-                " s, outside 0.." + std::to_string(MAX_FRAME_SECONDS));
+                " s, outside 0..1");
         break;
       }
       total += dt;
       r.frameTimes.push_back(dt);
     }
-    if (total > MAX_ROUND_SECONDS) in.Fail("the round lasts longer than " + std::to_string(MAX_ROUND_SECONDS) + " s");
+    if (total > MAX_ROUND_SECONDS) in.Fail("the round lasts longer than 6 hours");
   }
 
   const std::uint64_t events = in.Varint("the event count");

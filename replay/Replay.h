@@ -29,10 +29,12 @@
 //   varint  score                the claim: the score at the end, N frames, and
 //   u64     digest               the final state's digest (see RoundDigest)
 //
-// Nothing may follow. Every frame time is finite, in [0, MAX_FRAME_SECONDS], and together they
+// Nothing may follow. The start's rotations lie in [0, 360), the arc's size in [0, 360], its
+// speeds in [0, 1000]; every frame time is finite, in [0, MAX_FRAME_SECONDS], and together they
 // are at most MAX_ROUND_SECONDS.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +46,7 @@
 namespace ovl::replay {
 
 inline constexpr std::uint8_t FORMAT_VERSION = 1;
+// The messages say "0..1" and "6 hours": change them with these.
 // The longest frame any way of playing uses: --fixed-dt goes up to 1 s (a window and the page
 // count a longer stall as 0.1 s).
 inline constexpr double MAX_FRAME_SECONDS = 1.0;
@@ -75,6 +78,15 @@ struct DecodedReplay {
 // Strict: every length is checked, nothing may follow the last field, and a replay of another
 // format or rules version is refused with the version named.
 DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes);
+
+// The bits of a float and back (the browser's C++ library has no std::bit_cast).
+template <typename To, typename From>
+To BitCopy(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 // The digest as the README writes it: 16 lowercase hex digits.
 std::string DigestHex(std::uint64_t digest);

@@ -1,5 +1,7 @@
 #include "replay/ReplayRecorder.h"
 
+#include <limits>
+
 #include "data/DataManager.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -36,7 +38,7 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
     }
   }
   // Unreadable, or it could not be kept aside: this launch leaves it alone.
-  bestScore = INT64_MAX;
+  bestScore = std::numeric_limits<std::int64_t>::max();
   Log::Error("best replay " + best.string() + " cannot be read or kept aside; it is left as it is");
 }
 

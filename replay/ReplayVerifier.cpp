@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "game/GameController.h"
+#include "replay/ReplayPlayback.h"
 #include "replay/RoundDigest.h"
 #include "ui/GameUI.h"
 
@@ -18,9 +19,6 @@ namespace {
 // The screen a re-simulation lays its screens out on; the rules never look at it.
 constexpr int SCREEN_WIDTH = 1080;
 constexpr int SCREEN_HEIGHT = 1920;
-// A tap of a replay goes down off the screen, where no control can take it: in play only the
-// controller reads the pointer.
-constexpr glm::vec2 OFF_SCREEN{-10000.0f, -10000.0f};
 
 // Notes the moment the re-simulated round's end is decided, and its state then.
 class EndWatch : public RoundObserver {
@@ -76,26 +74,13 @@ Verification VerifyDecodedReplay(const Replay& replay, bool rulesOnly) {
 
     // The launch's first frame opens the menu and builds the board behind it.
     StepFrame(engine, {}, replay.frameTimes.front());
-    std::size_t nextEvent = 0;
-    PressThenRelease pointer;
-    std::uint64_t frame = 0;
-    for (; frame < replay.frameTimes.size() && !watch.ended; ++frame) {
+    ReplayPlayback playback(replay, scene);
+    while (!playback.Done() && !watch.ended) {
       FrameInput input;
-      pointer.Release(input);
-      std::size_t first = nextEvent;
-      while (nextEvent < replay.events.size() && replay.events[nextEvent].frame == frame) {
-        if (replay.events[nextEvent].input == RoundInput::Tap) pointer.Press(input, OFF_SCREEN);
-        ++nextEvent;
-      }
-      const std::size_t last = nextEvent;
-      StepFrame(engine, input, replay.frameTimes[frame], {}, [&] {
-        if (frame == 0) controller.BeginRecordedRound(replay.start);
-        for (std::size_t i = first; i < last; ++i) {
-          if (replay.events[i].input == RoundInput::ContinueTaken) scene.Ui().ContinueClicked();
-          if (replay.events[i].input == RoundInput::ContinueDeclined) controller.DeclineContinue();
-        }
-      });
+      const float dt = playback.FrameTime();
+      StepFrame(engine, input, dt, {}, playback.Next(input));
     }
+    const std::uint64_t frame = playback.Frame();
     v.ended = watch.ended;
     const std::int64_t score = watch.ended ? watch.score : DataManager::Instance().CurrentScore();
     const std::uint64_t digest = watch.ended ? watch.digest : RoundDigest(controller, score);

@@ -1,6 +1,7 @@
 #include "replay/RoundDigest.h"
 
-#include <bit>
+#include "replay/Replay.h"
+
 
 #include "engine/GameObject.h"
 #include "game/GameController.h"
@@ -21,7 +22,7 @@ class Fnv1a {
     for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
   void F32(float f) {
-    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const auto bits = BitCopy<std::uint32_t>(f);
     for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>(bits >> (8 * i)));
   }
   std::uint64_t hash = 0xcbf29ce484222325ull;

@@ -18,6 +18,15 @@ nlohmann::json OutcomeJson(const Outcome& o) {
 }
 }  // namespace
 
+std::string VerificationJson(const Verification& v) {
+  nlohmann::json line = OutcomeJson(v.simulated);
+  line["matches"] = v.matches;
+  line["claimed"] = OutcomeJson(v.claimed);
+  line["seed"] = v.seed;
+  if (!v.matches) line["reason"] = v.reason;
+  return line.dump();
+}
+
 int VerifyFile(const std::filesystem::path& file) {
   const FileContents read = ReadRegularFile(file, MAX_FILE_BYTES);
   if (read.status != ReadStatus::Ok) {
@@ -33,12 +42,7 @@ int VerifyFile(const std::filesystem::path& file) {
     std::fprintf(stderr, "ovalith: --verify %s: %s\n", file.string().c_str(), v.reason.c_str());
     return 2;
   }
-  nlohmann::json line = OutcomeJson(v.simulated);
-  line["matches"] = v.matches;
-  line["claimed"] = OutcomeJson(v.claimed);
-  line["seed"] = v.seed;
-  if (!v.matches) line["reason"] = v.reason;
-  std::printf("%s\n", line.dump().c_str());
+  std::printf("%s\n", VerificationJson(v).c_str());
   std::fflush(stdout);
   return v.matches ? 0 : EXIT_REPLAY_MISMATCH;
 }

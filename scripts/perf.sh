@@ -33,7 +33,7 @@ fi
 
 echo "perf: building (Release) in build/"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target ovalith ovalith_bench ovalith_bare_sdl -j "$(nproc)" >/dev/null
+cmake --build build --target ovalith ovalith_bench ovalith_replay_bench ovalith_bare_sdl -j "$(nproc)" >/dev/null
 
 RUNS="${PERF_RUNS:-3}"
 WORK="$(mktemp -d)"
@@ -52,6 +52,11 @@ build/bench/ovalith_bench --benchmark_filter='BM_FrameUpdateOnly|BM_OffscreenFra
   --benchmark_repetitions="$((RUNS > 5 ? RUNS : 5))" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_format=json --benchmark_out="$WORK/bench.json" \
   --benchmark_out_format=json >"$WORK/bench.log" 2>&1 || { cat "$WORK/bench.log"; exit 1; }
+
+echo "perf: re-simulating a one-minute replay, rules only beside a headless run"
+build/bench/ovalith_replay_bench --benchmark_filter='BM_ResimulationRatio' --benchmark_format=json \
+  --benchmark_out="$WORK/replay.json" --benchmark_out_format=json >"$WORK/replay.log" 2>&1 ||
+  { cat "$WORK/replay.log"; exit 1; }
 
 strip -o "$WORK/ovalith.stripped" build/ovalith
 
@@ -136,6 +141,11 @@ assets = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk("build/
 total = program + assets
 row("6 installed size (program + assets)", "%.2f MiB" % (total / MIB),
     "%.2f + %.2f MiB" % (program / MIB, assets / MIB), "%.2f" % (total / (4 * MIB)), "<= 4 MiB", total <= 4 * MIB)
+
+resim = json.load(open(os.path.join(work, "replay.json")))["benchmarks"][0]
+r_resim = resim["rules_ms"] / resim["headless_ms"]
+row("7 re-simulating a 1-minute replay", "%.1f ms (%.0f rounds/s/core)" % (resim["rules_ms"], resim["rounds_per_s_per_core"]),
+    "%.1f ms as a headless run" % resim["headless_ms"], "%.2f" % r_resim, "<= 0.25", r_resim <= 0.25)
 
 widths = [max(len(str(r[i])) for r in rows + [("figure", "value", "baseline", "ratio", "goal", "met")]) for i in range(6)]
 for r in [("figure", "value", "baseline", "ratio", "goal", "met")] + rows:

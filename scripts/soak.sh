@@ -101,3 +101,15 @@ done
 elapsed=$(( $(date +%s) - started ))
 echo "soak: frames $total_frames, rounds $total_rounds, highest score $best, peak memory $((peak_kib / 1024)) MiB," \
      "$runs runs, ${elapsed} s"
+
+# The rounds the soak itself played re-simulate to what they claim, and so do the golden
+# replays, with this very build (under the sanitizers when it is the sanitizer build).
+for kept in last best; do
+  if [ -f "$data/$kept.replay" ]; then
+    if ! line=$("$binary" --verify "$data/$kept.replay" 2>&1); then
+      echo "soak: the soak's $kept.replay does not re-simulate to its claim: $line" >&2
+      exit 1
+    fi
+  fi
+done
+bash "$(dirname "$0")/golden-check.sh" "$binary" "$(dirname "$0")/../replay/golden"

@@ -27,3 +27,16 @@ echo "test: building in $dir/"
 cmake --build "$dir" -j "$(nproc)"
 echo "test: running the tests"
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+
+# The golden replays must re-simulate to the same bits with clang as with g++.
+if command -v clang++ >/dev/null 2>&1; then
+  echo "test: building the game with clang in build-clang/ for the golden replays"
+  if CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DOVALITH_BUILD_TESTS=OFF \
+       -DOVALITH_BUILD_BENCH=OFF >"$log" 2>&1 && cmake --build build-clang -j "$(nproc)" --target ovalith >"$log" 2>&1; then
+    bash scripts/golden-check.sh build-clang/ovalith
+  else
+    cat "$log"
+    echo "test: the clang build failed" >&2
+    exit 1
+  fi
+fi

@@ -53,4 +53,5 @@ if [ ! -d "$TEST_DIR/node_modules/playwright-core" ]; then
 fi
 
 say "playing it in $("$CHROMIUM" --version 2>/dev/null | head -n 1)"
-exec env OVALITH_CHROMIUM="$CHROMIUM" OVALITH_SHOTS="$WEB/test-shots" node "$TEST_DIR/smoke.mjs" "$PAGE"
+exec env OVALITH_CHROMIUM="$CHROMIUM" OVALITH_SHOTS="$WEB/test-shots" OVALITH_NATIVE_GAME="$NATIVE/ovalith" \
+  node "$TEST_DIR/smoke.mjs" "$PAGE"

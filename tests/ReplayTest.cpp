@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Autoplayer.h"
 #include "engine/Files.h"
@@ -74,8 +75,8 @@ TEST(ReplayFormatTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_FALSE(r.start.arcLeftTurn);
   EXPECT_EQ(r.start.arcEndAngle, 80.0f);
   ASSERT_EQ(r.frameTimes.size(), 4u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.frameTimes[2]), 0x3C888889u);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.frameTimes[3]), 0x3CA3D70Au);
+  EXPECT_EQ(replay::BitCopy<std::uint32_t>(r.frameTimes[2]), 0x3C888889u);
+  EXPECT_EQ(replay::BitCopy<std::uint32_t>(r.frameTimes[3]), 0x3CA3D70Au);
   ASSERT_EQ(r.events.size(), 2u);
   EXPECT_EQ(r.events[1].frame, 3u);
   EXPECT_EQ(r.events[1].input, RoundInput::ContinueDeclined);
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SlotPastNine", [](auto& b) { b[23] = 10; }, "slot 10"},
         Refusal{"NoFrames", [](auto& b) { b[58] = 0; }, "frame count 0"},
         Refusal{"ANegativeFrameTime", [](auto& b) { SetFrame3(b, 0xBC888889u); }, "outside 0..1"},
-        Refusal{"ALongerFrameThanOneSecond", [](auto& b) { SetFrame3(b, std::bit_cast<std::uint32_t>(1.5f)); },
+        Refusal{"ALongerFrameThanOneSecond", [](auto& b) { SetFrame3(b, replay::BitCopy<std::uint32_t>(1.5f)); },
                 "outside 0..1"},
         Refusal{"ANaNFrameTime", [](auto& b) { SetFrame3(b, 0x7FC00000u); }, "outside 0..1"},
         Refusal{"AnEventPastTheLastFrame", [](auto& b) { b[b.size() - 11] = 3; }, "past the last frame"},
@@ -211,8 +212,8 @@ TEST(ReplayVerifierTest, ReSimulatingAsAHeadlessRunGivesTheSameOutcome) {
 }
 
 // The program's exit statuses: 0 matches, 5 does not, 2 no replay.
-int VerifyStatus(const std::filesystem::path& file, std::string* out = nullptr) {
-  const std::string command = std::string("'") + OVALITH_BINARY + "' --verify '" + file.string() + "' 2>&1";
+int VerifyStatus(const std::filesystem::path& file, std::string* out = nullptr, const std::string& how = "--verify") {
+  const std::string command = std::string("'") + OVALITH_BINARY + "' " + how + " '" + file.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];
@@ -240,6 +241,35 @@ TEST(ReplayVerifyCommandTest, ExitsZeroFiveOrTwo) {
   EXPECT_EQ(VerifyStatus(dir.Path() / "not.replay", &out), 2);
   EXPECT_EQ(out, "ovalith: --verify " + (dir.Path() / "not.replay").string() + ": not a replay (no OVRP magic)\n");
   EXPECT_EQ(VerifyStatus(dir.Path() / "missing.replay", &out), 2);
+}
+
+TEST(ReplayWatchTest, APlaybackEndsWithTheOutcomeAndExitsAsVerifyDoes) {
+  TempDir dir;
+  const std::string golden = std::string(OVALITH_GOLDEN_DIR) + "/declined-continue.replay";
+  const std::filesystem::path dump = dir.Path() / "end.json";
+  std::string out;
+  // Played to its end and the outcome shown for three seconds more; the seed given is ignored.
+  EXPECT_EQ(VerifyStatus(golden, &out, "--headless --seed 9 --dump-state '" + dump.string() + "' --replay"), 0) << out;
+  EXPECT_NE(out.find("--seed and --fixed-dt are ignored"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"score\":3,"), std::string::npos) << out;
+  const auto state = nlohmann::json::parse(ReadRegularFile(dump).bytes);
+  EXPECT_EQ(state["score"]["CurrentScore"], 3);
+  EXPECT_TRUE(state["screens"]["gameOver"].get<bool>());
+  EXPECT_GE(state["frame"].get<int>(), 348 + 180);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "best.replay")) << "watching saves nothing";
+
+  // --frames still bounds it; the status is the whole replay's.
+  EXPECT_EQ(VerifyStatus(golden, &out, "--headless --frames 40 --dump-state '" + dump.string() + "' --replay"), 0) << out;
+  EXPECT_EQ(nlohmann::json::parse(ReadRegularFile(dump).bytes)["frame"], 39);
+
+  auto raised = DecodeReplay(Golden("declined-continue"));
+  raised.replay->score += 1;
+  ASSERT_TRUE(WriteFileAtomic(dir.Path() / "raised.replay", EncodeReplay(*raised.replay)));
+  EXPECT_EQ(VerifyStatus(dir.Path() / "raised.replay", &out, "--headless --replay"), 5) << out;
+  const std::vector<std::uint8_t> whole = Golden("restart");
+  ASSERT_TRUE(WriteFileAtomic(dir.Path() / "cut.replay", std::span(whole).first(30)));
+  EXPECT_EQ(VerifyStatus(dir.Path() / "cut.replay", &out, "--headless --replay"), 2) << out;
+  EXPECT_NE(out.find("--replay"), std::string::npos) << out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +34,8 @@
 #include "platform/Deployment.h"
 #include "platform/Platform.h"
 #include "replay/ReplayRecorder.h"
+#include "replay/ReplayVerifier.h"
+#include "replay/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
 
@@ -50,6 +54,9 @@ constexpr double MAX_FRAME_SECONDS = 0.1;
 // The page's side of things, in JavaScript.
 EM_JS(void, JsSyncOut, (), { Module['ovalithSyncOut'](); });
 EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.search).has('autoplay') ? 1 : 0; });
+// ?verify: the page only re-simulates replays handed to it (ovalith_verify_replay); no game runs
+// beside them, since a re-simulation is a whole engine of its own.
+EM_JS(int, JsPageOnlyVerifies, (), { return new URLSearchParams(location.search).has('verify') ? 1 : 0; });
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
   if (handler) handler();
@@ -152,6 +159,11 @@ EM_JS(void, JsShowError, (const char* text), {
 });
 
 int Start() {
+  if (JsPageOnlyVerifies() != 0) {
+    JsNotify("onGameStarted");
+    emscripten_exit_with_live_runtime();
+    return 0;
+  }
   SetFileWrittenHook(CopyOutSavedData);
   std::string error;
   // The accounts this build talks to, shipped with the assets.
@@ -233,6 +245,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_last_replay() {
     g.lastReplayHex.push_back(HEX[b & 15]);
   }
   return g.lastReplayHex.c_str();
+}
+
+// On a ?verify page: re-simulates the replay given as hex digits and gives --verify's JSON line,
+// or {"valid":false,"reason":...} for bytes that are no replay of these rules.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_verify_replay(const char* hex) {
+  static std::string line;
+  if (ovl::game) {
+    line = R"({"valid":false,"reason":"the game runs on this page; open it with ?verify"})";
+    return line.c_str();
+  }
+  std::vector<std::uint8_t> bytes;
+  const std::string text = hex != nullptr ? hex : "";
+  auto digit = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+  const ovl::replay::Verification v = ovl::replay::VerifyReplay(bytes);
+  line = v.valid ? ovl::replay::VerificationJson(v)
+                 : nlohmann::json{{"valid", false}, {"reason", v.reason}}.dump();
+  return line.c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_set_autoplay(int on) {

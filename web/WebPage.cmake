@@ -31,7 +31,7 @@ target_link_options(ovalith PRIVATE
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-funcs.json"
   "-sEXPORTED_RUNTIME_METHODS=dynCall,ccall"
   # The state dump and the demo switch, for scripts on the page (the browser test).
-  "-sEXPORTED_FUNCTIONS=_main,_ovalith_dump_state,_ovalith_set_autoplay,_ovalith_last_replay")
+  "-sEXPORTED_FUNCTIONS=_main,_ovalith_dump_state,_ovalith_set_autoplay,_ovalith_last_replay,_ovalith_verify_replay")
 set_property(TARGET ovalith APPEND PROPERTY LINK_DEPENDS
              "${PROJECT_SOURCE_DIR}/web/pre.js" "${PROJECT_SOURCE_DIR}/web/library-funcs.json" "${OVALITH_WEB_ASSETS}/Fonts/DejaVuSans.ttf")
 

@@ -11,7 +11,8 @@
 // OVALITH_CHROMIUM: the browser (default: chromium on PATH); OVALITH_SHOTS: where the
 // screenshots go (default: shots/ beside this file).
 
-import { mkdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { findChromium, launch, serve } from './browser.mjs';
@@ -277,6 +278,18 @@ try {
   // The demo plays a while, then our own taps; a miss; the continue declined.
   s = await playARound(tab, 5);
   await tab.screenshot({ path: shot('3-game-over.png') });
+
+  // The round just played, exported from the page, re-simulates natively to what it claims.
+  const played = await tab.evaluate(() => Module.ccall('ovalith_last_replay', 'string', [], []));
+  check(played.length > 0, `the page recorded the round (${played.length / 2} bytes)`);
+  const native = process.env.OVALITH_NATIVE_GAME;
+  if (native && played.length > 0) {
+    writeFileSync(shot('page-round.replay'), Buffer.from(played, 'hex'));
+    const verified = spawnSync(native, ['--verify', shot('page-round.replay')], { encoding: 'utf8' });
+    console.log(`  native --verify of the page's round: ${verified.stdout.trim()}`);
+    check(verified.status === 0 && verified.stdout.includes('"matches":true'),
+      `the page's round re-simulates natively to its claim (exit ${verified.status}${verified.stderr ? ', ' + verified.stderr.trim() : ''})`);
+  }
   const best = s.score.TopScore;
   check(best >= 5 && s.leaderboard.submitted.includes(best), `the best score ${best} goes to the leaderboard`);
 
@@ -404,6 +417,24 @@ try {
   await tab.keyboard.press('Space');
   s = await until(tab, (x) => !x.screens.mainMenu, 3000);
   check(!s.screens.mainMenu, 'Space taps: it presses Play');
+
+  // The golden replays re-simulate in the browser to the outcomes committed beside them.
+  const verifier = await browser.newPage();
+  await verifier.goto(url + '?verify');
+  await started(verifier);
+  const golden = path.join(here, '..', '..', 'replay', 'golden');
+  const outcomes = readFileSync(path.join(golden, 'outcomes.txt'), 'utf8').split('\n').filter((l) => l && l[0] !== '#');
+  let goldenMatched = 0;
+  for (const entry of outcomes) {
+    const [name, score, frames, digest] = entry.trim().split(/\s+/);
+    const hex = readFileSync(path.join(golden, name + '.replay')).toString('hex');
+    const line = JSON.parse(await verifier.evaluate((h) => Module.ccall('ovalith_verify_replay', 'string', ['string'], [h]), hex));
+    const ok = line.matches === true && line.score === Number(score) && line.frames === Number(frames) && line.digest === digest;
+    check(ok, `the golden replay ${name} re-simulates in the page to score ${score}, ${frames} frames, ${digest}${ok ? '' : ': ' + JSON.stringify(line)}`);
+    goldenMatched += ok ? 1 : 0;
+  }
+  console.log(`  golden replays re-simulated in the page: ${goldenMatched} of ${outcomes.length}`);
+  await verifier.close();
 
   // A desktop window, wider than tall, gets a portrait column in its middle.
   const desk = await browser.newPage({ viewport: { width: 1280, height: 720 } });
