@@ -300,6 +300,24 @@ TEST(Configuration, ReadsAConfigFileAndTheCommandLineWins) {
   EXPECT_EQ(down->get_header_value("Retry-After"), "7") << "read from the file";
 }
 
+TEST(UnixSocket, TheServiceReachesRedisThroughASocketInAPrivateFolder) {
+  ScratchFolder scratch("socket");
+  const Secrets secrets = MakeSecrets(scratch.Path() / "secrets");
+  const auto folder = scratch.Path() / "run";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  const auto socket = folder / "redis.sock";
+  RedisServer redis(secrets, scratch.Path() / "redis", {}, "unixsocket " + socket.string() + "\nunixsocketperm 700\n");
+  ServiceProcess service(secrets, scratch.Path() / "service", {"--redis-socket", socket.string()}, AnyVerifier(),
+                         {"--workers", "1"});
+  auto client = service.Client();
+  const auto created = client->Post("/v1/players");
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->status, 201) << created->body;
+  const std::string player = json::parse(created->body).at("player");
+  EXPECT_EQ(redis.Command({"EXISTS", "ovalith:player:" + player}).integer, 1) << "the player is in that Redis";
+}
+
 TEST(Tls, ServesHttpsWithTheGivenCertificate) {
   ScratchFolder scratch("tls");
   const Secrets secrets = MakeSecrets(scratch.Path() / "secrets");

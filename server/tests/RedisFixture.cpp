@@ -209,8 +209,9 @@ RedisReply DirectCommand(int port, const std::vector<std::string>& args, const s
   return result;
 }
 
-RedisServer::RedisServer(const Secrets& secrets, const fs::path& folder, std::optional<int> primaryPort)
-    : secrets_(secrets), folder_(folder), primaryPort_(primaryPort) {
+RedisServer::RedisServer(const Secrets& secrets, const fs::path& folder, std::optional<int> primaryPort,
+                         std::string extraConfig)
+    : secrets_(secrets), folder_(folder), primaryPort_(primaryPort), extraConfig_(std::move(extraConfig)) {
   fs::create_directories(folder_);
   fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
   port_ = FreePort();
@@ -238,7 +239,8 @@ void RedisServer::Start() {
         << "port " << port_ << "\n"
         << "dir " << folder_.string() << "\n"
         << "aclfile " << secrets_.aclFile.string() << "\n"
-        << "supervised no\n";
+        << "supervised no\n"
+        << extraConfig_;
     if (primaryPort_) {
       out << "replicaof 127.0.0.1 " << *primaryPort_ << "\n"
           << "masteruser ovalith\n"

@@ -72,7 +72,8 @@ std::filesystem::path ShippedRedisConfig();
 class RedisServer {
  public:
   // A primary, or a replica of `primaryPort`.
-  RedisServer(const Secrets& secrets, const std::filesystem::path& folder, std::optional<int> primaryPort = {});
+  RedisServer(const Secrets& secrets, const std::filesystem::path& folder, std::optional<int> primaryPort = {},
+              std::string extraConfig = "");
   ~RedisServer();
 
   void Start();
@@ -91,6 +92,7 @@ class RedisServer {
   Secrets secrets_;
   std::filesystem::path folder_;
   std::optional<int> primaryPort_;
+  std::string extraConfig_;
   int port_ = 0;
   ChildProcess process_;
 };
