@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -231,6 +232,10 @@ void ScoreService::Dispatch(const httplib::Request& request, httplib::Response& 
     return;
   }
   if (route.kind == Route::Kind::Metrics) {
+    // The service's inner figures are for its operators, not for every player.
+    const std::string client = ClientAddress(request);
+    if (std::find(config_.metricsFrom.begin(), config_.metricsFrom.end(), client) == config_.metricsFrom.end())
+      return Refuse(response, {403, "metrics are for the operators' addresses"});
     response.set_content(metrics_.Render(), "text/plain; version=0.0.4");
     return;
   }

@@ -4,7 +4,6 @@
 // its re-simulation only while it has a place in the verifiers' bounded queue, and the HTTP
 // threads outnumber those places by a margin kept for readers.
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>

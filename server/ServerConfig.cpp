@@ -74,6 +74,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   app.add_option("--deployment", deployment, "The game's deployment.json: its leaderboard_top_players is a board");
   app.add_option("--allow-origin", config.allowedOrigins, "A browser origin allowed to call the API (CORS)");
   app.add_option("--trusted-proxy", config.trustedProxies, "A proxy's address whose X-Forwarded-For is believed");
+  app.add_option("--metrics-from", config.metricsFrom, "A client address that may read /metrics (default: loopback)");
   app.add_option("--redis", redis, "Redis primary, HOST:PORT");
   app.add_option("--redis-socket", config.redis.unixSocket, "Redis Unix socket instead of --redis");
   app.add_option("--sentinel", sentinels, "A Sentinel, HOST:PORT (repeat); the primary is asked of them");

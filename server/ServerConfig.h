@@ -33,6 +33,8 @@ struct ServerConfig {
   std::vector<std::string> boards;
   std::vector<std::string> allowedOrigins;
   std::vector<std::string> trustedProxies;
+  // Clients that may read /metrics (after X-Forwarded-For from a trusted proxy).
+  std::vector<std::string> metricsFrom{"127.0.0.1", "::1"};
   std::string passwordFile;
   bool accessLog = false;
   RedisSettings redis;

@@ -9,10 +9,6 @@
 #include "server/ScoreService.h"
 #include "server/ServerConfig.h"
 
-namespace {
-ovl::server::ScoreService* running = nullptr;
-}
-
 int main(int argc, char** argv) {
   auto parsed = ovl::server::ParseCommandLine(argc, argv);
   if (!parsed.initRedisFolder.empty()) {
@@ -44,7 +40,6 @@ int main(int argc, char** argv) {
       std::rename(temporary.c_str(), parsed.config->portFile.c_str());
     }
     std::fprintf(stderr, "ovalith-server: listening on %s:%d\n", parsed.config->listen.host.c_str(), port);
-    running = &service;
     std::thread waiter([&] {
       int signal = 0;
       sigwait(&signals, &signal);
@@ -53,7 +48,6 @@ int main(int argc, char** argv) {
     service.Serve();
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
-    running = nullptr;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ovalith-server: %s\n", e.what());
     return 1;

@@ -206,6 +206,8 @@ TEST_F(ApiTest, MetricsInPrometheusText) {
   EXPECT_NE(text.find("# TYPE ovalith_resimulation_seconds histogram"), std::string::npos);
   EXPECT_NE(text.find("ovalith_redis_round_trip_seconds_count"), std::string::npos);
   EXPECT_NE(text.find("ovalith_verification_queue_depth 0"), std::string::npos);
+  // A player's request forwarded by the (trusted) proxy does not see them.
+  ExpectRefusal(client->Get("/metrics", {{"X-Forwarded-For", "203.0.113.7"}}), 403, "metrics from outside");
 }
 
 // Limits and proxies each get a service of their own, with small limits.
