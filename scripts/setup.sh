@@ -4,7 +4,9 @@
 # With --fuzz, also what scripts/fuzz.sh needs.
 # (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs;
 # libagg-dev is the rasteriser the game fills its shapes with, libcairo2-dev only what the
-# benchmark compares it with.)
+# benchmark compares it with. The score service: cpp-httplib, hiredis and OpenSSL to build it;
+# Redis and its Sentinel for its tests and scripts/server.sh, which start their own on free
+# loopback ports, never the system's.)
 set -euo pipefail
 
 PACKAGES=(
@@ -19,6 +21,7 @@ PACKAGES=(
   python3
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
+  libcpp-httplib-dev libhiredis-dev libssl-dev openssl redis-server redis-sentinel redis-tools
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then
