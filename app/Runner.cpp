@@ -56,9 +56,13 @@ bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std:
 
 bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) {
   Image image;
-  if (backend.ReadPixels(image) && SavePng(image, file)) return true;
-  Log::Error("could not write the screenshot " + file.string());
-  return false;
+  if (!backend.ReadPixels(image)) {
+    Log::Error("could not write the screenshot " + file.string() + ": the frame could not be read");
+    return false;
+  }
+  const Status saved = SavePng(image, file);
+  if (!saved) Log::Error("could not write the screenshot " + file.string() + ": " + saved.Error());
+  return saved.Ok();
 }
 
 // The pointer of a tap or press goes down in one frame and up in the next.

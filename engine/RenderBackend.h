@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Color.h"
+#include "engine/Result.h"
 
 namespace ovl {
 
@@ -55,10 +56,12 @@ class RenderBackend {
   virtual bool ReadPixels(Image& out) = 0;
 };
 
-bool SavePng(const Image& image, const std::filesystem::path& file);
-bool SaveJpg(const Image& image, const std::filesystem::path& file, int quality);
-// The JPEG file's bytes in memory, for a caller that writes them itself; std::nullopt with
-// *error set when the image cannot be encoded.
-std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error = nullptr);
+// Encodes the image and writes it as WriteOutputFile does. They never log: the caller reports a
+// failure's reason ("cannot encode PNG: image is 0x0", or why the file could not be written).
+Status SavePng(const Image& image, const std::filesystem::path& file);
+Status SaveJpg(const Image& image, const std::filesystem::path& file, int quality);
+// The JPEG file's bytes in memory, for a caller that writes them itself, or why the image cannot
+// be encoded.
+Result<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality);
 
 }  // namespace ovl

@@ -41,13 +41,13 @@ Routine ShareHandler::UploadPNGAndShare() {
   screenShotEndEvent.Invoke();
   co_await WaitEndOfFrame();
 
-  std::string error;
-  const auto jpeg = EncodeJpg(texture, JPEG_QUALITY, &error);
+  const auto jpeg = EncodeJpg(texture, JPEG_QUALITY);
   texture = Image{};  // the screen-sized copy lives only for this one request
   if (!jpeg) {
-    Log::Error("share: cannot encode the screenshot: " + error);
+    Log::Error("share: cannot encode the screenshot: " + jpeg.Error());
     co_return;
   }
+  std::string error;
   std::error_code ec;
   std::filesystem::remove(savePath, ec);
   if (!WriteFileAtomic(savePath, std::span<const std::uint8_t>(*jpeg), &error)) {
