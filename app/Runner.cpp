@@ -125,10 +125,9 @@ struct LoopState {
 // Reads the input script, if any; 0, or the exit status of a bad one.
 int LoadScript(const RunOptions& options, InputScript& script) {
   if (options.inputScript.empty()) return 0;
-  std::string error;
-  auto loaded = InputScript::Load(options.inputScript, error);
+  auto loaded = InputScript::Load(options.inputScript);
   if (!loaded) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", loaded.Error().c_str());
     return 2;
   }
   script = std::move(*loaded);
@@ -357,8 +356,10 @@ int Run(const RunOptions& options) {
   RenderBackend& backend = *session.backend;
 
   SceneChoice scene = ChooseScene(options, engine);
-  if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend.Width(), backend.Height(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  Status checked = script.CheckControls(scene.Controls());
+  if (checked) checked = script.CheckTaps(backend.Width(), backend.Height());
+  if (!checked) {
+    std::fprintf(stderr, "%s\n", checked.Error().c_str());
     return 2;
   }
 
@@ -375,8 +376,8 @@ int Run(const RunOptions& options) {
     FrameInput input;
     // A script from a pipe: headless, the frame waits until the script has said what happens in
     // it; a window takes what has arrived and never waits.
-    if (!script.ReadUpTo(frame, !session.window, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const Status read = script.ReadUpTo(frame, !session.window); !read) {
+      std::fprintf(stderr, "%s\n", read.Error().c_str());
       return 2;
     }
     const std::vector<const ScriptEvent*> endOfFrame =
