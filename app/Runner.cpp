@@ -41,17 +41,15 @@ namespace ovl {
 namespace {
 
 bool WriteDump(Engine& engine, const GameScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
-  std::string error;
-  if (WriteOutputFile(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
-  Log::Error("could not write the state dump " + file.string() + ": " + error);
-  return false;
+  const Status written = WriteOutputFile(file, DumpState(engine, scene, frame).dump(2) + "\n");
+  if (!written) Log::Error("could not write the state dump " + file.string() + ": " + written.Error());
+  return written.Ok();
 }
 
 bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
-  std::string error;
-  if (WriteOutputFile(file, scene.Dump(frame).dump(2) + "\n", &error)) return true;
-  Log::Error("could not write the state dump " + file.string() + ": " + error);
-  return false;
+  const Status written = WriteOutputFile(file, scene.Dump(frame).dump(2) + "\n");
+  if (!written) Log::Error("could not write the state dump " + file.string() + ": " + written.Error());
+  return written.Ok();
 }
 
 bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) {
@@ -342,9 +340,8 @@ int Run(const RunOptions& options) {
 
   const std::filesystem::path assets = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
   // The accounts this build talks to; without them there is no telling where a score goes.
-  std::string error;
-  if (!Deployment::Load(assets / "deployment.json", &error)) {
-    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(error).c_str());
+  if (const Status loaded = Deployment::Load(assets / "deployment.json"); !loaded) {
+    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(loaded.Error()).c_str());
     return 1;
   }
 

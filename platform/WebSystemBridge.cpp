@@ -27,9 +27,9 @@ std::string WebFileType(const std::filesystem::path& file, const std::string& re
 BridgeResult WebSystemBridge::DoSend(const SendRequest& request) {
   if (!page) return {false, "no page to share from"};
   const std::filesystem::path file = request.file;
-  FileContents contents = ReadRegularFile(file, MAX_SHARED_BYTES);
-  if (contents.status != ReadStatus::Ok) return {false, "nothing to send: " + contents.error};
-  if (!page->ShareFile(contents.bytes, file.filename().string(), WebFileType(file, request.type))) {
+  const auto contents = ReadRegularFile(file, MAX_SHARED_BYTES);
+  if (!contents) return {false, "nothing to send: " + contents.Error().reason};
+  if (!page->ShareFile(*contents, file.filename().string(), WebFileType(file, request.type))) {
     return {false, "the browser could neither share nor download " + file.filename().string()};
   }
   return {true, {}};

@@ -47,11 +47,10 @@ Routine ShareHandler::UploadPNGAndShare() {
     Log::Error("share: cannot encode the screenshot: " + jpeg.Error());
     co_return;
   }
-  std::string error;
   std::error_code ec;
   std::filesystem::remove(savePath, ec);
-  if (!WriteFileAtomic(savePath, std::span<const std::uint8_t>(*jpeg), &error)) {
-    Log::Error("share: cannot write " + savePath + ": " + error);
+  if (const Status written = WriteFileAtomic(savePath, std::span<const std::uint8_t>(*jpeg)); !written) {
+    Log::Error("share: cannot write " + savePath + ": " + written.Error());
     co_return;
   }
   ShareImage();

@@ -153,9 +153,9 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     const auto killAt = Clock::now() + std::chrono::milliseconds(delayMs(random));
     int lastSeen = best;
     while (Clock::now() < killAt) {
-      const FileContents read = ReadRegularFile(data / "info.dat");
-      ASSERT_EQ(read.status, ReadStatus::Ok) << read.error;
-      const PlayerDataDecodeResult seen = DecodePlayerData(read.bytes);
+      const auto read = ReadRegularFile(data / "info.dat");
+      ASSERT_TRUE(read) << read.Error().reason;
+      const PlayerDataDecodeResult seen = DecodePlayerData(*read);
       ASSERT_EQ(seen.status, PlayerDataDecodeStatus::Ok) << seen.reason;
       ASSERT_GE(seen.data.TopScore(), lastSeen);
       lastSeen = seen.data.TopScore();

@@ -336,12 +336,14 @@ TEST_F(GameFlowTest, OnlyTheEndOfTheRoundIsSaved) {
   Step();
   Step();
   const auto savedBefore = ReadFileBytes(Data().FileKeyPath());
-  ASSERT_TRUE(savedBefore.has_value());
+  ASSERT_TRUE(savedBefore);
   ASSERT_EQ(TopScoreOnDisk(), 0);
   Miss();
   Frames(60);
   ASSERT_TRUE(C().IsContinue());
-  EXPECT_EQ(ReadFileBytes(Data().FileKeyPath()), savedBefore);
+  const auto savedAfter = ReadFileBytes(Data().FileKeyPath());
+  ASSERT_TRUE(savedAfter);
+  EXPECT_EQ(*savedAfter, *savedBefore);
   EXPECT_EQ(Data().TopScore(), 0);
   EXPECT_EQ(C().NoRetries(), 0);
 

@@ -445,7 +445,7 @@ TEST_F(ShareTest, OnTheDesktopLikeFallsBackToTheWebWhenTheAppsHelperGivesNoAnswe
                      "*) exec sleep 100000;; esac\n");
   script("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
   std::string error;
-  ASSERT_TRUE(Deployment::Load(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json", &error)) << error;
+  ASSERT_TRUE(Passed(Deployment::Load(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json"), error)) << error;
   engine = std::make_unique<Engine>();
   PlatformServices services;
   services.system = std::make_unique<DesktopSystemBridge>("org.example.test", tools.Path());
@@ -476,7 +476,7 @@ const char* const GOOD = R"({"packageId": "a.b", "leaderboard_top_players": "Cgk
 
 TEST(DeploymentTest, AGoodFileGivesEveryIdentifier) {
   std::string error;
-  const auto d = Deployment::Parse(GOOD, &error);
+  const auto d = Taken(Deployment::Parse(GOOD), error);
   ASSERT_TRUE(d.has_value()) << error;
   EXPECT_EQ(d->packageId, "a.b");
   EXPECT_EQ(d->leaderboardTopPlayers, "CgkI");
@@ -488,7 +488,7 @@ TEST(DeploymentTest, AGoodFileGivesEveryIdentifier) {
 
 TEST(DeploymentTest, TheShippedFileIsGood) {
   std::string error;
-  EXPECT_TRUE(Deployment::Read(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json", &error).has_value()) << error;
+  EXPECT_TRUE(Taken(Deployment::Read(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json"), error).has_value()) << error;
 }
 
 struct BadFileCase {
@@ -515,7 +515,7 @@ TEST_P(BadDeploymentTest, IsOneLineNamingTheFileAndTheFault) {
   const fs::path file = dir.Path() / "deployment.json";
   WriteText(file, GetParam().text);
   std::string error;
-  EXPECT_FALSE(Deployment::Read(file, &error).has_value());
+  EXPECT_FALSE(Taken(Deployment::Read(file), error).has_value());
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;

@@ -120,9 +120,7 @@ Result<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFormat fo
 Status SaveImage(const Image& image, const std::filesystem::path& file, ImageFormat format, int quality) {
   const auto encoded = EncodeImage(image, format, quality);
   if (!encoded) return Fail(std::string("cannot encode ") + FormatName(format) + ": " + encoded.Error());
-  std::string error;
-  if (!WriteOutputFile(file, std::span<const std::uint8_t>(*encoded), &error)) return Fail(error);
-  return {};
+  return WriteOutputFile(file, std::span<const std::uint8_t>(*encoded));
 }
 
 }  // namespace
