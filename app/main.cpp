@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     options.height = std::stoi(m[2]);
   }
   // The validators have passed every given value, so these parses succeed.
-  if (*seedOption) options.seed = ovl::ParseSeed(seed);
-  if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
-  if (*framesOption) options.frames = ovl::ParseFrames(frames);
-  if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
+  if (*seedOption) options.seed = *ovl::ParseSeed(seed);
+  if (*dtOption) options.fixedDt = *ovl::ParseFixedDt(fixedDt);
+  if (*framesOption) options.frames = *ovl::ParseFrames(frames);
+  if (*monkeyOption) options.monkeyRate = *ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);
 }

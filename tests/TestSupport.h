@@ -22,6 +22,13 @@ std::optional<T> Taken(Result<T> result, std::string& error) {
   return std::move(*result);
 }
 
+// The value of a result, or nothing.
+template <class T>
+std::optional<T> ValueOf(const Result<T>& result) {
+  if (!result) return std::nullopt;
+  return *result;
+}
+
 // Whether it succeeded, with the reason in error when it did not.
 inline bool Passed(const Status& status, std::string& error) {
   if (!status) error = status.Error();
