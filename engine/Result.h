@@ -55,10 +55,10 @@ class [[nodiscard]] Result {
   const T& ValueOr(const T& fallback) const& { return Ok() ? Get() : fallback; }
   T ValueOr(T fallback) && { return Ok() ? std::move(Get()) : std::move(fallback); }
 
-  // Only when !Ok().
+  // The reason; an empty one when Ok(), so a test may print it either way.
   const E& Error() const {
-    assert(!Ok());
-    return std::get<1>(state);
+    static const E none{};
+    return Ok() ? none : std::get<1>(state);
   }
 
  private:
@@ -84,11 +84,8 @@ class [[nodiscard]] Result<void, E> {
 
   bool Ok() const { return !failed; }
   explicit operator bool() const { return Ok(); }
-  // Only when !Ok().
-  const E& Error() const {
-    assert(failed);
-    return error;
-  }
+  // The reason; an empty one when Ok().
+  const E& Error() const { return error; }
 
  private:
   bool failed = false;

@@ -61,7 +61,7 @@ void ShareHandler::ShareImage() { StartRoutine(ShareImageAndroid()); }
 // The send request itself; a failure is logged and nobody else hears of it.
 Routine ShareHandler::ShareImageAndroid() {
   Platform::System().Send(GetShareIntent(), [](const BridgeResult& result) {
-    if (!result.ok) Log::Warning("share: " + result.message);
+    if (!result) Log::Warning("share: " + result.Error());
   });
   co_await WaitNextFrame();
 }
@@ -78,10 +78,10 @@ void ShareHandler::LikeApp() {
   const DeploymentSettings& d = Deployment::Get();
   // The answers may come in later frames; the fallback runs when the first one is a refusal.
   Platform::System().View("fb://page/" + d.facebookPageId, [web = d.facebookPageUrl](const BridgeResult& app) {
-    if (app.ok) return;
-    Log::Info("like: " + app.message + "; opening the page on the web");
+    if (app) return;
+    Log::Info("like: " + app.Error() + "; opening the page on the web");
     Platform::System().View(web, [](const BridgeResult& result) {
-      if (!result.ok) Log::Warning("like: " + result.message);
+      if (!result) Log::Warning("like: " + result.Error());
     });
   });
 }
