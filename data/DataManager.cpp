@@ -68,11 +68,13 @@ void DataManager::readData(const std::filesystem::path& path) {
     }
     return;
   }
-  const PlayerDataDecodeResult result = DecodePlayerData(*read);
+  const auto decoded = DecodePlayerData(*read);
+  if (decoded) {
+    playerData = *decoded;
+    return;
+  }
+  const PlayerDataDecodeFailure& result = decoded.Error();
   switch (result.status) {
-    case PlayerDataDecodeStatus::Ok:
-      playerData = result.data;
-      break;
     case PlayerDataDecodeStatus::NotPlayerData:
       // Nothing to keep in an empty file (a first launch killed before its first save): it is
       // simply replaced by a fresh record, and nothing is said, as for no file at all.

@@ -58,8 +58,8 @@ class DataManagerTest : public ::testing::Test {
   std::vector<std::uint8_t> ReadRaw(const fs::path& file) const { return ReadFileBytes(file).ValueOr(std::vector<std::uint8_t>{}); }
   int SavedTopScore() const {
     const auto result = DecodePlayerData(ReadRaw(SaveFile()));
-    EXPECT_EQ(result.status, PlayerDataDecodeStatus::Ok);
-    return result.data.topScore;
+    EXPECT_TRUE(result) << result.Error().reason;
+    return result.ValueOr(PlayerData{}).topScore;
   }
 
   TempDir dir;

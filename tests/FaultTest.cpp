@@ -109,9 +109,9 @@ void WriteSave(const fs::path& file, int best) {
 
 // The best score in a whole save file, or -1 with the reason in the failure.
 int BestIn(const fs::path& file) {
-  const PlayerDataDecodeResult r = DecodePlayerData(Bytes(file));
-  EXPECT_EQ(r.status, PlayerDataDecodeStatus::Ok) << file << ": " << r.reason;
-  return r.status == PlayerDataDecodeStatus::Ok ? r.data.TopScore() : -1;
+  const auto r = DecodePlayerData(Bytes(file));
+  EXPECT_TRUE(r) << file << ": " << r.Error().reason;
+  return r ? r->TopScore() : -1;
 }
 
 void ExpectWholeSettings(const fs::path& file) {
@@ -155,10 +155,10 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     while (Clock::now() < killAt) {
       const auto read = ReadRegularFile(data / "info.dat");
       ASSERT_TRUE(read) << read.Error().reason;
-      const PlayerDataDecodeResult seen = DecodePlayerData(*read);
-      ASSERT_EQ(seen.status, PlayerDataDecodeStatus::Ok) << seen.reason;
-      ASSERT_GE(seen.data.TopScore(), lastSeen);
-      lastSeen = seen.data.TopScore();
+      const auto seen = DecodePlayerData(*read);
+      ASSERT_TRUE(seen) << seen.Error().reason;
+      ASSERT_GE(seen->TopScore(), lastSeen);
+      lastSeen = seen->TopScore();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(game.pid, SIGKILL);

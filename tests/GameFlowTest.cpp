@@ -38,8 +38,8 @@ class GameFlowTest : public GameFixture {
   int TopScoreOnDisk() const {
     const auto bytes = ReadFileBytes(Data().FileKeyPath());
     if (!bytes) return -1;
-    const PlayerDataDecodeResult result = DecodePlayerData(*bytes);
-    return result.status == PlayerDataDecodeStatus::Ok ? result.data.TopScore() : -1;
+    const auto result = DecodePlayerData(*bytes);
+    return result ? result->TopScore() : -1;
   }
   bool Spawned(const MovingCircle* piece) const { return ObjectPool::Instance()->IsSpawned(piece->Owner()); }
   int ActiveRingCount() const {
