@@ -280,6 +280,11 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
     return Fail(Describe("cannot create a temporary file beside", path, injected));
   }
   FileHandle file(CreateTemporary(path, temp));
+  // The reason is worded (errno read) before the temporary file goes.
+  const auto dropTemporary = [&temp](std::string reason) {
+    ::unlink(temp.c_str());
+    return Fail(std::move(reason));
+  };
   if (file.Get() < 0) {
     return Fail(Describe("cannot create", temp, errno));
   }
@@ -287,23 +292,19 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
   struct stat old {};
   if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.Get(), old.st_mode & 07777);
   if (!WriteAll(file.Get(), bytes)) {
-    ::unlink(temp.c_str());
-    return Fail(Describe("cannot write", temp, errno));
+    return dropTemporary(Describe("cannot write", temp, errno));
   }
   if (::fsync(file.Get()) != 0) {
-    ::unlink(temp.c_str());
-    return Fail(Describe("cannot flush", temp, errno));
+    return dropTemporary(Describe("cannot flush", temp, errno));
   }
   if (!file.Close()) {
-    ::unlink(temp.c_str());
-    return Fail(Describe("cannot close", temp, errno));
+    return dropTemporary(Describe("cannot close", temp, errno));
   }
   if (failBeforeRename.load()) {
     return Fail("write of '" + path.string() + "' stopped before the rename (test hook)");
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return Fail(Describe("cannot replace", path, errno));
+    return dropTemporary(Describe("cannot replace", path, errno));
   }
   SyncFolder(folder);
   NotifyWritten(path);
