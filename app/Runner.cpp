@@ -55,7 +55,7 @@ bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std:
 bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) {
   Image image;
   if (!backend.ReadPixels(image)) {
-    Log::Error("could not write the screenshot " + file.string() + ": the frame could not be read");
+    Log::Error("could not write the screenshot " + file.string());
     return false;
   }
   const Status saved = SavePng(image, file);
