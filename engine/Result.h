@@ -13,7 +13,8 @@
 //
 // Status is a Result with nothing to hand back. A caller that must tell failures apart (a file
 // that is missing from one that cannot be read) uses an error type of its own in place of the
-// phrase: Result<Bytes, FileReadError>.
+// phrase: Result<Bytes, ReadFailure>. A Result is [[nodiscard]]: a failure is never dropped
+// unseen.
 
 #include <cassert>
 #include <string>
@@ -38,10 +39,10 @@ inline Failure<std::string> Fail(const char* error) { return {std::string(error)
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
-
-  Result(T value) : state(std::in_place_index<0>, std::move(value)) {}  // NOLINT: a value is a success
+  // Both implicit, so a function returns its value or Fail(...) as it is.
+  Result(T value) : state(std::in_place_index<0>, std::move(value)) {}
   template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
-  Result(Failure<F> failure) : state(std::in_place_index<1>, E(std::move(failure.error))) {}  // NOLINT
+  Result(Failure<F> failure) : state(std::in_place_index<1>, E(std::move(failure.error))) {}
 
   bool Ok() const { return state.index() == 0; }
   explicit operator bool() const { return Ok(); }
@@ -80,7 +81,7 @@ class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
   template <class F, class = std::enable_if_t<std::is_constructible_v<E, F&&>>>
-  Result(Failure<F> failure) : failed(true), error(std::move(failure.error)) {}  // NOLINT
+  Result(Failure<F> failure) : failed(true), error(std::move(failure.error)) {}
 
   bool Ok() const { return !failed; }
   explicit operator bool() const { return Ok(); }
