@@ -53,7 +53,7 @@ class [[nodiscard]] Result {
   T&& operator*() && { return std::move(Get()); }
   T* operator->() { return &Get(); }
   const T* operator->() const { return &Get(); }
-  const T& ValueOr(const T& fallback) const& { return Ok() ? Get() : fallback; }
+  T ValueOr(const T& fallback) const& { return Ok() ? Get() : fallback; }
   T ValueOr(T fallback) && { return Ok() ? std::move(Get()) : std::move(fallback); }
 
   // The reason; an empty one when Ok(), so a test may print it either way.
