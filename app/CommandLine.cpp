@@ -26,69 +26,59 @@ std::optional<std::uint64_t> ParseDigits(std::string_view text) {
   return value;
 }
 
-std::string Got(const std::string& text) { return ", got '" + Excerpt(text) + "'"; }
+// A finite decimal number, the whole text.
+std::optional<double> ParseNumber(std::string_view text) {
+  double value = 0.0;
+  const auto [end, code] = FromChars(text.data(), text.data() + text.size(), value);
+  if (code != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::string Got(std::string_view text) { return ", got '" + Excerpt(text) + "'"; }
+
+// CLI11 wants the reason, or nothing for a good value.
+template <typename Parse>
+CLI::Validator ValidatorOf(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) -> std::string {
+        const auto parsed = parse(text);
+        return parsed ? std::string() : parsed.Error();
+      },
+      "");
+}
 
 }  // namespace
 
-std::optional<std::uint64_t> ParseSeed(std::string_view text) { return ParseDigits(text); }
-
-std::optional<double> ParseFixedDt(std::string_view text) {
-  double value = 0.0;
-  const auto [end, code] = FromChars(text.data(), text.data() + text.size(), value);
-  if (code != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  if (!std::isfinite(value) || value < MIN_FIXED_DT || value > MAX_FIXED_DT) return std::nullopt;
-  return value;
+Result<std::uint64_t> ParseSeed(std::string_view text) {
+  if (const auto value = ParseDigits(text)) return *value;
+  return Fail("wants a whole number from 0 to " + std::to_string(UINT64_MAX) + Got(text));
 }
 
-std::optional<double> ParseMonkeyRate(std::string_view text) {
-  double value = 0.0;
-  const auto [end, code] = FromChars(text.data(), text.data() + text.size(), value);
-  if (code != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  if (!std::isfinite(value) || value <= 0.0 || value > MAX_MONKEY_RATE) return std::nullopt;
-  return value;
+Result<double> ParseFixedDt(std::string_view text) {
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || *value < MIN_FIXED_DT || *value > MAX_FIXED_DT) return Fail("wants seconds between 0.001 and 1" + Got(text));
+  return *value;
 }
 
-std::optional<std::uint64_t> ParseFrames(std::string_view text) {
+Result<double> ParseMonkeyRate(std::string_view text) {
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || *value <= 0.0 || *value > MAX_MONKEY_RATE)
+    return Fail("wants events a second, more than 0 and up to 100" + Got(text));
+  return *value;
+}
+
+Result<std::uint64_t> ParseFrames(std::string_view text) {
   const std::optional<std::uint64_t> value = ParseDigits(text);
-  if (!value || *value < 1 || *value > MAX_FRAMES) return std::nullopt;
-  return value;
+  if (!value || *value < 1 || *value > MAX_FRAMES)
+    return Fail("wants a whole number of frames from 1 to " + std::to_string(MAX_FRAMES) + Got(text));
+  return *value;
 }
 
-CLI::Validator SeedValue() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        if (ParseSeed(text)) return {};
-        return "wants a whole number from 0 to " + std::to_string(UINT64_MAX) + Got(text);
-      },
-      "");
-}
-
-CLI::Validator FixedDtValue() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        if (ParseFixedDt(text)) return {};
-        return "wants seconds between 0.001 and 1" + Got(text);
-      },
-      "");
-}
-
-CLI::Validator FramesValue() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        if (ParseFrames(text)) return {};
-        return "wants a whole number of frames from 1 to " + std::to_string(MAX_FRAMES) + Got(text);
-      },
-      "");
-}
-
-CLI::Validator MonkeyRateValue() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        if (ParseMonkeyRate(text)) return {};
-        return "wants events a second, more than 0 and up to 100" + Got(text);
-      },
-      "");
-}
+CLI::Validator SeedValue() { return ValidatorOf(ParseSeed); }
+CLI::Validator FixedDtValue() { return ValidatorOf(ParseFixedDt); }
+CLI::Validator FramesValue() { return ValidatorOf(ParseFrames); }
+CLI::Validator MonkeyRateValue() { return ValidatorOf(ParseMonkeyRate); }
 
 CLI::Validator NonEmptyPath(std::string what) {
   return CLI::Validator(

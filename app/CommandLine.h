@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 // A fixed step shorter than a millisecond freezes the game in practice; longer than a second
@@ -22,16 +24,18 @@ inline constexpr std::uint64_t MAX_FRAMES = 1'000'000'000;
 // the default step (it never acts more than once a frame).
 inline constexpr double MAX_MONKEY_RATE = 100.0;
 
+// Each fails with the message the player sees after the option's name ("wants a whole number
+// of frames from 1 to 1000000000, got '0'").
 // Decimal digits only, 0 to 2^64 - 1.
-std::optional<std::uint64_t> ParseSeed(std::string_view text);
+Result<std::uint64_t> ParseSeed(std::string_view text);
 // A finite number of seconds from MIN_FIXED_DT to MAX_FIXED_DT.
-std::optional<double> ParseFixedDt(std::string_view text);
+Result<double> ParseFixedDt(std::string_view text);
 // Decimal digits only, 1 to MAX_FRAMES.
-std::optional<std::uint64_t> ParseFrames(std::string_view text);
+Result<std::uint64_t> ParseFrames(std::string_view text);
 // A finite number of events a second, above 0 and up to MAX_MONKEY_RATE.
-std::optional<double> ParseMonkeyRate(std::string_view text);
+Result<double> ParseMonkeyRate(std::string_view text);
 
-// Validators that reject what the parsers above reject, with the message the player sees.
+// Validators that reject what the parsers above reject, with their message.
 CLI::Validator SeedValue();
 CLI::Validator FixedDtValue();
 CLI::Validator FramesValue();

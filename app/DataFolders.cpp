@@ -24,17 +24,28 @@ int Refuse(std::string_view what, const std::string& reason) {
 
 int PrepareFolders(const std::filesystem::path& dataDir, const std::filesystem::path& cacheDir, ApplicationState& app,
                    FolderLock& lock) {
-  std::string error;
-  app.persistentDataPath = dataDir.empty() ? DefaultDataDir(&error) : dataDir;
-  if (app.persistentDataPath.empty()) {
-    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
-    return 1;
+  if (dataDir.empty()) {
+    const Result<std::filesystem::path> folder = DefaultDataDir();
+    if (!folder) {
+      std::fprintf(stderr, "ovalith: %s\n", folder.Error().c_str());
+      return 1;
+    }
+    app.persistentDataPath = *folder;
+  } else {
+    app.persistentDataPath = dataDir;
   }
   app.temporaryCachePath = cacheDir.empty() ? DefaultCacheDir() : cacheDir;
-  if (!PrepareOwnFolder(app.persistentDataPath, &error)) return Refuse("data folder", error);
-  if (!PrepareOwnFolder(app.temporaryCachePath, &error)) return Refuse("cache folder", error);
+  if (const Status prepared = PrepareOwnFolder(app.persistentDataPath); !prepared)
+    return Refuse("data folder", prepared.Error());
+  if (const Status prepared = PrepareOwnFolder(app.temporaryCachePath); !prepared)
+    return Refuse("cache folder", prepared.Error());
 
-  switch (lock.Take(app.persistentDataPath, &error)) {
+  const Result<FolderLock::Outcome> locked = lock.Take(app.persistentDataPath);
+  if (!locked) {
+    Log::Warning(locked.Error() + "; playing on without the lock");
+    return 0;
+  }
+  switch (*locked) {
     case FolderLock::Outcome::Held:
       // Nobody else writes here now: what a killed run left half-written can go.
       RemoveStaleTemporaryFiles(app.persistentDataPath, DATA_FILES);
@@ -44,9 +55,6 @@ int PrepareFolders(const std::filesystem::path& dataDir, const std::filesystem::
       app.keepDataInMemory = true;
       Log::Warning("another copy of the game is using the data folder '" + app.persistentDataPath.string() +
                    "'; this one plays on without saving anything");
-      break;
-    case FolderLock::Outcome::Failed:
-      Log::Warning(error + "; playing on without the lock");
       break;
   }
   return 0;

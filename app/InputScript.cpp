@@ -53,19 +53,16 @@ class LineParser {
 
   // One line without its newline: kept is at most MAX_SCRIPT_LINE_BYTES + 1 of it, length the
   // whole (or as much as has been read, once that is past the cap). Appends its event, if it
-  // has one; false once a line is bad, with "FILE:LINE: what is wrong" in error.
-  bool Line(std::string_view kept, std::size_t length, std::vector<ScriptEvent>& events, std::string& error) {
+  // has one; fails once a line is bad, with "FILE:LINE: what is wrong".
+  Status Line(std::string_view kept, std::size_t length, std::vector<ScriptEvent>& events) {
     ++lineNumber;
-    auto fail = [&](const std::string& what) {
-      error = Where() + what;
-      return false;
-    };
+    auto fail = [&](const std::string& what) { return Fail(Where() + what); };
     if (length > MAX_SCRIPT_LINE_BYTES)
       return fail("line is longer than " + std::to_string(MAX_SCRIPT_LINE_BYTES) + " bytes: " + Quoted(kept));
     std::string_view line = kept;
     if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const std::vector<std::string> w = Words(line);
-    if (w.empty()) return true;
+    if (w.empty()) return {};
 
     ScriptEvent e;
     e.line = lineNumber;
@@ -102,7 +99,7 @@ class LineParser {
       return fail("unknown action " + Quoted(action) + " (tap, back, press, dump, screenshot, quit)");
     }
     events.push_back(std::move(e));
-    return true;
+    return {};
   }
 
   // "FILE:LINE: " of the last line read.
@@ -119,27 +116,28 @@ class LineParser {
 // ever comes.
 class LineSplitter {
  public:
-  // Calls line(kept, length) for each line; false as soon as a call is.
+  // Calls line(kept, length) for each line; fails as soon as a call does.
   template <typename OnLine>
-  bool Feed(std::string_view bytes, OnLine&& line) {
+  Status Feed(std::string_view bytes, OnLine&& line) {
     while (!bytes.empty()) {
       const std::size_t newline = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, newline);
       if (kept.size() <= MAX_SCRIPT_LINE_BYTES) kept.append(piece.substr(0, MAX_SCRIPT_LINE_BYTES + 1 - kept.size()));
       length += piece.size();
       if (length > MAX_SCRIPT_LINE_BYTES) return line(std::string_view(kept), length);
-      if (newline == std::string_view::npos) return true;
-      if (!line(std::string_view(kept), length)) return false;
+      if (newline == std::string_view::npos) return {};
+      if (Status read = line(std::string_view(kept), length); !read) return read;
       kept.clear();
       length = 0;
       bytes.remove_prefix(newline + 1);
     }
-    return true;
+    return {};
   }
   // The last line may lack its newline.
   template <typename OnLine>
-  bool End(OnLine&& line) {
-    return length == 0 || line(std::string_view(kept), length);
+  Status End(OnLine&& line) {
+    if (length == 0) return {};
+    return line(std::string_view(kept), length);
   }
 
  private:
@@ -175,19 +173,18 @@ InputScript::~InputScript() = default;
 InputScript::InputScript(InputScript&&) noexcept = default;
 InputScript& InputScript::operator=(InputScript&&) noexcept = default;
 
-std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, std::string& error) {
+Result<InputScript> InputScript::Load(const std::filesystem::path& file) {
   // Never blocking in open: a pipe with no writer yet is waited for, if at all, by ReadUpTo.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) {
-    error = PrintablePath(file.string()) + ": cannot be read (" + std::strerror(errno) + ")";
+    std::string error = PrintablePath(file.string()) + ": cannot be read (" + std::strerror(errno) + ")";
     if (fd >= 0) ::close(fd);
-    return std::nullopt;
+    return Fail(std::move(error));
   }
   if (S_ISDIR(info.st_mode)) {
-    error = PrintablePath(file.string()) + ": cannot be read (a folder)";
     ::close(fd);
-    return std::nullopt;
+    return Fail(PrintablePath(file.string()) + ": cannot be read (a folder)");
   }
   InputScript script;
   script.file = file;
@@ -199,38 +196,37 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, 
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   LineParser parser(file);
   LineSplitter splitter;
-  auto line = [&](std::string_view kept, std::size_t length) { return parser.Line(kept, length, script.events, error); };
+  auto line = [&](std::string_view kept, std::size_t length) { return parser.Line(kept, length, script.events); };
   std::vector<char> chunk(CHUNK_BYTES);
   for (;;) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
+      std::string error = parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
       ::close(fd);
-      return std::nullopt;
+      return Fail(std::move(error));
     }
     if (n == 0) break;
-    if (!splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line)) {
+    if (const Status fed = splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line); !fed) {
       ::close(fd);
-      return std::nullopt;
+      return Fail(fed.Error());
     }
   }
   ::close(fd);
-  if (!splitter.End(line)) return std::nullopt;
+  if (const Status ended = splitter.End(line); !ended) return Fail(ended.Error());
   SortByFrame(script.events);
   return script;
 }
 
-std::optional<InputScript> InputScript::Parse(std::string_view text, const std::filesystem::path& file,
-                                              std::string& error) {
+Result<InputScript> InputScript::Parse(std::string_view text, const std::filesystem::path& file) {
   InputScript script;
   script.file = file;
   LineParser parser(file);
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
     const std::string_view line = text.substr(0, newline);
-    if (!parser.Line(line.substr(0, MAX_SCRIPT_LINE_BYTES + 1), line.size(), script.events, error))
-      return std::nullopt;
+    if (const Status read = parser.Line(line.substr(0, MAX_SCRIPT_LINE_BYTES + 1), line.size(), script.events); !read)
+      return Fail(read.Error());
     if (newline == std::string_view::npos) break;
     text.remove_prefix(newline + 1);
   }
@@ -238,27 +234,26 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
   return script;
 }
 
-bool InputScript::ReadUpTo(std::uint64_t frame, bool wait, std::string& error) {
-  if (!stream || stream->ended) return true;
+Status InputScript::ReadUpTo(std::uint64_t frame, bool wait) {
+  if (!stream || stream->ended) return {};
   Stream& s = *stream;
   // Each new line is held to frame order and to the checks the whole script has passed.
-  auto line = [&](std::string_view kept, std::size_t length) {
-    if (s.quitRead) return true;
+  auto line = [&](std::string_view kept, std::size_t length) -> Status {
+    if (s.quitRead) return {};
     const std::size_t before = events.size();
-    if (!s.parser.Line(kept, length, events, error)) return false;
-    if (events.size() == before) return true;
+    if (Status read = s.parser.Line(kept, length, events); !read) return read;
+    if (events.size() == before) return {};
     const ScriptEvent& e = events.back();
     if (before > 0 && e.frame < events[before - 1].frame) {
-      error = s.parser.Where() + "frame " + std::to_string(e.frame) + " comes after frame " +
-              std::to_string(events[before - 1].frame) + " (a script read from a pipe runs in frame order)";
-      return false;
+      return Fail(s.parser.Where() + "frame " + std::to_string(e.frame) + " comes after frame " +
+                  std::to_string(events[before - 1].frame) + " (a script read from a pipe runs in frame order)");
     }
     if (e.kind == ScriptEvent::Kind::Quit) s.quitRead = true;
-    return CheckEvent(e, error);
+    return CheckEvent(e);
   };
-  auto fail = [&] {
+  auto fail = [&](Status failed) {
     s.ended = true;
-    return false;
+    return failed;
   };
   std::vector<char> chunk(CHUNK_BYTES);
   // Nothing after a quit is read: the run ends there, and its writer may never close the pipe.
@@ -267,56 +262,50 @@ bool InputScript::ReadUpTo(std::uint64_t frame, bool wait, std::string& error) {
     pollfd ready{s.fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, wait ? -1 : 0);
     if (polled < 0 && errno == EINTR) continue;
-    if (polled < 0) {
-      error = s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
-      return fail();
-    }
-    if (polled == 0) return true;  // nothing has arrived yet, and this frame does not wait
+    if (polled < 0) return fail(Fail(s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")"));
+    if (polled == 0) return {};  // nothing has arrived yet, and this frame does not wait
     const ssize_t n = ::read(s.fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait) return true;
+      if (!wait) return {};
       continue;
     }
-    if (n < 0) {
-      error = s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")";
-      return fail();
-    }
+    if (n < 0) return fail(Fail(s.parser.FileName() + ": cannot be read to its end (" + std::strerror(errno) + ")"));
     if (n == 0) {
       s.ended = true;
       return s.splitter.End(line);
     }
-    if (!s.splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line)) return fail();
+    if (Status fed = s.splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)), line); !fed)
+      return fail(std::move(fed));
   }
-  return true;
+  return {};
 }
 
-bool InputScript::CheckEvent(const ScriptEvent& e, std::string& error) const {
+Status InputScript::CheckEvent(const ScriptEvent& e) const {
   const std::string where = PrintablePath(file.string()) + ":" + std::to_string(e.line) + ": ";
-  if (controlsChecked && e.kind == ScriptEvent::Kind::Press && controlNames.count(e.argument) == 0) {
-    error = where + "no control named " + Quoted(e.argument) + " (" + controlList + ")";
-    return false;
-  }
+  if (controlsChecked && e.kind == ScriptEvent::Kind::Press && controlNames.count(e.argument) == 0)
+    return Fail(where + "no control named " + Quoted(e.argument) + " (" + controlList + ")");
   if (screenWidth > 0 && e.kind == ScriptEvent::Kind::Tap && e.hasPosition &&
       !(e.x < static_cast<float>(screenWidth) && e.y < static_cast<float>(screenHeight))) {
     char what[160];
     std::snprintf(what, sizeof what, "tap at %g %g is off the %dx%d screen (X from 0 to below %d, Y to below %d)",
                   static_cast<double>(e.x), static_cast<double>(e.y), screenWidth, screenHeight, screenWidth,
                   screenHeight);
-    error = where + what;
-    return false;
+    return Fail(where + what);
   }
-  return true;
+  return {};
 }
 
-bool InputScript::CheckTaps(int width, int height, std::string& error) const {
+Status InputScript::CheckTaps(int width, int height) const {
   screenWidth = width;
   screenHeight = height;
-  for (const ScriptEvent& e : events)
-    if (e.kind == ScriptEvent::Kind::Tap && !CheckEvent(e, error)) return false;
-  return true;
+  for (const ScriptEvent& e : events) {
+    if (e.kind != ScriptEvent::Kind::Tap) continue;
+    if (Status checked = CheckEvent(e); !checked) return checked;
+  }
+  return {};
 }
 
-bool InputScript::CheckControls(const std::map<std::string, GameObject*>& controls, std::string& error) const {
+Status InputScript::CheckControls(const std::map<std::string, GameObject*>& controls) const {
   controlsChecked = true;
   controlNames.clear();
   controlList.clear();
@@ -324,9 +313,11 @@ bool InputScript::CheckControls(const std::map<std::string, GameObject*>& contro
     controlNames.insert(name);
     controlList += (controlList.empty() ? "" : ", ") + name;
   }
-  for (const ScriptEvent& e : events)
-    if (e.kind == ScriptEvent::Kind::Press && !CheckEvent(e, error)) return false;
-  return true;
+  for (const ScriptEvent& e : events) {
+    if (e.kind != ScriptEvent::Kind::Press) continue;
+    if (Status checked = CheckEvent(e); !checked) return checked;
+  }
+  return {};
 }
 
 }  // namespace ovl

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 // The longest line a script may have: room for a dump file with the longest path there is. A
@@ -38,31 +40,31 @@ struct InputScript {
   InputScript(InputScript&&) noexcept;
   InputScript& operator=(InputScript&&) noexcept;
 
-  // Null with "FILE:LINE: what is wrong" (or "FILE: ...") in error when the script is bad. A
-  // regular file is read whole here; a pipe or a device (whose writer may never close it) is
-  // only opened, and read as the frames need it (ReadUpTo).
-  static std::optional<InputScript> Load(const std::filesystem::path& file, std::string& error);
-  static std::optional<InputScript> Parse(std::string_view text, const std::filesystem::path& file, std::string& error);
-  // Checks the controls that press lines name; false with the same kind of message. A script
+  // Fails with "FILE:LINE: what is wrong" (or "FILE: ...") when the script is bad. A regular
+  // file is read whole here; a pipe or a device (whose writer may never close it) is only
+  // opened, and read as the frames need it (ReadUpTo).
+  static Result<InputScript> Load(const std::filesystem::path& file);
+  static Result<InputScript> Parse(std::string_view text, const std::filesystem::path& file);
+  // Checks the controls that press lines name; fails with the same kind of message. A script
   // read as it goes checks its later lines against the same controls.
-  bool CheckControls(const std::map<std::string, class GameObject*>& controls, std::string& error) const;
+  Status CheckControls(const std::map<std::string, class GameObject*>& controls) const;
   // Checks that every tap X Y lies on a width x height screen (0 <= X < width, 0 <= Y < height);
   // later lines of a script read as it goes are held to the same screen.
-  bool CheckTaps(int width, int height, std::string& error) const;
+  Status CheckTaps(int width, int height) const;
 
   // Whether the script is read as it goes (a pipe or a device).
   bool Streamed() const { return stream != nullptr; }
   // A script read as it goes: reads on until it holds an event after `frame`, or its end. With
   // wait, it waits for its writer as long as that takes (a headless frame needs to know its
   // input); without, it takes only what has already arrived. Its lines must come in frame
-  // order. False, with "FILE:LINE: what is wrong" in error, for a bad line or a read error.
-  // Nothing to do for a script read whole.
-  bool ReadUpTo(std::uint64_t frame, bool wait, std::string& error);
+  // order. Fails with "FILE:LINE: what is wrong" for a bad line or a read error. Nothing to do
+  // for a script read whole.
+  Status ReadUpTo(std::uint64_t frame, bool wait);
 
  private:
   struct Stream;
   // The checks a line must pass once CheckControls and CheckTaps have run.
-  bool CheckEvent(const ScriptEvent& e, std::string& error) const;
+  Status CheckEvent(const ScriptEvent& e) const;
   std::unique_ptr<Stream> stream;
   // What the checks were given, for the lines read later.
   mutable bool controlsChecked = false;

@@ -50,24 +50,26 @@ namespace ovl {
 namespace {
 
 bool WriteDump(Engine& engine, const GameScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
-  std::string error;
-  if (WriteOutputFile(file, DumpState(engine, scene, frame).dump(2) + "\n", &error)) return true;
-  Log::Error("could not write the state dump " + file.string() + ": " + error);
-  return false;
+  const Status written = WriteOutputFile(file, DumpState(engine, scene, frame).dump(2) + "\n");
+  if (!written) Log::Error("could not write the state dump " + file.string() + ": " + written.Error());
+  return written.Ok();
 }
 
 bool WritePreviewDump(const PreviewScene& scene, std::uint64_t frame, const std::filesystem::path& file) {
-  std::string error;
-  if (WriteOutputFile(file, scene.Dump(frame).dump(2) + "\n", &error)) return true;
-  Log::Error("could not write the state dump " + file.string() + ": " + error);
-  return false;
+  const Status written = WriteOutputFile(file, scene.Dump(frame).dump(2) + "\n");
+  if (!written) Log::Error("could not write the state dump " + file.string() + ": " + written.Error());
+  return written.Ok();
 }
 
 bool WriteScreenshot(RenderBackend& backend, const std::filesystem::path& file) {
   Image image;
-  if (backend.ReadPixels(image) && SavePng(image, file)) return true;
-  Log::Error("could not write the screenshot " + file.string());
-  return false;
+  if (!backend.ReadPixels(image)) {
+    Log::Error("could not write the screenshot " + file.string());
+    return false;
+  }
+  const Status saved = SavePng(image, file);
+  if (!saved) Log::Error("could not write the screenshot " + file.string() + ": " + saved.Error());
+  return saved.Ok();
 }
 
 }  // namespace
@@ -113,10 +115,9 @@ struct LoopState {
 // Reads the input script, if any; 0, or the exit status of a bad one.
 int LoadScript(const RunOptions& options, InputScript& script) {
   if (options.inputScript.empty()) return 0;
-  std::string error;
-  auto loaded = InputScript::Load(options.inputScript, error);
+  auto loaded = InputScript::Load(options.inputScript);
   if (!loaded) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", loaded.Error().c_str());
     return 2;
   }
   script = std::move(*loaded);
@@ -331,12 +332,12 @@ ReplayMark AddReplayMark(Engine& engine) {
 // --replay: the replay's frames at their own times, with its drops and decisions; the script
 // only dumps, takes screenshots and quits. Escape or a tap in the window ends it.
 int RunReplay(const RunOptions& options, const InputScript& script, const std::filesystem::path& assets) {
-  const FileContents read = ReadRegularFile(options.replay, 64u << 20);
+  const auto read = ReadRegularFile(options.replay, 64u << 20);
   std::optional<replay::Replay> loaded;
-  std::string why = read.status == ReadStatus::Ok ? "" : (read.error.empty() ? "cannot be read" : read.error);
-  if (read.status == ReadStatus::Missing) why = "no such file";
+  std::string why = read ? "" : (read.Error().reason.empty() ? "cannot be read" : read.Error().reason);
+  if (!read && read.Error().status == ReadStatus::Missing) why = "no such file";
   if (why.empty()) {
-    replay::DecodedReplay decoded = replay::DecodeReplay(read.bytes);
+    replay::DecodedReplay decoded = replay::DecodeReplay(*read);
     loaded = std::move(decoded.replay);
     why = decoded.reason;
   }
@@ -444,9 +445,8 @@ int Run(const RunOptions& options) {
 
   const std::filesystem::path assets = options.assetsDir.empty() ? FindAssetsDir() : options.assetsDir;
   // The accounts this build talks to; without them there is no telling where a score goes.
-  std::string error;
-  if (!Deployment::Load(assets / "deployment.json", &error)) {
-    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(error).c_str());
+  if (const Status loaded = Deployment::Load(assets / "deployment.json"); !loaded) {
+    std::fprintf(stderr, "ovalith: %s\n", PrintableLine(loaded.Error()).c_str());
     return 1;
   }
 
@@ -461,8 +461,10 @@ int Run(const RunOptions& options) {
   RenderBackend& backend = *session.backend;
 
   SceneChoice scene = ChooseScene(options, engine);
-  if (!script.CheckControls(scene.Controls(), error) || !script.CheckTaps(backend.Width(), backend.Height(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  Status checked = script.CheckControls(scene.Controls());
+  if (checked) checked = script.CheckTaps(backend.Width(), backend.Height());
+  if (!checked) {
+    std::fprintf(stderr, "%s\n", checked.Error().c_str());
     return 2;
   }
 
@@ -488,8 +490,8 @@ int Run(const RunOptions& options) {
     FrameInput input;
     // A script from a pipe: headless, the frame waits until the script has said what happens in
     // it; a window takes what has arrived and never waits.
-    if (!script.ReadUpTo(frame, !session.window, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const Status read = script.ReadUpTo(frame, !session.window); !read) {
+      std::fprintf(stderr, "%s\n", read.Error().c_str());
       return 2;
     }
     const std::vector<const ScriptEvent*> endOfFrame =

@@ -25,8 +25,7 @@ void GameScene::StartPlatform() {
   // The program loads the deployment settings before anything else and stops if they are bad;
   // a scene built without it (a test) takes the build's own file.
   if (!Deployment::Loaded()) {
-    std::string error;
-    if (!Deployment::Load(FindAssetsDir() / "deployment.json", &error)) Log::Error(error);
+    if (const Status loaded = Deployment::Load(FindAssetsDir() / "deployment.json"); !loaded) Log::Error(loaded.Error());
   }
   // Whatever the program (or a test) installed stays; otherwise the local headless set.
   if (!Platform::Installed()) Platform::Install(Platform::Local(PlatformKind::Headless));

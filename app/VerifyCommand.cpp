@@ -28,16 +28,17 @@ std::string VerificationJson(const Verification& v) {
 }
 
 int VerifyFile(const std::filesystem::path& file) {
-  const FileContents read = ReadRegularFile(file, MAX_FILE_BYTES);
-  if (read.status != ReadStatus::Ok) {
-    const char* why = read.status == ReadStatus::Missing      ? "no such file"
-                      : read.status == ReadStatus::TooLarge   ? "larger than any replay"
-                      : read.status == ReadStatus::NotRegularFile ? "not a regular file"
-                                                                  : read.error.c_str();
+  const auto read = ReadRegularFile(file, MAX_FILE_BYTES);
+  if (!read) {
+    const ReadStatus status = read.Error().status;
+    const char* why = status == ReadStatus::Missing          ? "no such file"
+                      : status == ReadStatus::TooLarge       ? "larger than any replay"
+                      : status == ReadStatus::NotRegularFile ? "not a regular file"
+                                                             : read.Error().reason.c_str();
     std::fprintf(stderr, "ovalith: --verify %s: %s\n", file.string().c_str(), why);
     return 2;
   }
-  const Verification v = VerifyReplay(read.bytes);
+  const Verification v = VerifyReplay(*read);
   if (!v.valid) {
     std::fprintf(stderr, "ovalith: --verify %s: %s\n", file.string().c_str(), v.reason.c_str());
     return 2;

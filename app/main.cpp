@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
     std::fputs("ovalith: --replay plays at the replay's own seed and frame times; --seed and --fixed-dt are ignored\n",
                stderr);
   } else {
-    if (*seedOption) options.seed = ovl::ParseSeed(seed);
-    if (*dtOption) options.fixedDt = ovl::ParseFixedDt(fixedDt);
+    if (*seedOption) options.seed = *ovl::ParseSeed(seed);
+    if (*dtOption) options.fixedDt = *ovl::ParseFixedDt(fixedDt);
   }
-  if (*framesOption) options.frames = ovl::ParseFrames(frames);
-  if (*monkeyOption) options.monkeyRate = ovl::ParseMonkeyRate(monkeyRate);
+  if (*framesOption) options.frames = *ovl::ParseFrames(frames);
+  if (*monkeyOption) options.monkeyRate = *ovl::ParseMonkeyRate(monkeyRate);
   return ovl::Run(options);
 }

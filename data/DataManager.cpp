@@ -52,32 +52,35 @@ void DataManager::Setup() {
 }
 
 void DataManager::readData(const std::filesystem::path& path) {
-  const FileContents read = ReadRegularFile(path, MAX_SAVE_BYTES);
-  switch (read.status) {
-    case ReadStatus::Missing:
-      return;
-    case ReadStatus::NotRegularFile:
-    case ReadStatus::Failed:
-      // It may hold the best score yet; nothing this launch may write over it.
-      leaveFileAlone = true;
-      Log::Error("save file " + path.string() + " cannot be read (" + read.error +
-                 "); playing from a fresh record, and the file is left as it is");
-      return;
-    case ReadStatus::TooLarge:
-      KeepAside(path, "is no player record", "larger than " + std::to_string(MAX_SAVE_BYTES) + " bytes");
-      return;
-    case ReadStatus::Ok:
-      break;
+  const auto read = ReadRegularFile(path, MAX_SAVE_BYTES);
+  if (!read) {
+    switch (read.Error().status) {
+      case ReadStatus::Missing:
+        break;
+      case ReadStatus::NotRegularFile:
+      case ReadStatus::Failed:
+        // It may hold the best score yet; nothing this launch may write over it.
+        leaveFileAlone = true;
+        Log::Error("save file " + path.string() + " cannot be read (" + read.Error().reason +
+                   "); playing from a fresh record, and the file is left as it is");
+        break;
+      case ReadStatus::TooLarge:
+        KeepAside(path, "is no player record", "larger than " + std::to_string(MAX_SAVE_BYTES) + " bytes");
+        break;
+    }
+    return;
   }
-  const PlayerDataDecodeResult result = DecodePlayerData(read.bytes);
+  const auto decoded = DecodePlayerData(*read);
+  if (decoded) {
+    playerData = *decoded;
+    return;
+  }
+  const PlayerDataDecodeFailure& result = decoded.Error();
   switch (result.status) {
-    case PlayerDataDecodeStatus::Ok:
-      playerData = result.data;
-      break;
     case PlayerDataDecodeStatus::NotPlayerData:
       // Nothing to keep in an empty file (a first launch killed before its first save): it is
       // simply replaced by a fresh record, and nothing is said, as for no file at all.
-      if (read.bytes.empty()) break;
+      if (read->empty()) break;
       KeepAside(path, "holds no player record", result.reason);
       break;
     case PlayerDataDecodeStatus::Truncated:
@@ -95,24 +98,23 @@ void DataManager::KeepAside(const std::filesystem::path& path, std::string_view 
     return;
   }
   // A fresh record replaces it, but its bytes are kept for whoever wants the old best back.
-  std::string error;
-  if (const auto keptAs = MoveAside(path, ".bad", &error)) {
+  const auto keptAs = MoveAside(path, ".bad");
+  if (keptAs) {
     Log::Error("save file " + path.string() + " " + std::string(what) + " (" + reason + "); kept it as " +
                keptAs->string() + " and starting afresh");
     return;
   }
   leaveFileAlone = true;
   Log::Error("save file " + path.string() + " " + std::string(what) + " (" + reason + ") and could not be kept aside (" +
-             error + "); playing from a fresh record, and the file is left as it is");
+             keptAs.Error() + "); playing from a fresh record, and the file is left as it is");
 }
 
 void DataManager::writeData(const std::filesystem::path& path) {
   // Another copy holding the data folder writes it; this one keeps its best in memory, as does a
   // store with no folder at all.
   if (!playerData || leaveFileAlone || path.empty() || Application::KeepsDataInMemory()) return;
-  std::string error;
-  if (!WriteFileAtomic(path, EncodePlayerData(Saved(*playerData)), &error))
-    Log::Error("could not save " + path.string() + " (" + error + "); what was on disk before is unchanged");
+  if (const Status written = WriteFileAtomic(path, EncodePlayerData(Saved(*playerData))); !written)
+    Log::Error("could not save " + path.string() + " (" + written.Error() + "); what was on disk before is unchanged");
 }
 
 void DataManager::PlayLevel(int speed, int tier, bool saveId) {

@@ -148,29 +148,25 @@ class Reader {
   bool AtEnd() const { return position == bytes.size(); }
 
   std::nullopt_t Reject(std::string why) {
-    if (status == PlayerDataDecodeStatus::Ok) {
-      status = PlayerDataDecodeStatus::NotPlayerData;
-      reason = std::move(why);
-    }
+    if (!failure) failure = PlayerDataDecodeFailure{PlayerDataDecodeStatus::NotPlayerData, std::move(why)};
     return std::nullopt;
   }
 
-  PlayerDataDecodeResult Failure() const { return {status, PlayerData{}, reason}; }
+  // The first fault met (every read that fails has named one).
+  PlayerDataDecodeFailure Why() const {
+    return failure.value_or(PlayerDataDecodeFailure{PlayerDataDecodeStatus::NotPlayerData, "is no player record"});
+  }
 
  private:
   std::nullopt_t RunOut() {
-    if (status == PlayerDataDecodeStatus::Ok) {
-      status = PlayerDataDecodeStatus::Truncated;
-      reason = "ends inside the " + std::string(current);
-    }
+    if (!failure) failure = PlayerDataDecodeFailure{PlayerDataDecodeStatus::Truncated, "ends inside the " + std::string(current)};
     return std::nullopt;
   }
 
   std::span<const std::uint8_t> bytes;
   std::size_t position = 0;
   std::string_view current = "header record";
-  PlayerDataDecodeStatus status = PlayerDataDecodeStatus::Ok;
-  std::string reason;
+  std::optional<PlayerDataDecodeFailure> failure;
 };
 
 bool ExpectRecordType(Reader& in, std::uint8_t expected, std::string_view record) {
@@ -301,13 +297,13 @@ std::vector<std::uint8_t> EncodePlayerData(const PlayerData& data) {
   return out.Take();
 }
 
-PlayerDataDecodeResult DecodePlayerData(std::span<const std::uint8_t> bytes) {
+Result<PlayerData, PlayerDataDecodeFailure> DecodePlayerData(std::span<const std::uint8_t> bytes) {
   // Zero bytes is not a stream at all, not one cut short.
-  if (bytes.empty()) return {PlayerDataDecodeStatus::NotPlayerData, PlayerData{}, "is empty"};
+  if (bytes.empty()) return Fail(PlayerDataDecodeFailure{PlayerDataDecodeStatus::NotPlayerData, "is empty"});
   Reader in(bytes);
   PlayerData data;
-  if (!ReadHeader(in) || !ReadLibrary(in) || !ReadClass(in, &data) || !ReadMessageEnd(in)) return in.Failure();
-  return {PlayerDataDecodeStatus::Ok, data, {}};
+  if (!ReadHeader(in) || !ReadLibrary(in) || !ReadClass(in, &data) || !ReadMessageEnd(in)) return Fail(in.Why());
+  return data;
 }
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes) {

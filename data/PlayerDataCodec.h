@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/PlayerData.h"
+#include "engine/Result.h"
 
 namespace ovl {
 
@@ -19,18 +20,18 @@ inline constexpr std::string_view PLAYER_DATA_LIBRARY_NAME =
 
 std::vector<std::uint8_t> EncodePlayerData(const PlayerData& data);
 
-// Truncated: the data stops in the middle of the message (the caller moves the file aside).
-// NotPlayerData: anything else that is not exactly the record, including zero bytes (the caller
-// replaces the file with a fresh record).
-enum class PlayerDataDecodeStatus { Ok, NotPlayerData, Truncated };
+// Why bytes are no save. Truncated: the data stops in the middle of the message (the caller
+// moves the file aside). NotPlayerData: anything else that is not exactly the record, including
+// zero bytes (the caller replaces the file with a fresh record).
+enum class PlayerDataDecodeStatus { NotPlayerData, Truncated };
 
-struct PlayerDataDecodeResult {
-  PlayerDataDecodeStatus status;
-  PlayerData data;     // default values unless status is Ok
-  std::string reason;  // short phrase for the log; empty when Ok
+struct PlayerDataDecodeFailure {
+  PlayerDataDecodeStatus status = PlayerDataDecodeStatus::NotPlayerData;
+  std::string reason;  // short phrase for the log
 };
 
-PlayerDataDecodeResult DecodePlayerData(std::span<const std::uint8_t> bytes);
+// The record, or why the bytes are not one.
+Result<PlayerData, PlayerDataDecodeFailure> DecodePlayerData(std::span<const std::uint8_t> bytes);
 
 // Standard alphabet with '=' padding.
 std::string Base64Encode(std::span<const std::uint8_t> bytes);

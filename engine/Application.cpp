@@ -43,11 +43,12 @@ std::filesystem::path XdgDir(const char* variable, const char* underHome) {
 }
 }  // namespace
 
-std::filesystem::path DefaultDataDir(std::string* error) {
+Result<std::filesystem::path> DefaultDataDir() {
   std::filesystem::path folder = XdgDir("XDG_DATA_HOME", ".local/share");
-  if (folder.empty() && error != nullptr)
-    *error = "no folder for the saved data: neither HOME nor XDG_DATA_HOME is set to an absolute path "
-             "(set one, or give --data-dir)";
+  if (folder.empty())
+    return Fail(
+        "no folder for the saved data: neither HOME nor XDG_DATA_HOME is set to an absolute path "
+        "(set one, or give --data-dir)");
   return folder;
 }
 

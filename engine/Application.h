@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 struct ApplicationState {
@@ -40,10 +42,10 @@ class Application {
 // The platform's conventions for the two folders: $XDG_DATA_HOME/ovalith (else
 // $HOME/.local/share/ovalith) and $XDG_CACHE_HOME/ovalith (else $HOME/.cache/ovalith); a
 // variable counts only when it is an absolute path. The saved data never goes to a shared
-// temporary folder: without either, DefaultDataDir gives an empty path and says why in *error.
+// temporary folder: without either, DefaultDataDir fails and says why.
 // The cache, which holds nothing that matters, falls back to a folder of this user's own in the
 // temporary folder (ovalith-UID), which the caller checks like any other.
-std::filesystem::path DefaultDataDir(std::string* error = nullptr);
+Result<std::filesystem::path> DefaultDataDir();
 std::filesystem::path DefaultCacheDir();
 
 }  // namespace ovl

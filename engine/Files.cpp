@@ -38,10 +38,6 @@ void NotifyWritten(const std::filesystem::path& path) {
   if (const FileWrittenHook hook = fileWritten.load()) hook(path);
 }
 
-void SetError(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-}
-
 std::string Quoted(const std::filesystem::path& path) {
   std::string text = "'";
   text += path.string();
@@ -183,7 +179,7 @@ std::string BlockedPathReason(const std::filesystem::path& folder, const std::er
 }
 
 // Where a chain of links ends: the name a shell would create or replace.
-std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& path, std::string* error) {
+Result<std::filesystem::path> FollowLinks(const std::filesystem::path& path) {
   std::filesystem::path at = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat entry {};
@@ -191,13 +187,11 @@ std::optional<std::filesystem::path> FollowLinks(const std::filesystem::path& pa
     std::error_code code;
     const std::filesystem::path to = std::filesystem::read_symlink(at, code);
     if (code) {
-      SetError(error, "cannot follow the link " + Quoted(at) + ": " + code.message());
-      return std::nullopt;
+      return Fail("cannot follow the link " + Quoted(at) + ": " + code.message());
     }
     at = to.is_absolute() ? to : at.parent_path() / to;
   }
-  SetError(error, "cannot follow the link " + Quoted(path) + ": " + std::strerror(ELOOP));
-  return std::nullopt;
+  return Fail("cannot follow the link " + Quoted(path) + ": " + std::strerror(ELOOP));
 }
 
 // The game's standard output or error when a name stands for it, as a shell reads it:
@@ -230,238 +224,201 @@ int DescriptorNamed(const std::filesystem::path& path) {
 
 // Onto a descriptor the game was given open (its standard output): written where it stands,
 // appended if it was opened to append, never replaced.
-bool WriteToDescriptor(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                       std::string* error) {
+Status WriteToDescriptor(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (::fcntl(fd, F_GETFD) < 0) {
-    SetError(error, Describe("cannot write", path, errno));
-    return false;
+    return Fail(Describe("cannot write", path, errno));
   }
   if (!WriteAll(fd, bytes)) {
-    SetError(error, Describe("cannot write", path, errno));
-    return false;
+    return Fail(Describe("cannot write", path, errno));
   }
-  return true;
+  return {};
 }
 
 // A device or a pipe: opened as it is, never created, truncated or waited on.
-bool WriteInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+Status WriteInPlace(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.Get() < 0) {
-    if (errno == ENXIO) {
-      SetError(error, "cannot write " + Quoted(path) + ": it is a pipe that nothing reads");
-    } else {
-      SetError(error, Describe("cannot open", path, errno));
-    }
-    return false;
+    if (errno == ENXIO) return Fail("cannot write " + Quoted(path) + ": it is a pipe that nothing reads");
+    return Fail(Describe("cannot open", path, errno));
   }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) {
-    SetError(error, Describe("cannot look at", path, errno));
-    return false;
+    return Fail(Describe("cannot look at", path, errno));
   }
   // A regular file put there meanwhile was opened without harm; it is replaced whole instead.
   if (S_ISREG(info.st_mode)) {
     file.Close();
-    return WriteFileAtomic(path, bytes, error);
+    return WriteFileAtomic(path, bytes);
   }
   // A reader is there: from now on the write may wait for it, as a shell's would.
   if (const int flags = ::fcntl(file.Get(), F_GETFL); flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
   if (!WriteAll(file.Get(), bytes)) {
-    SetError(error, Describe("cannot write", path, errno));
-    return false;
+    return Fail(Describe("cannot write", path, errno));
   }
   if (!file.Close()) {
-    SetError(error, Describe("cannot close", path, errno));
-    return false;
+    return Fail(Describe("cannot close", path, errno));
   }
-  return true;
+  return {};
 }
 }  // namespace
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   if (path.empty() || !path.has_filename()) {
-    SetError(error, "cannot write a file without a name: '" + path.string() + "'");
-    return false;
+    return Fail("cannot write a file without a name: '" + path.string() + "'");
   }
   const std::filesystem::path folder = path.parent_path();
   if (!folder.empty()) {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) {
-      SetError(error, "cannot create folder '" + folder.string() + "': " + BlockedPathReason(folder, code));
-      return false;
+      return Fail("cannot create folder '" + folder.string() + "': " + BlockedPathReason(folder, code));
     }
   }
 
   std::filesystem::path temp;
   if (const int injected = writeFault.load(); injected != 0) {
-    SetError(error, Describe("cannot create a temporary file beside", path, injected));
-    return false;
+    return Fail(Describe("cannot create a temporary file beside", path, injected));
   }
   FileHandle file(CreateTemporary(path, temp));
+  // The reason is worded (errno read) before the temporary file goes.
+  const auto dropTemporary = [&temp](std::string reason) {
+    ::unlink(temp.c_str());
+    return Fail(std::move(reason));
+  };
   if (file.Get() < 0) {
-    SetError(error, Describe("cannot create", temp, errno));
-    return false;
+    return Fail(Describe("cannot create", temp, errno));
   }
   // The new file gets the mode of the one it replaces (a read-only save stays read-only).
   struct stat old {};
   if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.Get(), old.st_mode & 07777);
   if (!WriteAll(file.Get(), bytes)) {
-    SetError(error, Describe("cannot write", temp, errno));
-    ::unlink(temp.c_str());
-    return false;
+    return dropTemporary(Describe("cannot write", temp, errno));
   }
   if (::fsync(file.Get()) != 0) {
-    SetError(error, Describe("cannot flush", temp, errno));
-    ::unlink(temp.c_str());
-    return false;
+    return dropTemporary(Describe("cannot flush", temp, errno));
   }
   if (!file.Close()) {
-    SetError(error, Describe("cannot close", temp, errno));
-    ::unlink(temp.c_str());
-    return false;
+    return dropTemporary(Describe("cannot close", temp, errno));
   }
   if (failBeforeRename.load()) {
-    SetError(error, "write of '" + path.string() + "' stopped before the rename (test hook)");
-    return false;
+    return Fail("write of '" + path.string() + "' stopped before the rename (test hook)");
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
-    SetError(error, Describe("cannot replace", path, errno));
-    ::unlink(temp.c_str());
-    return false;
+    return dropTemporary(Describe("cannot replace", path, errno));
   }
   SyncFolder(folder);
   NotifyWritten(path);
-  return true;
+  return {};
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  return WriteFileAtomic(path, AsBytes(text), error);
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
+  return WriteFileAtomic(path, AsBytes(text));
 }
 
-bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error) {
+Status AppendToFile(const std::filesystem::path& path, std::string_view text) {
   // Never through a link, never waiting on a pipe; what is there is looked at once open.
   FileHandle file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
   if (file.Get() < 0) {
     const int errorNumber = errno;
-    if (errorNumber == ELOOP) {
-      SetError(error, "cannot append to " + Quoted(path) + ": it is a link, and only a regular file is appended to");
-    } else if (errorNumber == ENXIO) {
-      SetError(error, "cannot append to " + Quoted(path) + ": it is a pipe, not a regular file");
-    } else {
-      SetError(error, Describe("cannot open", path, errorNumber));
-    }
-    return false;
+    if (errorNumber == ELOOP)
+      return Fail("cannot append to " + Quoted(path) + ": it is a link, and only a regular file is appended to");
+    if (errorNumber == ENXIO) return Fail("cannot append to " + Quoted(path) + ": it is a pipe, not a regular file");
+    return Fail(Describe("cannot open", path, errorNumber));
   }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) {
-    SetError(error, Describe("cannot look at", path, errno));
-    return false;
+    return Fail(Describe("cannot look at", path, errno));
   }
   if (!S_ISREG(info.st_mode)) {
-    SetError(error, "cannot append to " + Quoted(path) + ": it is not a regular file");
-    return false;
+    return Fail("cannot append to " + Quoted(path) + ": it is not a regular file");
   }
   if (!WriteAll(file.Get(), AsBytes(text))) {
     const int errorNumber = errno;
     // A line is whole or absent: what this call got onto the disk is cut off again.
     if (::ftruncate(file.Get(), info.st_size) != 0) {
-      SetError(error, Describe("cannot append to", path, errorNumber) + ", and the part written stays: " +
+      return Fail(Describe("cannot append to", path, errorNumber) + ", and the part written stays: " +
                           std::strerror(errno));
-      return false;
     }
-    SetError(error, Describe("cannot append to", path, errorNumber));
-    return false;
+    return Fail(Describe("cannot append to", path, errorNumber));
   }
   if (::fsync(file.Get()) != 0) {
-    SetError(error, Describe("cannot flush", path, errno));
-    return false;
+    return Fail(Describe("cannot flush", path, errno));
   }
   if (!file.Close()) {
-    SetError(error, Describe("cannot close", path, errno));
-    return false;
+    return Fail(Describe("cannot close", path, errno));
   }
   NotifyWritten(path);
-  return true;
+  return {};
 }
 
-bool WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
-  if (const int fd = DescriptorNamed(path); fd >= 0) return WriteToDescriptor(fd, path, bytes, error);
+Status WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  if (const int fd = DescriptorNamed(path); fd >= 0) return WriteToDescriptor(fd, path, bytes);
   struct stat entry {};
-  if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return WriteFileAtomic(path, bytes, error);
+  if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return WriteFileAtomic(path, bytes);
   struct stat target {};
   const bool reached = ::stat(path.c_str(), &target) == 0;
-  if (reached && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return WriteInPlace(path, bytes, error);
-  if (!S_ISLNK(entry.st_mode)) return WriteFileAtomic(path, bytes, error);
-  const std::optional<std::filesystem::path> resolved = FollowLinks(path, error);
-  return resolved && WriteFileAtomic(*resolved, bytes, error);
+  if (reached && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) return WriteInPlace(path, bytes);
+  if (!S_ISLNK(entry.st_mode)) return WriteFileAtomic(path, bytes);
+  const Result<std::filesystem::path> resolved = FollowLinks(path);
+  if (!resolved) return Fail(resolved.Error());
+  return WriteFileAtomic(*resolved, bytes);
 }
 
-bool WriteOutputFile(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  return WriteOutputFile(path, AsBytes(text), error);
+Status WriteOutputFile(const std::filesystem::path& path, std::string_view text) {
+  return WriteOutputFile(path, AsBytes(text));
 }
 
-bool PrepareOwnFolder(const std::filesystem::path& folder, std::string* error) {
+Status PrepareOwnFolder(const std::filesystem::path& folder) {
   if (folder.empty()) {
-    SetError(error, "no folder given");
-    return false;
+    return Fail("no folder given");
   }
   struct stat entry {};
   if (::lstat(folder.c_str(), &entry) != 0) {
     if (errno == ENOTDIR) {
-      SetError(error, "cannot create " + Quoted(folder) + ": " +
+      return Fail("cannot create " + Quoted(folder) + ": " +
                           BlockedPathReason(folder, std::error_code(ENOTDIR, std::generic_category())));
-      return false;
     }
     if (errno != ENOENT) {
-      SetError(error, Describe("cannot look at", folder, errno));
-      return false;
+      return Fail(Describe("cannot look at", folder, errno));
     }
     std::error_code code;
     if (const std::filesystem::path parent = folder.parent_path(); !parent.empty())
       std::filesystem::create_directories(parent, code);
     if (code || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) {
       if (!code) code = std::error_code(errno, std::generic_category());
-      SetError(error, "cannot create " + Quoted(folder) + ": " + BlockedPathReason(folder, code));
-      return false;
+      return Fail("cannot create " + Quoted(folder) + ": " + BlockedPathReason(folder, code));
     }
     if (::lstat(folder.c_str(), &entry) != 0) {
-      SetError(error, Describe("cannot look at", folder, errno));
-      return false;
+      return Fail(Describe("cannot look at", folder, errno));
     }
   }
   struct stat info = entry;
   if (S_ISLNK(entry.st_mode)) {
     if (::stat(folder.c_str(), &info) != 0) {
-      SetError(error, Quoted(folder) + " is a link to nothing");
-      return false;
+      return Fail(Quoted(folder) + " is a link to nothing");
     }
     // A link is only as safe as the folder it sits in: there, another user could aim it anywhere.
     struct stat holder {};
     const std::filesystem::path parent = folder.parent_path().empty() ? "." : folder.parent_path();
     if (::stat(parent.c_str(), &holder) == 0 &&
         ((holder.st_uid != ::geteuid() && holder.st_uid != 0) || (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
-      SetError(error, Quoted(folder) + " is a link in " + Quoted(parent) + ", where others can write");
-      return false;
+      return Fail(Quoted(folder) + " is a link in " + Quoted(parent) + ", where others can write");
     }
   }
   if (!S_ISDIR(info.st_mode)) {
-    SetError(error, Quoted(folder) + " is not a folder");
-    return false;
+    return Fail(Quoted(folder) + " is not a folder");
   }
   if (info.st_uid != ::geteuid()) {
-    SetError(error, Quoted(folder) + " belongs to another user (uid " + std::to_string(info.st_uid) + ", not " +
+    return Fail(Quoted(folder) + " belongs to another user (uid " + std::to_string(info.st_uid) + ", not " +
                         std::to_string(::geteuid()) + ")");
-    return false;
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    SetError(error, "others can write to " + Quoted(folder) + " (mode " + mode + "; 'chmod go-w' it)");
-    return false;
+    return Fail("others can write to " + Quoted(folder) + " (mode " + mode + "; 'chmod go-w' it)");
   }
-  return true;
+  return {};
 }
 
 void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::span<const std::string_view> names) {
@@ -483,7 +440,7 @@ void FolderLock::Release() {
   fd = -1;
 }
 
-FolderLock::Outcome FolderLock::Take(const std::filesystem::path& folder, std::string* error) {
+Result<FolderLock::Outcome> FolderLock::Take(const std::filesystem::path& folder) {
   Release();
   const std::filesystem::path file = folder / std::string(FILE_NAME);
   int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
@@ -496,29 +453,22 @@ FolderLock::Outcome FolderLock::Take(const std::filesystem::path& folder, std::s
   // A folder where no lock file can be made (read-only): the folder itself is locked.
   if (descriptor < 0) descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
-    SetError(error, Describe("cannot lock", folder, errno));
-    return Outcome::Failed;
+    return Fail(Describe("cannot lock", folder, errno));
   }
   while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
     const int errorNumber = errno;
     if (errorNumber == EINTR) continue;
     ::close(descriptor);
     if (errorNumber == EWOULDBLOCK) return Outcome::HeldElsewhere;
-    SetError(error, Describe("cannot lock", folder, errorNumber));
-    return Outcome::Failed;
+    return Fail(Describe("cannot lock", folder, errorNumber));
   }
   fd = descriptor;
   return Outcome::Held;
 }
 
-FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
-  FileContents result;
-  auto fail = [&](ReadStatus status, std::string message) {
-    result.status = status;
-    result.bytes.clear();
-    result.error = std::move(message);
-    return std::move(result);
-  };
+Result<std::vector<std::uint8_t>, ReadFailure> ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  std::vector<std::uint8_t> bytes;
+  auto fail = [](ReadStatus status, std::string message) { return Fail(ReadFailure{status, std::move(message)}); };
   auto notRegular = [&] { return fail(ReadStatus::NotRegularFile, Quoted(path) + " is not a regular file"); };
 
   // Look before opening: opening a pipe for reading waits for a writer that never comes.
@@ -541,14 +491,14 @@ FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxB
   }
   if (::fstat(file.Get(), &info) != 0) return fail(ReadStatus::Failed, Describe("cannot read", path, errno));
   if (!S_ISREG(info.st_mode)) return notRegular();
-  const auto tooLarge = [&] {
+  const auto tooLarge = [&]() {
     return fail(ReadStatus::TooLarge, Quoted(path) + " is larger than " + std::to_string(maxBytes) + " bytes");
   };
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return tooLarge();
   if (const int injected = InjectedReadFault(path); injected != 0)
     return fail(ReadStatus::Failed, Describe("cannot read", path, injected));
 
-  result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[8192];
   while (true) {
     const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
@@ -558,31 +508,24 @@ FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxB
     }
     if (count == 0) break;
     // The file may grow while it is read; never hold more than was asked for.
-    if (static_cast<std::size_t>(count) > maxBytes - result.bytes.size()) return tooLarge();
-    result.bytes.insert(result.bytes.end(), chunk, chunk + count);
+    if (static_cast<std::size_t>(count) > maxBytes - bytes.size()) return tooLarge();
+    bytes.insert(bytes.end(), chunk, chunk + count);
   }
-  result.status = ReadStatus::Ok;
-  return result;
+  return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error) {
-  FileContents contents = ReadRegularFile(path);
-  if (contents.status != ReadStatus::Ok) {
-    SetError(error, std::move(contents.error));
-    return std::nullopt;
-  }
-  return std::move(contents.bytes);
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
+  auto read = ReadRegularFile(path);
+  if (!read) return Fail(read.Error().reason);
+  return std::move(*read);
 }
 
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix,
-                                               std::string* error) {
+Result<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix) {
   if (suffix.empty()) {
-    SetError(error, "cannot move '" + path.string() + "' aside onto itself");
-    return std::nullopt;
+    return Fail("cannot move '" + path.string() + "' aside onto itself");
   }
   if (const int injected = moveAsideFault.load(); injected != 0) {
-    SetError(error, Describe("cannot move aside", path, injected));
-    return std::nullopt;
+    return Fail(Describe("cannot move aside", path, injected));
   }
   for (int number = 0; number < MAX_KEPT_ASIDE; ++number) {
     std::filesystem::path target = WithSuffix(path, suffix);
@@ -594,12 +537,10 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
       return target;
     }
     if (result == EEXIST) continue;  // an earlier bad file (or anything else) holds that name
-    SetError(error, Describe("cannot move aside", path, result));
-    return std::nullopt;
+    return Fail(Describe("cannot move aside", path, result));
   }
-  SetError(error, "cannot move '" + path.string() + "' aside: " + std::to_string(MAX_KEPT_ASIDE) +
+  return Fail("cannot move '" + path.string() + "' aside: " + std::to_string(MAX_KEPT_ASIDE) +
                       " files are kept aside already");
-  return std::nullopt;
 }
 
 void SetFileWrittenHook(FileWrittenHook hook) { fileWritten.store(hook); }

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and crash-safe writes. Every file the game writes is written whole or not at
 // all: a temporary file in the same folder, flushed to disk, then renamed over the old one.
+// Nothing here logs: a failure comes back as its reason, one phrase naming the path, for the
+// caller to report.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,36 +13,36 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 // Creates missing parent folders. The temporary file beside it has a name of its own for each
 // write (path + "." + eight hex digits + ".tmp"), is created new (never through a link, never
 // over anything already there) and gets the mode of the file it replaces. A leftover from a
 // crash is left alone here; RemoveStaleTemporaryFiles clears it at start.
-bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                     std::string* error = nullptr);
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
 
 // Appends the text at the end of the file (created if missing) and flushes it to disk. Only a
 // regular file is appended to: a link, a pipe or a device there is refused (never followed,
 // never waited on). A write cut short (a full disk, a file-size limit) is undone, so the file
 // keeps only whole appends; a crash can cut off only what this call appended.
-bool AppendToFile(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+Status AppendToFile(const std::filesystem::path& path, std::string_view text);
 
 // A file the user named on the command line or in a script (a dump, a screenshot), written as
 // the shell would: a device or a pipe there is written in place (opened without creating or
 // truncating it and without waiting, so a pipe nobody reads fails at once), a link is followed
 // and stays a link (the file it points to is replaced whole), and anything else is written
 // whole or not at all as WriteFileAtomic does.
-bool WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                     std::string* error = nullptr);
-bool WriteOutputFile(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+Status WriteOutputFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Status WriteOutputFile(const std::filesystem::path& path, std::string_view text);
 
 // A folder the game keeps its own files in (the data folder, the cache): created (mode 0700)
-// with its parents if missing, then checked as an SSH client checks its ~/.ssh. False with
-// *error set to one phrase when it is not a folder (a file or a link to nothing in the way),
-// cannot be created, belongs to another user, or can be written by others.
-bool PrepareOwnFolder(const std::filesystem::path& folder, std::string* error = nullptr);
+// with its parents if missing, then checked as an SSH client checks its ~/.ssh. Fails when it
+// is not a folder (a file or a link to nothing in the way), cannot be created, belongs to
+// another user, or can be written by others.
+Status PrepareOwnFolder(const std::filesystem::path& folder);
 
 // Removes what a killed writer left in the folder: the temporary files of the given names
 // (NAME.tmp, and NAME + "." + eight hex digits + ".tmp"). Only call it while no other writer
@@ -55,15 +57,14 @@ class FolderLock {
   enum class Outcome {
     Held,           // this copy holds the folder
     HeldElsewhere,  // another copy does
-    Failed,         // no lock could be taken at all (*error says why)
   };
   FolderLock() = default;
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   ~FolderLock();
   // Never waits. On a folder where no lock file can be made (read-only), the folder itself is
-  // locked instead.
-  Outcome Take(const std::filesystem::path& folder, std::string* error = nullptr);
+  // locked instead. Fails when no lock could be taken at all.
+  Result<Outcome> Take(const std::filesystem::path& folder);
   void Release();
   bool Held() const { return fd >= 0; }
 
@@ -71,35 +72,31 @@ class FolderLock {
   int fd = -1;
 };
 
+// Why a read failed, for a caller that treats a missing file otherwise than a damaged one.
 enum class ReadStatus {
-  Ok,
   Missing,         // nothing at that path (a dangling link counts as nothing)
   NotRegularFile,  // a folder, a pipe, a device or a socket: never opened for reading
   TooLarge,        // a regular file longer than the caller will hold
   Failed,          // there, but it could not be opened or read to its end
 };
 
-struct FileContents {
+struct ReadFailure {
   ReadStatus status = ReadStatus::Failed;
-  std::vector<std::uint8_t> bytes;  // the whole file when Ok, else empty
-  std::string error;                // one phrase naming the path, empty when Ok
+  std::string reason;  // one phrase naming the path
 };
 
 // Reads a regular file whole. Anything else is refused before it is opened (and again after, in
 // case it was swapped in between), so a pipe in place of a save can never hang the game.
-FileContents ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes = SIZE_MAX);
+Result<std::vector<std::uint8_t>, ReadFailure> ReadRegularFile(const std::filesystem::path& path,
+                                                               std::size_t maxBytes = SIZE_MAX);
 
-// The whole file; std::nullopt with *error set if it is missing, not a regular file, or cannot be
-// opened or read.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                       std::string* error = nullptr);
+// The whole file, or why not: missing, not a regular file, or it cannot be opened or read.
+Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
 
 // Moves a damaged file aside under the first free name of path + suffix, path + suffix + ".1",
 // path + suffix + ".2", ... ("info.dat" -> "info.dat.bad", then "info.dat.bad.1"), never
-// replacing one kept aside earlier. Returns the name it now has, or std::nullopt with *error set
-// when it stayed where it was.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix,
-                                               std::string* error = nullptr);
+// replacing one kept aside earlier. Returns the name it now has, or why it stayed where it was.
+Result<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string_view suffix);
 
 // How many names MoveAside tries before it gives up (the first one and the numbered ones).
 inline constexpr int MAX_KEPT_ASIDE = 1000;
@@ -112,7 +109,7 @@ void SetFileWrittenHook(FileWrittenHook hook);
 
 namespace testing {
 // Simulates the process dying between writing the temporary file and the rename: while set,
-// WriteFileAtomic writes and flushes the temporary file, then returns false without renaming.
+// WriteFileAtomic writes and flushes the temporary file, then fails without renaming.
 void SetFailBeforeRename(bool fail);
 // Faults that a test running as root cannot make for real. While set, reading exactly this file
 // fails after it was opened, with this error number (EACCES, EIO); 0 clears it.

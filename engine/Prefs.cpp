@@ -31,11 +31,10 @@ std::string QuotedKey(std::string_view key) {
   return quoted;
 }
 
-// The values of a settings document, or false with *reason set when it is not one.
-bool TakeValues(const nlohmann::json& document, ValueMap& values, std::string& reason) {
+// The values of a settings document, or why it is not one.
+Status TakeValues(const nlohmann::json& document, ValueMap& values) {
   if (!document.is_object()) {
-    reason = "not a JSON object";
-    return false;
+    return Fail("not a JSON object");
   }
   for (const auto& [key, value] : document.items()) {
     bool fits = false;
@@ -46,12 +45,11 @@ bool TakeValues(const nlohmann::json& document, ValueMap& values, std::string& r
       fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
     }
     if (!fits) {
-      reason = "value of " + QuotedKey(key) + " is not a whole number in range";
-      return false;
+      return Fail("value of " + QuotedKey(key) + " is not a whole number in range");
     }
     values.emplace(key, value.get<int>());
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -63,36 +61,36 @@ void Prefs::Load() {
   leaveFileAlone = false;
   if (file.empty()) return;  // a store in memory only
   ValueMap parsed;
-  const JsonFileRead read = ReadJsonFile(file, MAX_SETTINGS_BYTES, [&](const nlohmann::json& document, std::string& reason) {
-    return TakeValues(document, parsed, reason);
+  const auto read = ReadJsonFile(file, MAX_SETTINGS_BYTES, [&](const nlohmann::json& document) {
+    return TakeValues(document, parsed);
   });
-  switch (read.status) {
+  if (read) {
+    values = std::move(parsed);
+    return;
+  }
+  switch (read.Error().status) {
     case JsonFileStatus::Missing:
-      return;
-    case JsonFileStatus::Ok:
-      values = std::move(parsed);
       return;
     case JsonFileStatus::Unreadable:
       // Unreadable is not unparsable: the player's settings may all be in there.
       leaveFileAlone = true;
-      Log::Error("Settings could not be read (" + read.error +
+      Log::Error("Settings could not be read (" + read.Error().reason +
                  "); playing on default settings, and the file is left as it is");
       return;
     case JsonFileStatus::Damaged:
       break;
   }
-  std::string message = "Settings file '" + file.string() + "' is damaged (" + read.error + ")";
-  std::string error;
+  std::string message = "Settings file '" + file.string() + "' is damaged (" + read.Error().reason + ")";
   if (Application::KeepsDataInMemory()) {
     // The copy of the game that holds the data folder judges its files; this one only reads.
     leaveFileAlone = true;
     message += "; another copy of the game holds the data folder, so it is left as it is and this one plays on "
                "default settings";
-  } else if (const auto keptAs = MoveAside(file, ".bad", &error)) {
+  } else if (const auto keptAs = MoveAside(file, ".bad")) {
     message += "; moved it to '" + keptAs->string() + "' and playing on default settings";
   } else {
     leaveFileAlone = true;
-    message += "; could not move it aside (" + error + "), so it is left as it is and the game plays on default settings";
+    message += "; could not move it aside (" + keptAs.Error() + "), so it is left as it is and the game plays on default settings";
   }
   Log::Error(message);
 }
@@ -121,9 +119,8 @@ bool Prefs::Flush() {
   std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   text += '\n';
 
-  std::string error;
-  if (!WriteFileAtomic(file, text, &error)) {
-    Log::Error("Settings could not be saved: " + error);
+  if (const Status written = WriteFileAtomic(file, text); !written) {
+    Log::Error("Settings could not be saved: " + written.Error());
     return false;
   }
   return true;

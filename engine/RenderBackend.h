@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/Color.h"
+#include "engine/Result.h"
 
 namespace ovl {
 
@@ -66,21 +67,20 @@ class RenderBackend {
   // Shows the frame (the window presents; offscreen keeps it for reading).
   virtual void EndFrame() = 0;
   virtual bool ReadPixels(Image& out) = 0;
-  // The picture as JPEG bytes; a backend that can draw can encode. std::nullopt with *error set
-  // when it cannot.
-  virtual std::optional<std::vector<std::uint8_t>> EncodeJpgImage(const Image& image, int quality,
-                                                                  std::string* error) const {
+  // The picture as JPEG bytes; a backend that can draw can encode, and says why when it cannot.
+  virtual Result<std::vector<std::uint8_t>> EncodeJpgImage(const Image& image, int quality) const {
     (void)image;
     (void)quality;
-    if (error != nullptr) *error = "nothing in this build encodes pictures";
-    return std::nullopt;
+    return Fail("nothing in this build encodes pictures");
   }
 };
 
-bool SavePng(const Image& image, const std::filesystem::path& file);
-bool SaveJpg(const Image& image, const std::filesystem::path& file, int quality);
-// The JPEG file's bytes in memory, for a caller that writes them itself; std::nullopt with
-// *error set when the image cannot be encoded.
-std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error = nullptr);
+// Encodes the image and writes it as WriteOutputFile does. They never log: the caller reports a
+// failure's reason ("cannot encode PNG: image is 0x0", or why the file could not be written).
+Status SavePng(const Image& image, const std::filesystem::path& file);
+Status SaveJpg(const Image& image, const std::filesystem::path& file, int quality);
+// The JPEG file's bytes in memory, for a caller that writes them itself, or why the image cannot
+// be encoded.
+Result<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality);
 
 }  // namespace ovl

@@ -9,13 +9,10 @@ bool Screen::ReadPixels(Image& out) {
   return b != nullptr && b->ReadPixels(out);
 }
 
-std::optional<std::vector<std::uint8_t>> Screen::EncodeJpg(const Image& image, int quality, std::string* error) {
+Result<std::vector<std::uint8_t>> Screen::EncodeJpg(const Image& image, int quality) {
   const RenderBackend* b = Engine::Current().screenTarget;
-  if (b == nullptr) {
-    if (error != nullptr) *error = "nothing draws";
-    return std::nullopt;
-  }
-  return b->EncodeJpgImage(image, quality, error);
+  if (b == nullptr) return Fail("nothing draws");
+  return b->EncodeJpgImage(image, quality);
 }
 
 }  // namespace ovl

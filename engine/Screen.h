@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/RenderBackend.h"
+#include "engine/Result.h"
 
 namespace ovl {
 
@@ -23,7 +24,7 @@ class Screen {
   // False when nothing draws or the frame cannot be read.
   static bool ReadPixels(Image& out);
   // The drawing backend's JPEG encoding of a picture read from it.
-  static std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error);
+  static Result<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality);
 };
 
 }  // namespace ovl

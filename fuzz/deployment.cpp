@@ -29,14 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = folder / "deployment.json";
   fuzz::WriteAll(file, bytes);
   fuzz::LogCapture log;
-  std::string error;
-  const auto settings = Deployment::Read(file, &error);
+  const auto settings = Deployment::Read(file);
   const auto files = fuzz::Files(folder);
   fuzz::Check(files.size() == 1 && files.count("deployment.json") == 1 && files.at("deployment.json") == bytes,
               "the deployment file is only ever read");
   fuzz::Check(log.Lines().empty(), "reading says nothing by itself; the caller reports the error");
   if (settings) {
-    fuzz::Check(error.empty(), "an accepted file has no error");
     for (const std::string* field : {&settings->packageId, &settings->leaderboardTopPlayers,
                                      &settings->exitStorePackageId, &settings->rateStorePackageId,
                                      &settings->facebookPageId, &settings->facebookPageUrl}) {
@@ -48,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(url.starts_with("http://") || url.starts_with("https://"), "the page address is http(s)");
     return 0;
   }
+  const std::string& error = settings.Error();
   fuzz::Check(!error.empty() && error.find('\n') == std::string::npos, "a rejected file gets one line");
   return 0;
 }

@@ -11,17 +11,17 @@ using namespace ovl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string parseError;
-  const auto parsed = InputScript::Parse(text, "fuzz.txt", parseError);
+  const auto parsed = InputScript::Parse(text, "fuzz.txt");
 
   const auto& folder = fuzz::FreshFolder();
   const auto file = folder / "fuzz.txt";
   fuzz::WriteAll(file, std::span<const std::uint8_t>(data, size));
-  std::string loadError;
-  const auto loaded = InputScript::Load(file, loadError);
-  fuzz::Check(parsed.has_value() == loaded.has_value(), "text and file are read alike");
+  const auto loaded = InputScript::Load(file);
+  fuzz::Check(parsed.Ok() == loaded.Ok(), "text and file are read alike");
 
   if (!parsed) {
+    const std::string& parseError = parsed.Error();
+    const std::string& loadError = loaded.Error();
     fuzz::Check(parseError.rfind("fuzz.txt:", 0) == 0, "the message starts with the file and the line");
     fuzz::Check(parseError.find('\n') == std::string::npos, "the message is one line");
     fuzz::Check(parseError.size() < 400, "the message is short");
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "events come in frame order");
   // The checks that need the scene: a few control names and a small screen.
   const std::map<std::string, GameObject*> controls = {{"playButton", nullptr}, {"restartButton", nullptr}};
-  std::string error;
-  if (!parsed->CheckControls(controls, error))
-    fuzz::Check(!error.empty() && error.find('\n') == std::string::npos, "an unknown control is one line");
-  error.clear();
-  if (!parsed->CheckTaps(100, 100, error))
-    fuzz::Check(!error.empty() && error.find('\n') == std::string::npos, "a tap off the screen is one line");
+  if (const Status checked = parsed->CheckControls(controls); !checked)
+    fuzz::Check(!checked.Error().empty() && checked.Error().find('\n') == std::string::npos,
+                "an unknown control is one line");
+  if (const Status checked = parsed->CheckTaps(100, 100); !checked)
+    fuzz::Check(!checked.Error().empty() && checked.Error().find('\n') == std::string::npos,
+                "a tap off the screen is one line");
   return 0;
 }

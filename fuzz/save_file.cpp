@@ -12,12 +12,12 @@ using namespace ovl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const PlayerDataDecodeResult decoded = DecodePlayerData(bytes);
-  const bool ok = decoded.status == PlayerDataDecodeStatus::Ok;
-  fuzz::Check(ok == decoded.reason.empty(), "a rejected save says why, an accepted one says nothing");
+  const auto decoded = DecodePlayerData(bytes);
+  const bool ok = decoded.Ok();
+  fuzz::Check(ok == decoded.Error().reason.empty(), "a rejected save says why, an accepted one says nothing");
   if (ok) {
     // The codec takes exactly one layout, so what it accepts is what it would write.
-    const std::vector<std::uint8_t> again = EncodePlayerData(decoded.data);
+    const std::vector<std::uint8_t> again = EncodePlayerData(*decoded);
     fuzz::Check(std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()), "an accepted save re-encodes to its bytes");
   }
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(store.Initialized(), "set-up completes");
   fuzz::Check(files.count("info.dat") == 1, "a save file exists after set-up");
   if (ok) {
-    fuzz::Check(store.TopScore() == decoded.data.TopScore(), "the best score is the one saved");
+    fuzz::Check(store.TopScore() == decoded->TopScore(), "the best score is the one saved");
     fuzz::Check(files.size() == 1 && files.at("info.dat") == std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
                 "a good save is left exactly as it was");
     fuzz::Check(log.Lines().empty(), "a good save is read without a word");

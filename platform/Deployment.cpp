@@ -30,11 +30,6 @@ constexpr Field FIELDS[] = {
     {"facebookPageUrl", &DeploymentSettings::facebookPageUrl},
 };
 
-std::optional<DeploymentSettings> Fail(std::string* error, std::string message) {
-  if (error != nullptr) *error = std::move(message);
-  return std::nullopt;
-}
-
 // Identifiers and addresses go into links and commands: printable ASCII only, no blanks.
 bool Printable(std::string_view value) {
   for (const char c : value)
@@ -59,30 +54,25 @@ bool PackageName(std::string_view value) {
   return !partStart;
 }
 
-bool Take(const nlohmann::json& doc, DeploymentSettings& out, std::string& problem) {
+Status Take(const nlohmann::json& doc, DeploymentSettings& out) {
   if (!doc.is_object()) {
-    problem = "no JSON object";
-    return false;
+    return Fail("no JSON object");
   }
   for (const Field& f : FIELDS) {
     const auto it = doc.find(f.key);
     const std::string key = std::string("\"") + f.key + "\"";
     if (it == doc.end()) {
-      problem = "no " + key;
-      return false;
+      return Fail("no " + key);
     }
     if (!it->is_string()) {
-      problem = key + " is not a string";
-      return false;
+      return Fail(key + " is not a string");
     }
     std::string value = it->get<std::string>();
     if (value.empty()) {
-      problem = key + " is empty";
-      return false;
+      return Fail(key + " is empty");
     }
     if (!Printable(value)) {
-      problem = key + " holds a blank, a control character or a byte past ASCII";
-      return false;
+      return Fail(key + " holds a blank, a control character or a byte past ASCII");
     }
     out.*f.member = std::move(value);
   }
@@ -91,24 +81,21 @@ bool Take(const nlohmann::json& doc, DeploymentSettings& out, std::string& probl
       const char* key = id == &out.packageId ? "packageId"
                         : id == &out.exitStorePackageId ? "EXIT_STORE_PACKAGE_ID"
                                                         : "RATE_STORE_PACKAGE_ID";
-      problem = std::string("\"") + key + "\" is not a package name (letters, digits and _ in parts joined by dots)";
-      return false;
+      return Fail(std::string("\"") + key + "\" is not a package name (letters, digits and _ in parts joined by dots)");
     }
   }
   // The social page goes into an address: digits only, and a web address that is one.
   for (char c : out.facebookPageId) {
     if (c < '0' || c > '9') {
-      problem = "\"facebookPageId\" is not a number";
-      return false;
+      return Fail("\"facebookPageId\" is not a number");
     }
   }
   const std::string_view url = out.facebookPageUrl;
   const std::size_t scheme = url.starts_with("https://") ? 8 : url.starts_with("http://") ? 7 : 0;
   if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
-    problem = "\"facebookPageUrl\" is not an http or https address";
-    return false;
+    return Fail("\"facebookPageUrl\" is not an http or https address");
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -116,37 +103,34 @@ bool Take(const nlohmann::json& doc, DeploymentSettings& out, std::string& probl
 const DeploymentSettings& Deployment::Get() { return Current().settings; }
 bool Deployment::Loaded() { return Current().loaded; }
 
-std::optional<DeploymentSettings> Deployment::Parse(std::string_view text, std::string* error) {
+Result<DeploymentSettings> Deployment::Parse(std::string_view text) {
   DeploymentSettings out;
   const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-  const JsonFileRead read = ParseJson(std::span<const std::uint8_t>(data, text.size()),
-                                      [&](const nlohmann::json& doc, std::string& problem) { return Take(doc, out, problem); });
-  if (read.status != JsonFileStatus::Ok) return Fail(error, read.error);
+  const auto read = ParseJson(std::span<const std::uint8_t>(data, text.size()),
+                              [&](const nlohmann::json& doc) { return Take(doc, out); });
+  if (!read) return Fail(read.Error().reason);
   return out;
 }
 
-std::optional<DeploymentSettings> Deployment::Read(const std::filesystem::path& file, std::string* error) {
+Result<DeploymentSettings> Deployment::Read(const std::filesystem::path& file) {
   DeploymentSettings out;
-  const JsonFileRead read = ReadJsonFile(file, MAX_JSON_FILE_BYTES, [&](const nlohmann::json& doc, std::string& problem) {
-    return Take(doc, out, problem);
-  });
-  switch (read.status) {
-    case JsonFileStatus::Ok:
-      return out;
+  const auto read = ReadJsonFile(file, MAX_JSON_FILE_BYTES, [&](const nlohmann::json& doc) { return Take(doc, out); });
+  if (read) return out;
+  switch (read.Error().status) {
     case JsonFileStatus::Damaged:
-      return Fail(error, "deployment settings '" + file.string() + "': " + read.error);
+      return Fail("deployment settings '" + file.string() + "': " + read.Error().reason);
     case JsonFileStatus::Missing:
     case JsonFileStatus::Unreadable:
       break;
   }
-  return Fail(error, "deployment settings: " + read.error);
+  return Fail("deployment settings: " + read.Error().reason);
 }
 
-bool Deployment::Load(const std::filesystem::path& file, std::string* error) {
-  auto settings = Read(file, error);
-  if (!settings) return false;
+Status Deployment::Load(const std::filesystem::path& file) {
+  auto settings = Read(file);
+  if (!settings) return Fail(settings.Error());
   Install(std::move(*settings));
-  return true;
+  return {};
 }
 
 void Deployment::Install(DeploymentSettings settings) {

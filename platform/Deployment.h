@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 struct DeploymentSettings {
@@ -25,12 +27,12 @@ class Deployment {
   static const DeploymentSettings& Get();
   static bool Loaded();
 
-  // Reads and checks a deployment file; on failure *error is one line naming the file and
-  // what is wrong, and nothing is installed.
-  static std::optional<DeploymentSettings> Read(const std::filesystem::path& file, std::string* error);
-  static std::optional<DeploymentSettings> Parse(std::string_view text, std::string* error);
+  // Reads and checks a deployment file; a failure's reason is one line naming the file and what
+  // is wrong, and nothing is installed.
+  static Result<DeploymentSettings> Read(const std::filesystem::path& file);
+  static Result<DeploymentSettings> Parse(std::string_view text);
   // Read, then install for the rest of the process.
-  static bool Load(const std::filesystem::path& file, std::string* error);
+  static Status Load(const std::filesystem::path& file);
   static void Install(DeploymentSettings settings);
 };
 

@@ -74,13 +74,9 @@ std::string DesktopSystemBridge::Tool(const char* name) const {
 // Starts argv[0] with the arguments as given, in a process group of its own (so a tool past
 // its time can be stopped with whatever it started); stdout comes back through a pipe that is
 // never waited on when readOutput, else it goes nowhere, as stdin and stderr do.
-std::optional<DesktopSystemBridge::Helper> DesktopSystemBridge::Launch(const std::vector<std::string>& argv,
-                                                                       bool readOutput, std::string& error) {
+Result<DesktopSystemBridge::Helper> DesktopSystemBridge::Launch(const std::vector<std::string>& argv, bool readOutput) {
   int fds[2] = {-1, -1};
-  if (readOutput && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return std::nullopt;
-  }
+  if (readOutput && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return Fail(std::string("cannot make a pipe: ") + std::strerror(errno));
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -108,8 +104,7 @@ std::optional<DesktopSystemBridge::Helper> DesktopSystemBridge::Launch(const std
   if (readOutput) close(fds[1]);
   if (rc != 0) {
     if (readOutput) close(fds[0]);
-    error = "cannot start " + PrintablePath(argv[0]) + ": " + std::strerror(rc);
-    return std::nullopt;
+    return Fail("cannot start " + PrintablePath(argv[0]) + ": " + std::strerror(rc));
   }
   helper.output = readOutput ? fds[0] : -1;
   helper.deadline = std::chrono::steady_clock::now() + timeLimit;
@@ -126,10 +121,9 @@ void DesktopSystemBridge::GiveUp(Helper& helper, bool stop) {
 }
 
 void DesktopSystemBridge::Start(Request request) {
-  std::string error;
-  auto helper = Launch({Tool("xdg-mime"), "query", "default", request.mimeType}, true, error);
+  auto helper = Launch({Tool("xdg-mime"), "query", "default", request.mimeType}, true);
   if (!helper) {
-    request.done({false, error});
+    request.done(Fail(helper.Error()));
     return;
   }
   request.helper = *helper;
@@ -160,23 +154,22 @@ bool DesktopSystemBridge::Advance(Request& request, std::chrono::steady_clock::t
     if (!finished) {
       if (now < h.deadline) return false;
       GiveUp(h, true);
-      request.done({false, "xdg-mime gave no answer for " + request.mimeType + " within " + std::string(seconds)});
+      request.done(Fail("xdg-mime gave no answer for " + request.mimeType + " within " + std::string(seconds)));
       return true;
     }
     if (*h.status != 0) {
-      request.done({false, "xdg-mime query default " + request.mimeType + " failed (" + StatusText(*h.status) + ")"});
+      request.done(Fail("xdg-mime query default " + request.mimeType + " failed (" + StatusText(*h.status) + ")"));
       return true;
     }
     if (Trim(h.said).empty()) {
       const bool scheme = request.mimeType.rfind("x-scheme-handler/", 0) == 0;
-      request.done({false, scheme ? "no application handles " + request.mimeType.substr(17) + ": addresses"
-                                  : "no application takes " + request.mimeType + " pictures"});
+      request.done(Fail(scheme ? "no application handles " + request.mimeType.substr(17) + ": addresses"
+                                  : "no application takes " + request.mimeType + " pictures"));
       return true;
     }
-    std::string error;
-    auto opener = Launch({Tool("xdg-open"), request.target}, false, error);
+    auto opener = Launch({Tool("xdg-open"), request.target}, false);
     if (!opener) {
-      request.done({false, error});
+      request.done(Fail(opener.Error()));
       return true;
     }
     request.opening = true;
@@ -189,14 +182,14 @@ bool DesktopSystemBridge::Advance(Request& request, std::chrono::steady_clock::t
     // Still running: on a desktop without its own opener, xdg-open runs the handler itself and
     // lasts as long as it does. It has taken the request; it is left to it.
     GiveUp(h, false);
-    request.done({true, {}});
+    request.done(Status());
     return true;
   }
   if (*h.status != 0) {
-    request.done({false, "xdg-open did not open " + request.shown + " (" + StatusText(*h.status) + ")"});
+    request.done(Fail("xdg-open did not open " + request.shown + " (" + StatusText(*h.status) + ")"));
     return true;
   }
-  request.done({true, {}});
+  request.done(Status());
   return true;
 }
 
@@ -216,7 +209,7 @@ void DesktopSystemBridge::Pump() {
 void DesktopSystemBridge::StartSend(const SendRequest& request, Completion done) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(request.file, ec)) {
-    done({false, "no file to send at " + PrintablePath(request.file)});
+    done(Fail("no file to send at " + PrintablePath(request.file)));
     return;
   }
   // "image/*" is a request for whoever takes pictures; the desktop answers for the actual type.
@@ -226,7 +219,7 @@ void DesktopSystemBridge::StartSend(const SendRequest& request, Completion done)
 void DesktopSystemBridge::StartView(std::string_view address, Completion done) {
   const std::string scheme = SchemeOf(address);
   if (scheme.empty()) {
-    done({false, QuotedExcerpt(address) + " is not an address"});
+    done(Fail(QuotedExcerpt(address) + " is not an address"));
     return;
   }
   Start({std::string(address), "x-scheme-handler/" + scheme, QuotedExcerpt(address), false, {}, std::move(done)});

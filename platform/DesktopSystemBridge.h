@@ -58,7 +58,7 @@ class DesktopSystemBridge : public SystemBridge {
   void Start(Request request);
   // True once the request is answered (done has been called).
   bool Advance(Request& request, std::chrono::steady_clock::time_point now);
-  std::optional<Helper> Launch(const std::vector<std::string>& argv, bool readOutput, std::string& error);
+  Result<Helper> Launch(const std::vector<std::string>& argv, bool readOutput);
   void GiveUp(Helper& helper, bool stop);
   std::string Tool(const char* name) const;
 

@@ -20,9 +20,9 @@ void FileAnalytics::LogEvent(std::string_view name, const AnalyticsParams& param
   line["time"] = UtcTimestamp();
   // One whole line per write, so a crash can cut off at most the last event.
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::string error;
-  if (AppendToFile(file, text, &error)) return;
-  if (!failureLogged) Log::Warning("analytics: " + error + "; events are dropped");
+  const Status appended = AppendToFile(file, text);
+  if (appended) return;
+  if (!failureLogged) Log::Warning("analytics: " + appended.Error() + "; events are dropped");
   failureLogged = true;
 }
 

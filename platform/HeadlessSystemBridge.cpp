@@ -9,15 +9,15 @@ std::filesystem::path HeadlessSystemBridge::CacheDir() const { return Applicatio
 
 BridgeResult HeadlessSystemBridge::DoSend(const SendRequest& request) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(request.file, ec)) return {false, "no file to send at " + PrintablePath(request.file)};
-  return {true, {}};
+  if (!std::filesystem::is_regular_file(request.file, ec)) return Fail("no file to send at " + PrintablePath(request.file));
+  return {};
 }
 
 BridgeResult HeadlessSystemBridge::DoView(std::string_view address) {
   const std::string scheme = SchemeOf(address);
-  if (scheme == "http" || scheme == "https") return {true, {}};
-  if (scheme.empty()) return {false, QuotedExcerpt(address) + " is not an address"};
-  return {false, "no application handles " + scheme + ": addresses"};
+  if (scheme == "http" || scheme == "https") return {};
+  if (scheme.empty()) return Fail(QuotedExcerpt(address) + " is not an address");
+  return Fail("no application handles " + scheme + ": addresses");
 }
 
 }  // namespace ovl

@@ -72,15 +72,13 @@ using Boards = std::map<std::string, std::vector<LeaderboardEntry>, std::less<>>
 
 // The boards of a leaderboard document; any value of another type than the file format's makes
 // the whole file damaged.
-bool TakeBoards(const nlohmann::json& doc, Boards& boards, std::string& problem) {
+Status TakeBoards(const nlohmann::json& doc, Boards& boards) {
   if (!doc.is_object() || !doc.contains("leaderboards") || !doc["leaderboards"].is_object()) {
-    problem = "not a leaderboard file";
-    return false;
+    return Fail("not a leaderboard file");
   }
   for (const auto& [id, entries] : doc["leaderboards"].items()) {
     if (!entries.is_array()) {
-      problem = "board '" + id + "' is not a list";
-      return false;
+      return Fail("board '" + id + "' is not a list");
     }
     std::vector<LeaderboardEntry>& board = boards[id];
     for (const auto& e : entries) {
@@ -88,18 +86,16 @@ bool TakeBoards(const nlohmann::json& doc, Boards& boards, std::string& problem)
                               (!e["score"].is_number_unsigned() ||
                                e["score"].get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX));
       if (!wholeScore) {
-        problem = "an entry of board '" + id + "' has no whole score";
-        return false;
+        return Fail("an entry of board '" + id + "' has no whole score");
       }
       const auto date = e.find("date");
       if (date != e.end() && !date->is_string()) {
-        problem = "an entry of board '" + id + "' has a date that is not text";
-        return false;
+        return Fail("an entry of board '" + id + "' has a date that is not text");
       }
       board.push_back({e["score"].get<std::int64_t>(), date != e.end() ? date->get<std::string>() : std::string()});
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -108,26 +104,27 @@ void LocalGameServices::Load() {
   if (loaded) return;
   loaded = true;
   Boards read;
-  const JsonFileRead result = ReadJsonFile(file, MAX_JSON_FILE_BYTES, [&](const nlohmann::json& doc, std::string& problem) {
-    return TakeBoards(doc, read, problem);
+  const auto result = ReadJsonFile(file, MAX_JSON_FILE_BYTES, [&](const nlohmann::json& doc) {
+    return TakeBoards(doc, read);
   });
-  switch (result.status) {
+  if (result) {
+    boards = std::move(read);
+    return;
+  }
+  switch (result.Error().status) {
     case JsonFileStatus::Missing:
-      return;
-    case JsonFileStatus::Ok:
-      boards = std::move(read);
       return;
     case JsonFileStatus::Unreadable:
       // A file that cannot be read (a folder or pipe in its place, no permission) is not ours to
       // judge: it is left exactly as it is, and this run keeps its scores in memory only.
       writable = false;
-      Log::Error("leaderboard " + file.string() + " cannot be read (" + result.error +
+      Log::Error("leaderboard " + file.string() + " cannot be read (" + result.Error().reason +
                  "); it is left as it is and scores of this run are not kept");
       return;
     case JsonFileStatus::Damaged:
       break;
   }
-  const std::string& problem = result.error;
+  const std::string& problem = result.Error().reason;
   if (Application::KeepsDataInMemory()) {
     // The copy that holds the data folder judges its files; this one leaves it and starts empty.
     Log::Error("leaderboard " + file.string() + " is damaged (" + problem +
@@ -135,13 +132,12 @@ void LocalGameServices::Load() {
     return;
   }
   // Keep the damaged file for whoever wants to look; never write over it.
-  std::string aside;
-  if (const auto keptAs = MoveAside(file, ".bad", &aside)) {
+  if (const auto keptAs = MoveAside(file, ".bad")) {
     Log::Error("leaderboard " + file.string() + " is damaged (" + problem + "); kept as " + keptAs->filename().string() +
                ", starting empty");
   } else {
     writable = false;
-    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + ") and cannot be moved aside (" + aside +
+    Log::Error("leaderboard " + file.string() + " is damaged (" + problem + ") and cannot be moved aside (" + keptAs.Error() +
                "); scores of this run are not kept");
   }
 }
@@ -184,12 +180,12 @@ void LocalGameServices::SubmitScore(std::string_view leaderboardId, std::int64_t
     for (const LeaderboardEntry& e : entries) list.push_back({{"score", e.score}, {"date", e.date}});
     out["leaderboards"][id] = list;
   }
-  std::string error;
-  const bool ok = WriteFileAtomic(file, out.dump(2) + "\n", &error);
+  const Status written = WriteFileAtomic(file, out.dump(2) + "\n");
+  const bool ok = written.Ok();
   if (!ok) {
     // What is on disk is still the last whole file; memory goes back to match it.
     board = std::move(previous);
-    Log::Warning("game services: score not kept: " + error);
+    Log::Warning("game services: score not kept: " + written.Error());
   }
   Debug("score " + std::to_string(score) + (ok ? " submitted to " : " not submitted to ") + std::string(leaderboardId));
   Later(std::move(completion), ok);

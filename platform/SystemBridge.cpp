@@ -13,14 +13,14 @@ void SystemBridge::Send(const SendRequest& request, Completion done) {
 
 void SystemBridge::View(std::string_view address, Completion done) {
   StartView(address, [this, url = std::string(address), done = std::move(done)](const BridgeResult& result) {
-    viewed.push_back({url, result.ok});
+    viewed.push_back({url, result.Ok()});
     if (done) done(result);
   });
 }
 
-BridgeResult SystemBridge::DoSend(const SendRequest&) { return {false, "this system takes no pictures"}; }
+BridgeResult SystemBridge::DoSend(const SendRequest&) { return Fail("this system takes no pictures"); }
 
-BridgeResult SystemBridge::DoView(std::string_view) { return {false, "this system opens no addresses"}; }
+BridgeResult SystemBridge::DoView(std::string_view) { return Fail("this system opens no addresses"); }
 
 std::string SchemeOf(std::string_view address) {
   const std::size_t colon = address.find(':');

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace ovl {
 
 // A send request: one file as the stream, its type, and the file provider's authority.
@@ -18,10 +20,8 @@ struct SendRequest {
   std::string authority;
 };
 
-struct BridgeResult {
-  bool ok = false;
-  std::string message;  // why not, when !ok
-};
+// A request's answer: done, or why not.
+using BridgeResult = Status;
 
 struct ViewedAddress {
   std::string url;

@@ -25,23 +25,23 @@ std::string WebFileType(const std::filesystem::path& file, const std::string& re
 }
 
 BridgeResult WebSystemBridge::DoSend(const SendRequest& request) {
-  if (!page) return {false, "no page to share from"};
+  if (!page) return Fail("no page to share from");
   const std::filesystem::path file = request.file;
-  FileContents contents = ReadRegularFile(file, MAX_SHARED_BYTES);
-  if (contents.status != ReadStatus::Ok) return {false, "nothing to send: " + contents.error};
-  if (!page->ShareFile(contents.bytes, file.filename().string(), WebFileType(file, request.type))) {
-    return {false, "the browser could neither share nor download " + file.filename().string()};
+  const auto contents = ReadRegularFile(file, MAX_SHARED_BYTES);
+  if (!contents) return Fail("nothing to send: " + contents.Error().reason);
+  if (!page->ShareFile(*contents, file.filename().string(), WebFileType(file, request.type))) {
+    return Fail("the browser could neither share nor download " + file.filename().string());
   }
-  return {true, {}};
+  return {};
 }
 
 BridgeResult WebSystemBridge::DoView(std::string_view address) {
   const std::string scheme = SchemeOf(address);
-  if (scheme.empty()) return {false, QuotedExcerpt(address) + " is not an address"};
-  if (scheme != "http" && scheme != "https") return {false, "a browser does not open " + scheme + ": addresses"};
-  if (!page) return {false, "no page to open " + QuotedExcerpt(address) + " from"};
-  if (!page->OpenTab(std::string(address))) return {false, "the browser did not open a tab (a blocked pop-up?)"};
-  return {true, {}};
+  if (scheme.empty()) return Fail(QuotedExcerpt(address) + " is not an address");
+  if (scheme != "http" && scheme != "https") return Fail("a browser does not open " + scheme + ": addresses");
+  if (!page) return Fail("no page to open " + QuotedExcerpt(address) + " from");
+  if (!page->OpenTab(std::string(address))) return Fail("the browser did not open a tab (a blocked pop-up?)");
+  return {};
 }
 
 }  // namespace ovl

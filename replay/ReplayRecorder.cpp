@@ -23,10 +23,10 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
   controller.roundObserver = this;
   if (folder.empty()) return;
   const std::filesystem::path best = folder / BEST_REPLAY;
-  const FileContents read = ReadRegularFile(best, MAX_REPLAY_BYTES);
-  if (read.status == ReadStatus::Missing) return;
-  if (read.status == ReadStatus::Ok) {
-    const DecodedReplay decoded = DecodeReplay(read.bytes);
+  const auto read = ReadRegularFile(best, MAX_REPLAY_BYTES);
+  if (!read && read.Error().status == ReadStatus::Missing) return;
+  if (read) {
+    const DecodedReplay decoded = DecodeReplay(*read);
     if (decoded.replay) {
       bestScore = decoded.replay->score;
       return;
@@ -34,8 +34,7 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
     // Another rules version's best, or a damaged file: kept aside, never written over (by the
     // copy of the game that holds the data folder; another copy leaves it be).
     if (Application::KeepsDataInMemory()) return;
-    std::string error;
-    if (const auto keptAs = MoveAside(best, ".old", &error)) {
+    if (const auto keptAs = MoveAside(best, ".old")) {
       Log::Warning("best replay " + best.string() + " cannot be replayed here (" + decoded.reason + "); kept it as " +
                    keptAs->string());
       return;
@@ -90,11 +89,10 @@ void ReplayRecorder::RoundEnded() {
   } else if (!folder.empty()) {
     // The best first: if the disk fills up now, the old best is still whole.
     if (round.score > bestScore) {
-      std::string error;
-      if (WriteFileAtomic(folder / BEST_REPLAY, lastBytes, &error)) {
+      if (const Status written = WriteFileAtomic(folder / BEST_REPLAY, lastBytes)) {
         bestScore = round.score;
       } else {
-        Log::Error("could not save the best replay " + (folder / BEST_REPLAY).string() + " (" + error +
+        Log::Error("could not save the best replay " + (folder / BEST_REPLAY).string() + " (" + written.Error() +
                    "); the one on disk is unchanged");
       }
     }
@@ -104,9 +102,8 @@ void ReplayRecorder::RoundEnded() {
 }
 
 void ReplayRecorder::Keep(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  std::string error;
-  if (!WriteFileAtomic(file, bytes, &error))
-    Log::Error("could not save the replay " + file.string() + " (" + error + "); the one on disk is unchanged");
+  if (const Status written = WriteFileAtomic(file, bytes); !written)
+    Log::Error("could not save the replay " + file.string() + " (" + written.Error() + "); the one on disk is unchanged");
 }
 
 }  // namespace ovl::replay

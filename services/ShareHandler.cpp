@@ -41,17 +41,16 @@ Routine ShareHandler::UploadPNGAndShare() {
   screenShotEndEvent.Invoke();
   co_await WaitEndOfFrame();
 
-  std::string error;
-  const auto jpeg = Screen::EncodeJpg(texture, JPEG_QUALITY, &error);
+  const auto jpeg = Screen::EncodeJpg(texture, JPEG_QUALITY);
   texture = Image{};  // the screen-sized copy lives only for this one request
   if (!jpeg) {
-    Log::Error("share: cannot encode the screenshot: " + error);
+    Log::Error("share: cannot encode the screenshot: " + jpeg.Error());
     co_return;
   }
   std::error_code ec;
   std::filesystem::remove(savePath, ec);
-  if (!WriteFileAtomic(savePath, std::span<const std::uint8_t>(*jpeg), &error)) {
-    Log::Error("share: cannot write " + savePath + ": " + error);
+  if (const Status written = WriteFileAtomic(savePath, std::span<const std::uint8_t>(*jpeg)); !written) {
+    Log::Error("share: cannot write " + savePath + ": " + written.Error());
     co_return;
   }
   ShareImage();
@@ -62,7 +61,7 @@ void ShareHandler::ShareImage() { StartRoutine(ShareImageAndroid()); }
 // The send request itself; a failure is logged and nobody else hears of it.
 Routine ShareHandler::ShareImageAndroid() {
   Platform::System().Send(GetShareIntent(), [](const BridgeResult& result) {
-    if (!result.ok) Log::Warning("share: " + result.message);
+    if (!result) Log::Warning("share: " + result.Error());
   });
   co_await WaitNextFrame();
 }
@@ -79,10 +78,10 @@ void ShareHandler::LikeApp() {
   const DeploymentSettings& d = Deployment::Get();
   // The answers may come in later frames; the fallback runs when the first one is a refusal.
   Platform::System().View("fb://page/" + d.facebookPageId, [web = d.facebookPageUrl](const BridgeResult& app) {
-    if (app.ok) return;
-    Log::Info("like: " + app.message + "; opening the page on the web");
+    if (app) return;
+    Log::Info("like: " + app.Error() + "; opening the page on the web");
     Platform::System().View(web, [](const BridgeResult& result) {
-      if (!result.ok) Log::Warning("like: " + result.message);
+      if (!result) Log::Warning("like: " + result.Error());
     });
   });
 }

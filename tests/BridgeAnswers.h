@@ -18,13 +18,13 @@ inline BridgeResult ViewNow(SystemBridge& bridge, std::string_view address) {
   std::optional<BridgeResult> answer;
   bridge.View(address, [&](const BridgeResult& r) { answer = r; });
   EXPECT_TRUE(answer.has_value()) << "no answer inside the call";
-  return answer.value_or(BridgeResult{false, "no answer"});
+  return answer.value_or(BridgeResult(Fail("no answer")));
 }
 inline BridgeResult SendNow(SystemBridge& bridge, const SendRequest& request) {
   std::optional<BridgeResult> answer;
   bridge.Send(request, [&](const BridgeResult& r) { answer = r; });
   EXPECT_TRUE(answer.has_value()) << "no answer inside the call";
-  return answer.value_or(BridgeResult{false, "no answer"});
+  return answer.value_or(BridgeResult(Fail("no answer")));
 }
 
 // An answer that comes from Pump, and the frames (Pump calls) it took. A frame is a Pump and a

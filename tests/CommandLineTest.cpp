@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "engine/Excerpt.h"
+#include "tests/TestSupport.h"
 
 namespace ovl {
 namespace {
@@ -33,7 +34,7 @@ TEST(CommandLineTest, SeedsAreDecimalDigitsThatFitSixtyFourBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseSeed(c.text), c.value);
+    EXPECT_EQ(test::ValueOf(ParseSeed(c.text)), c.value);
   }
 }
 
@@ -61,7 +62,7 @@ TEST(CommandLineTest, FixedStepsLieBetweenAMillisecondAndASecond) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseFixedDt(c.text), c.value);
+    EXPECT_EQ(test::ValueOf(ParseFixedDt(c.text)), c.value);
   }
 }
 
@@ -82,7 +83,7 @@ TEST(CommandLineTest, FrameCountsRunFromOneToABillion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseFrames(c.text), c.value);
+    EXPECT_EQ(test::ValueOf(ParseFrames(c.text)), c.value);
   }
 }
 
@@ -107,7 +108,7 @@ TEST(CommandLineTest, MonkeyRatesArePositiveFiniteAndAtMostAHundred) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ParseMonkeyRate(c.text), c.value);
+    EXPECT_EQ(test::ValueOf(ParseMonkeyRate(c.text)), c.value);
   }
 }
 

@@ -55,11 +55,11 @@ class DataManagerTest : public ::testing::Test {
     std::ofstream out(SaveFile(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  std::vector<std::uint8_t> ReadRaw(const fs::path& file) const { return ReadFileBytes(file).value_or(std::vector<std::uint8_t>{}); }
+  std::vector<std::uint8_t> ReadRaw(const fs::path& file) const { return ReadFileBytes(file).ValueOr(std::vector<std::uint8_t>{}); }
   int SavedTopScore() const {
     const auto result = DecodePlayerData(ReadRaw(SaveFile()));
-    EXPECT_EQ(result.status, PlayerDataDecodeStatus::Ok);
-    return result.data.topScore;
+    EXPECT_TRUE(result) << result.Error().reason;
+    return result.ValueOr(PlayerData{}).topScore;
   }
 
   TempDir dir;

@@ -110,9 +110,9 @@ void WriteSave(const fs::path& file, int best) {
 
 // The best score in a whole save file, or -1 with the reason in the failure.
 int BestIn(const fs::path& file) {
-  const PlayerDataDecodeResult r = DecodePlayerData(Bytes(file));
-  EXPECT_EQ(r.status, PlayerDataDecodeStatus::Ok) << file << ": " << r.reason;
-  return r.status == PlayerDataDecodeStatus::Ok ? r.data.TopScore() : -1;
+  const auto r = DecodePlayerData(Bytes(file));
+  EXPECT_TRUE(r) << file << ": " << r.Error().reason;
+  return r ? r->TopScore() : -1;
 }
 
 // The best replay's score, when there is one: it must be a whole replay.
@@ -163,12 +163,12 @@ TEST(FaultTest, AKillWhileSavingLeavesAWholeSaveNoOlderThanTheLastOnDiskAndWhole
     const auto killAt = Clock::now() + std::chrono::milliseconds(delayMs(random));
     int lastSeen = best;
     while (Clock::now() < killAt) {
-      const FileContents read = ReadRegularFile(data / "info.dat");
-      ASSERT_EQ(read.status, ReadStatus::Ok) << read.error;
-      const PlayerDataDecodeResult seen = DecodePlayerData(read.bytes);
-      ASSERT_EQ(seen.status, PlayerDataDecodeStatus::Ok) << seen.reason;
-      ASSERT_GE(seen.data.TopScore(), lastSeen);
-      lastSeen = seen.data.TopScore();
+      const auto read = ReadRegularFile(data / "info.dat");
+      ASSERT_TRUE(read) << read.Error().reason;
+      const auto seen = DecodePlayerData(*read);
+      ASSERT_TRUE(seen) << seen.Error().reason;
+      ASSERT_GE(seen->TopScore(), lastSeen);
+      lastSeen = seen->TopScore();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(game.pid, SIGKILL);

@@ -40,11 +40,11 @@ TEST_F(FilesTest, WriteCreatesMissingFoldersAndReadsBackEveryByte) {
   const fs::path path = root / "saves" / "deep" / "info.dat";
   const std::vector<std::uint8_t> bytes{0x00, 0xFF, 0x0A, 0x0D, 0x00, 0x7F, 0x80};
 
-  std::string error;
-  ASSERT_TRUE(ovl::WriteFileAtomic(path, bytes, &error)) << error;
+  const ovl::Status written = ovl::WriteFileAtomic(path, bytes);
+  ASSERT_TRUE(written) << written.Error();
 
-  const auto read = ovl::ReadFileBytes(path, &error);
-  ASSERT_TRUE(read.has_value()) << error;
+  const auto read = ovl::ReadFileBytes(path);
+  ASSERT_TRUE(read) << read.Error();
   EXPECT_EQ(*read, bytes);
   EXPECT_FALSE(fs::exists(root / "saves" / "deep" / "info.dat.tmp"));
 }
@@ -66,8 +66,8 @@ TEST_F(FilesTest, WriteReplacesOldContentWholeEvenOverALongerLeftoverTemp) {
   const std::string leftover = "a leftover from a crash, longer than the new text";
   WriteText(root / "prefs.json.tmp", leftover);
 
-  std::string error;
-  ASSERT_TRUE(ovl::WriteFileAtomic(path, std::string_view("new"), &error)) << error;
+  const ovl::Status written = ovl::WriteFileAtomic(path, std::string_view("new"));
+  ASSERT_TRUE(written) << written.Error();
 
   EXPECT_EQ(ReadText(path), "new");
   // The write never opens what holds a name already; the clean-up at start removes it.
@@ -84,9 +84,9 @@ TEST_F(FilesTest, WriteInterruptedBeforeRenameKeepsOldFileAndNextWriteSucceeds) 
   ASSERT_TRUE(ovl::WriteFileAtomic(path, std::string_view("old record")));
 
   ovl::testing::SetFailBeforeRename(true);
-  std::string error;
-  EXPECT_FALSE(ovl::WriteFileAtomic(path, std::string_view("new record, never renamed"), &error));
-  EXPECT_FALSE(error.empty());
+  const ovl::Status cut = ovl::WriteFileAtomic(path, std::string_view("new record, never renamed"));
+  ASSERT_FALSE(cut);
+  EXPECT_FALSE(cut.Error().empty());
   EXPECT_EQ(ReadText(path), "old record");
   // The temp file stays behind exactly as a crash would leave it.
   const std::vector<std::string> left = TempsOf(path);
@@ -95,8 +95,8 @@ TEST_F(FilesTest, WriteInterruptedBeforeRenameKeepsOldFileAndNextWriteSucceeds) 
   EXPECT_EQ(ReadText(root / left[0]), "new record, never renamed");
 
   ovl::testing::SetFailBeforeRename(false);
-  error.clear();
-  ASSERT_TRUE(ovl::WriteFileAtomic(path, std::string_view("newer"), &error)) << error;
+  const ovl::Status written = ovl::WriteFileAtomic(path, std::string_view("newer"));
+  ASSERT_TRUE(written) << written.Error();
   EXPECT_EQ(ReadText(path), "newer");
   EXPECT_EQ(TempsOf(path), left) << "the write leaves nothing of its own behind";
   const std::string_view names[] = {"info.dat"};
@@ -115,9 +115,9 @@ TEST_F(FilesTest, UnwritableTargetsFailWithAnErrorAndLeaveThingsAsTheyWere) {
   };
   for (const fs::path& target : targets) {
     SCOPED_TRACE(target.string());
-    std::string error;
-    EXPECT_FALSE(ovl::WriteFileAtomic(target, std::string_view("data"), &error));
-    EXPECT_FALSE(error.empty());
+    const ovl::Status written = ovl::WriteFileAtomic(target, std::string_view("data"));
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.Error().empty());
   }
   EXPECT_EQ(ReadText(root / "plain-file"), "not a folder");
   EXPECT_TRUE(fs::is_directory(root / "a-folder"));
@@ -129,16 +129,16 @@ TEST_F(FilesTest, ReadingAMissingFileOrAFolderGivesNothingWithAnError) {
   fs::create_directory(root / "a-folder");
   for (const fs::path& path : {root / "missing.dat", root / "a-folder"}) {
     SCOPED_TRACE(path.string());
-    std::string error;
-    EXPECT_FALSE(ovl::ReadFileBytes(path, &error).has_value());
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    const auto read = ovl::ReadFileBytes(path);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.Error().find(path.string()), std::string::npos) << read.Error();
   }
 }
 
 TEST_F(FilesTest, ReadingAnEmptyFileGivesNoBytesRatherThanFailure) {
   WriteText(root / "empty.dat", "");
   const auto read = ovl::ReadFileBytes(root / "empty.dat");
-  ASSERT_TRUE(read.has_value());
+  ASSERT_TRUE(read);
   EXPECT_TRUE(read->empty());
 }
 
@@ -150,10 +150,10 @@ TEST_F(FilesTest, NothingButARegularFileIsEverOpenedForReading) {
   fs::create_symlink("/dev/null", root / "link-to-a-device");
   for (const char* name : {"a-folder", "a-pipe", "link-to-a-pipe", "link-to-a-device"}) {
     SCOPED_TRACE(name);
-    const ovl::FileContents read = ovl::ReadRegularFile(root / name);
-    EXPECT_EQ(read.status, ovl::ReadStatus::NotRegularFile);
-    EXPECT_TRUE(read.bytes.empty());
-    EXPECT_NE(read.error.find((root / name).string()), std::string::npos) << read.error;
+    const auto read = ovl::ReadRegularFile(root / name);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error().status, ovl::ReadStatus::NotRegularFile);
+    EXPECT_NE(read.Error().reason.find((root / name).string()), std::string::npos) << read.Error().reason;
   }
   EXPECT_EQ(fs::status(root / "a-pipe").type(), fs::file_type::fifo) << "left where it was";
 }
@@ -167,11 +167,11 @@ TEST_F(FilesTest, ReadRegularFileTellsMissingTooLargeAndFailedApart) {
   struct Case {
     const char* name;
     std::size_t maxBytes;
-    ovl::ReadStatus status;
+    std::optional<ovl::ReadStatus> status;  // none: read
     std::string bytes;
   } cases[] = {
-      {"five.dat", 5, ovl::ReadStatus::Ok, "12345"},
-      {"link-to-five", 5, ovl::ReadStatus::Ok, "12345"},
+      {"five.dat", 5, std::nullopt, "12345"},
+      {"link-to-five", 5, std::nullopt, "12345"},
       {"five.dat", 4, ovl::ReadStatus::TooLarge, ""},
       {"missing.dat", 100, ovl::ReadStatus::Missing, ""},
       {"dangling-link", 100, ovl::ReadStatus::Missing, ""},
@@ -180,13 +180,18 @@ TEST_F(FilesTest, ReadRegularFileTellsMissingTooLargeAndFailedApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.maxBytes));
-    const ovl::FileContents read = ovl::ReadRegularFile(root / c.name, c.maxBytes);
-    EXPECT_EQ(read.status, c.status) << read.error;
-    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), c.bytes);
-    EXPECT_EQ(read.error.empty(), c.status == ovl::ReadStatus::Ok) << read.error;
+    const auto read = ovl::ReadRegularFile(root / c.name, c.maxBytes);
+    if (!c.status) {
+      ASSERT_TRUE(read) << read.Error().reason;
+      EXPECT_EQ(std::string(read->begin(), read->end()), c.bytes);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.Error().status, *c.status) << read.Error().reason;
+      EXPECT_FALSE(read.Error().reason.empty());
+    }
   }
   ovl::testing::SetReadFault({}, 0);
-  EXPECT_EQ(ovl::ReadRegularFile(root / "faulty.dat").status, ovl::ReadStatus::Ok) << "the fault is gone";
+  EXPECT_TRUE(ovl::ReadRegularFile(root / "faulty.dat")) << "the fault is gone";
 }
 
 TEST_F(FilesTest, MoveAsideNeverReplacesAFileKeptAsideEarlier) {
@@ -214,9 +219,8 @@ TEST_F(FilesTest, MoveAsideNeverReplacesAFileKeptAsideEarlier) {
     }
     WriteText(folder.Path() / "info.dat", "damaged again");
 
-    std::string error;
-    const auto keptAs = ovl::MoveAside(folder.Path() / "info.dat", ".bad", &error);
-    ASSERT_TRUE(keptAs.has_value()) << error;
+    const auto keptAs = ovl::MoveAside(folder.Path() / "info.dat", ".bad");
+    ASSERT_TRUE(keptAs) << keptAs.Error();
     EXPECT_EQ(*keptAs, folder.Path() / c.expected);
     EXPECT_EQ(ReadText(*keptAs), "damaged again");
     EXPECT_FALSE(fs::exists(folder.Path() / "info.dat"));
@@ -231,15 +235,16 @@ TEST_F(FilesTest, MoveAsideNeverReplacesAFileKeptAsideEarlier) {
 TEST_F(FilesTest, AFailedMoveAsideSaysWhyAndLeavesTheFile) {
   WriteText(root / "info.dat", "damaged");
   ovl::testing::SetMoveAsideFault(EROFS);  // a read-only folder, which root cannot make here
-  std::string error;
-  EXPECT_FALSE(ovl::MoveAside(root / "info.dat", ".bad", &error).has_value());
+  const auto refused = ovl::MoveAside(root / "info.dat", ".bad");
   ovl::testing::SetMoveAsideFault(0);
-  EXPECT_NE(error.find(std::strerror(EROFS)), std::string::npos) << error;
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.Error().find(std::strerror(EROFS)), std::string::npos) << refused.Error();
   EXPECT_EQ(ReadText(root / "info.dat"), "damaged");
   EXPECT_FALSE(fs::exists(root / "info.dat.bad"));
 
-  EXPECT_FALSE(ovl::MoveAside(root / "missing.dat", ".bad", &error).has_value());
-  EXPECT_NE(error.find("missing.dat"), std::string::npos) << error;
+  const auto missing = ovl::MoveAside(root / "missing.dat", ".bad");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing.dat"), std::string::npos) << missing.Error();
   EXPECT_FALSE(fs::exists(root / "missing.dat.bad"));
 }
 

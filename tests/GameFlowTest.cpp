@@ -38,8 +38,8 @@ class GameFlowTest : public GameFixture {
   int TopScoreOnDisk() const {
     const auto bytes = ReadFileBytes(Data().FileKeyPath());
     if (!bytes) return -1;
-    const PlayerDataDecodeResult result = DecodePlayerData(*bytes);
-    return result.status == PlayerDataDecodeStatus::Ok ? result.data.TopScore() : -1;
+    const auto result = DecodePlayerData(*bytes);
+    return result ? result->TopScore() : -1;
   }
   bool Spawned(const MovingCircle* piece) const { return ObjectPool::Instance()->IsSpawned(piece->Owner()); }
   int ActiveRingCount() const {
@@ -337,12 +337,14 @@ TEST_F(GameFlowTest, OnlyTheEndOfTheRoundIsSaved) {
   Step();
   Step();
   const auto savedBefore = ReadFileBytes(Data().FileKeyPath());
-  ASSERT_TRUE(savedBefore.has_value());
+  ASSERT_TRUE(savedBefore);
   ASSERT_EQ(TopScoreOnDisk(), 0);
   Miss();
   Frames(60);
   ASSERT_TRUE(C().IsContinue());
-  EXPECT_EQ(ReadFileBytes(Data().FileKeyPath()), savedBefore);
+  const auto savedAfter = ReadFileBytes(Data().FileKeyPath());
+  ASSERT_TRUE(savedAfter);
+  EXPECT_EQ(*savedAfter, *savedBefore);
   EXPECT_EQ(Data().TopScore(), 0);
   EXPECT_EQ(C().NoRetries(), 0);
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 std::string ParseError(const std::string& text) {
   std::string error;
-  const auto script = InputScript::Parse(text, "s.txt", error);
+  const auto script = Taken(InputScript::Parse(text, "s.txt"), error);
   EXPECT_FALSE(script.has_value()) << text;
   return error;
 }
@@ -46,9 +46,9 @@ TEST(InputScriptTest, TapsMustLieOnTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string error;
-    const auto script = InputScript::Parse(std::string("0 back\n") + c.line + "\n", "s.txt", error);
+    const auto script = Taken(InputScript::Parse(std::string("0 back\n") + c.line + "\n", "s.txt"), error);
     ASSERT_TRUE(script.has_value()) << error;
-    EXPECT_EQ(script->CheckTaps(540, 960, error), c.onScreen);
+    EXPECT_EQ(Passed(script->CheckTaps(540, 960), error), c.onScreen);
     if (!c.onScreen) {
       EXPECT_EQ(error.rfind("s.txt:2: tap at ", 0), 0u) << error;
     }
@@ -95,8 +95,8 @@ TEST(InputScriptTest, LoadingAFileAgreesWithParsingItsText) {
     WriteText(file, text);
     std::string parseError;
     std::string loadError;
-    const auto parsed = InputScript::Parse(text, file, parseError);
-    const auto loaded = InputScript::Load(file, loadError);
+    const auto parsed = Taken(InputScript::Parse(text, file), parseError);
+    const auto loaded = Taken(InputScript::Load(file), loadError);
     ASSERT_EQ(parsed.has_value(), loaded.has_value()) << parseError << " / " << loadError;
     EXPECT_EQ(parseError, loadError);
     if (!parsed) continue;
@@ -126,7 +126,7 @@ TEST(InputScriptTest, AGigabyteLineIsNeverHeldInMemory) {
   ASSERT_EQ(::truncate(file.c_str(), 1L << 30), 0);
   const long before = PeakKilobytes();
   std::string error;
-  EXPECT_FALSE(InputScript::Load(file, error).has_value());
+  EXPECT_FALSE(Taken(InputScript::Load(file), error).has_value());
   const long grown = PeakKilobytes() - before;
   EXPECT_LT(grown, 64L * 1024) << "kilobytes more at the peak";
   EXPECT_EQ(error, file.string() + ":1: line is longer than 8192 bytes: '0 tap " + [] {
@@ -165,27 +165,27 @@ class ScriptPipe {
 TEST(InputScriptTest, APipeIsReadAsTheFramesNeedItAndAWindowFrameNeverWaitsForIt) {
   ScriptPipe pipe;
   std::string error;
-  auto script = InputScript::Load(pipe.path, error);
+  auto script = Taken(InputScript::Load(pipe.path), error);
   ASSERT_TRUE(script.has_value()) << error;
   EXPECT_TRUE(script->Streamed());
-  ASSERT_TRUE(script->CheckTaps(540, 960, error)) << error;
-  ASSERT_TRUE(script->CheckControls({{"playButton", nullptr}}, error)) << error;
+  ASSERT_TRUE(Passed(script->CheckTaps(540, 960), error)) << error;
+  ASSERT_TRUE(Passed(script->CheckControls({{"playButton", nullptr}}), error)) << error;
   // No writer yet: a frame that does not wait goes on with nothing.
-  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << error;
+  EXPECT_TRUE(Passed(script->ReadUpTo(0, false), error)) << error;
   EXPECT_TRUE(script->events.empty());
 
   pipe.OpenWriter();
   pipe.Write("0 tap\n3 press playButton\n");
-  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << error;
+  EXPECT_TRUE(Passed(script->ReadUpTo(0, false), error)) << error;
   ASSERT_EQ(script->events.size(), 2u);
   EXPECT_EQ(script->events[1].frame, 3u);
   // The writer stays open and says nothing more: frames 4 to 99 do not wait for it.
-  for (std::uint64_t frame = 4; frame < 100; ++frame) ASSERT_TRUE(script->ReadUpTo(frame, false, error)) << error;
+  for (std::uint64_t frame = 4; frame < 100; ++frame) ASSERT_TRUE(Passed(script->ReadUpTo(frame, false), error)) << error;
   EXPECT_EQ(script->events.size(), 2u);
 
   // Later lines are held to the same screen and controls, and to frame order.
   pipe.Write("5 tap 600 10\n");
-  EXPECT_FALSE(script->ReadUpTo(5, false, error));
+  EXPECT_FALSE(Passed(script->ReadUpTo(5, false), error));
   EXPECT_EQ(error, pipe.path.string() + ":3: tap at 600 10 is off the 540x960 screen (X from 0 to below 540, Y to below 960)");
 }
 
@@ -201,13 +201,13 @@ TEST(InputScriptTest, LinesFromAPipeKeepFrameOrderAndNameOnlyControlsThereAre) {
     SCOPED_TRACE(c.text);
     ScriptPipe pipe;
     std::string error;
-    auto script = InputScript::Load(pipe.path, error);
+    auto script = Taken(InputScript::Load(pipe.path), error);
     ASSERT_TRUE(script.has_value()) << error;
-    ASSERT_TRUE(script->CheckControls({{"playButton", nullptr}}, error));
+    ASSERT_TRUE(Passed(script->CheckControls({{"playButton", nullptr}}), error));
     pipe.OpenWriter();
     pipe.Write(c.text);
     pipe.CloseWriter();
-    EXPECT_FALSE(script->ReadUpTo(10, true, error));
+    EXPECT_FALSE(Passed(script->ReadUpTo(10, true), error));
     EXPECT_EQ(error, pipe.path.string() + ":" + c.message);
   }
 }
@@ -215,14 +215,14 @@ TEST(InputScriptTest, LinesFromAPipeKeepFrameOrderAndNameOnlyControlsThereAre) {
 TEST(InputScriptTest, AnOverlongLineFromAPipeIsReportedAtItsFirstByteTooMany) {
   ScriptPipe pipe;
   std::string error;
-  auto script = InputScript::Load(pipe.path, error);
+  auto script = Taken(InputScript::Load(pipe.path), error);
   ASSERT_TRUE(script.has_value()) << error;
   pipe.OpenWriter();
   pipe.Write(std::string(MAX_SCRIPT_LINE_BYTES, 'a'));
-  EXPECT_TRUE(script->ReadUpTo(0, false, error)) << "8192 bytes are still a line: " << error;
+  EXPECT_TRUE(Passed(script->ReadUpTo(0, false), error)) << "8192 bytes are still a line: " << error;
   // One more byte, no newline, and the writer stays open: a waiting read must not wait for more.
   pipe.Write("a");
-  EXPECT_FALSE(script->ReadUpTo(0, true, error));
+  EXPECT_FALSE(Passed(script->ReadUpTo(0, true), error));
   EXPECT_EQ(error, pipe.path.string() + ":1: line is longer than 8192 bytes: '" + std::string(60, 'a') + "...'");
 }
 

@@ -39,25 +39,32 @@ struct CapturedLog {
 TEST(JsonReaderTest, ATypeErrorInTheCallersReadingMakesTheFileDamaged) {
   const std::string text = R"({"a": null})";
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  const JsonFileRead read = ParseJson(bytes, [](const nlohmann::json& doc, std::string&) {
-    return !doc["a"].get<std::string>().empty();  // throws: null is no string
+  const auto read = ParseJson(bytes, [](const nlohmann::json& doc) -> Status {
+    if (doc["a"].get<std::string>().empty()) return Fail("empty");  // throws: null is no string
+    return {};
   });
-  EXPECT_EQ(read.status, JsonFileStatus::Damaged);
-  EXPECT_NE(read.error.find("wrong type"), std::string::npos) << read.error;
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.Error().status, JsonFileStatus::Damaged);
+  EXPECT_NE(read.Error().reason.find("wrong type"), std::string::npos) << read.Error().reason;
 }
 
 TEST(JsonReaderTest, TellsMissingUnreadableTooLargeAndGoodApart) {
   TempDir dir;
-  const auto any = [](const nlohmann::json&, std::string&) { return true; };
+  const auto any = [](const nlohmann::json&) { return Status(); };
   WriteText(dir.Path() / "good.json", "{}");
   WriteText(dir.Path() / "big.json", "{\"pad\": \"" + std::string(100, 'x') + "\"}");
   fs::create_directory(dir.Path() / "folder.json");
-  EXPECT_EQ(ReadJsonFile(dir.Path() / "good.json", 100, any).status, JsonFileStatus::Ok);
-  EXPECT_EQ(ReadJsonFile(dir.Path() / "missing.json", 100, any).status, JsonFileStatus::Missing);
-  EXPECT_EQ(ReadJsonFile(dir.Path() / "folder.json", 100, any).status, JsonFileStatus::Unreadable);
-  const JsonFileRead big = ReadJsonFile(dir.Path() / "big.json", 100, any);
-  EXPECT_EQ(big.status, JsonFileStatus::Damaged);
-  EXPECT_EQ(big.error, "larger than 100 bytes");
+  EXPECT_TRUE(ReadJsonFile(dir.Path() / "good.json", 100, any));
+  const auto missing = ReadJsonFile(dir.Path() / "missing.json", 100, any);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().status, JsonFileStatus::Missing);
+  const auto folder = ReadJsonFile(dir.Path() / "folder.json", 100, any);
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.Error().status, JsonFileStatus::Unreadable);
+  const auto big = ReadJsonFile(dir.Path() / "big.json", 100, any);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.Error().status, JsonFileStatus::Damaged);
+  EXPECT_EQ(big.Error().reason, "larger than 100 bytes");
 }
 
 // --- The local leaderboard ---
@@ -134,7 +141,7 @@ std::string With(const std::string& key, const std::string& value) {
 
 TEST(DeploymentCheckTest, AGoodFileWithEveryKindOfValueIsAccepted) {
   std::string error;
-  const auto d = Deployment::Parse(GOOD, &error);
+  const auto d = Taken(Deployment::Parse(GOOD), error);
   ASSERT_TRUE(d.has_value()) << error;
   EXPECT_EQ(d->rateStorePackageId, "com.example.rate_2");
   EXPECT_EQ(d->facebookPageUrl, "https://example.org/page?id=1");
@@ -165,7 +172,7 @@ TEST(DeploymentCheckTest, BlanksAndControlCharactersInIdentifiersAndAddressesAre
     TempDir dir;
     WriteText(dir.Path() / "deployment.json", With(c.key, c.value));
     std::string error;
-    EXPECT_FALSE(Deployment::Read(dir.Path() / "deployment.json", &error).has_value());
+    EXPECT_FALSE(Taken(Deployment::Read(dir.Path() / "deployment.json"), error).has_value());
     EXPECT_NE(error.find(c.key), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     for (const char ch : error) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << "the message is printable";
@@ -179,7 +186,7 @@ TEST(DeploymentCheckTest, AFileLargerThanOneMiBIsOneLineWithoutReadingIt) {
   j["pad"] = std::string(1 << 20, 'x');
   WriteText(file, j.dump());
   std::string error;
-  EXPECT_FALSE(Deployment::Read(file, &error).has_value());
+  EXPECT_FALSE(Taken(Deployment::Read(file), error).has_value());
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_NE(error.find("larger than 1048576 bytes"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);

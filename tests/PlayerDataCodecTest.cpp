@@ -14,6 +14,22 @@ using namespace ovl;
 
 namespace {
 
+// The decoder's answer as the checks below read it: the outcome, the record (default values
+// unless it was read) and the reason (empty when it was).
+enum class Outcome { Ok, NotPlayerData, Truncated };
+struct Decoded {
+  Outcome status;
+  PlayerData data;
+  std::string reason;
+};
+Decoded Decode(std::span<const std::uint8_t> bytes) {
+  const auto read = DecodePlayerData(bytes);
+  if (read) return {Outcome::Ok, *read, {}};
+  const Outcome why =
+      read.Error().status == PlayerDataDecodeStatus::Truncated ? Outcome::Truncated : Outcome::NotPlayerData;
+  return {why, PlayerData{}, read.Error().reason};
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes FromLiteral(const char* text, std::size_t size) {
@@ -118,8 +134,8 @@ TEST(PlayerDataCodecTest, EncodesTheExactSaveBytes) {
 }
 
 TEST(PlayerDataCodecTest, DecodesTheHandWrittenBytes) {
-  const PlayerDataDecodeResult result = DecodePlayerData(ScoreFive());
-  ASSERT_EQ(result.status, PlayerDataDecodeStatus::Ok) << result.reason;
+  const Decoded result = Decode(ScoreFive());
+  ASSERT_EQ(result.status, Outcome::Ok) << result.reason;
   EXPECT_EQ(result.data, WithScore(5));
   EXPECT_TRUE(result.reason.empty());
 }
@@ -139,8 +155,8 @@ TEST(PlayerDataCodecTest, RoundTripsScoresAcrossTheInt32Range) {
     SCOPED_TRACE(record.TopScore());
     const Bytes bytes = EncodePlayerData(record);
     EXPECT_EQ(bytes.size(), ScoreFive().size());
-    const PlayerDataDecodeResult result = DecodePlayerData(bytes);
-    ASSERT_EQ(result.status, PlayerDataDecodeStatus::Ok) << result.reason;
+    const Decoded result = Decode(bytes);
+    ASSERT_EQ(result.status, Outcome::Ok) << result.reason;
     EXPECT_EQ(result.data, record);
   }
 }
@@ -149,27 +165,27 @@ TEST(PlayerDataCodecTest, EveryCutOfAValidSaveIsTruncated) {
   const Bytes whole = EncodePlayerData(WithScore(987654));
   for (std::size_t length = 1; length < whole.size(); ++length) {
     SCOPED_TRACE(length);
-    const PlayerDataDecodeResult result = DecodePlayerData(std::span(whole).first(length));
-    EXPECT_EQ(result.status, PlayerDataDecodeStatus::Truncated) << result.reason;
+    const Decoded result = Decode(std::span(whole).first(length));
+    EXPECT_EQ(result.status, Outcome::Truncated) << result.reason;
     EXPECT_FALSE(result.reason.empty());
     EXPECT_EQ(result.data, PlayerData{});
   }
 }
 
 TEST(PlayerDataCodecTest, EmptyInputIsNotPlayerDataRatherThanTruncated) {
-  const PlayerDataDecodeResult result = DecodePlayerData({});
-  EXPECT_EQ(result.status, PlayerDataDecodeStatus::NotPlayerData);
+  const Decoded result = Decode({});
+  EXPECT_EQ(result.status, Outcome::NotPlayerData);
   EXPECT_FALSE(result.reason.empty());
 }
 
 struct BadCase {
   const char* name;
   std::function<void(Stream&)> change;
-  PlayerDataDecodeStatus expected;
+  Outcome expected;
 };
 
 TEST(PlayerDataCodecTest, ClassifiesDamagedAndForeignStreams) {
-  using Status = PlayerDataDecodeStatus;
+  using Status = Outcome;
   const BadCase cases[] = {
       {"first record is not a header", [](Stream& s) { s.headerType = 1; }, Status::NotPlayerData},
       {"wrong header id", [](Stream& s) { s.headerId = 0; }, Status::NotPlayerData},
@@ -216,7 +232,7 @@ TEST(PlayerDataCodecTest, ClassifiesDamagedAndForeignStreams) {
     SCOPED_TRACE(bad.name);
     Stream stream;
     bad.change(stream);
-    const PlayerDataDecodeResult result = DecodePlayerData(stream.Build());
+    const Decoded result = Decode(stream.Build());
     EXPECT_EQ(result.status, bad.expected) << result.reason;
     if (bad.expected == Status::Ok) {
       EXPECT_EQ(result.data, WithScore(5));
@@ -230,10 +246,10 @@ TEST(PlayerDataCodecTest, ClassifiesDamagedAndForeignStreams) {
 TEST(PlayerDataCodecTest, ReasonNamesWhatWasFound) {
   Stream foreign;
   foreign.className = "Foo";
-  EXPECT_NE(DecodePlayerData(foreign.Build()).reason.find("'Foo'"), std::string::npos);
+  EXPECT_NE(Decode(foreign.Build()).reason.find("'Foo'"), std::string::npos);
 
   const Bytes whole = ScoreFive();
-  const PlayerDataDecodeResult cut = DecodePlayerData(std::span(whole).first(whole.size() - 3));
+  const Decoded cut = Decode(std::span(whole).first(whole.size() - 3));
   EXPECT_NE(cut.reason.find("class record"), std::string::npos) << cut.reason;
 }
 
@@ -265,17 +281,17 @@ TEST(PlayerDataCodecTest, LongNamesAreReadToTheirLastByte) {
     ASSERT_GE(nameStart, c.prefix.size());
     EXPECT_EQ(Bytes(at - static_cast<std::ptrdiff_t>(c.prefix.size()), at), c.prefix);
 
-    const PlayerDataDecodeResult full = DecodePlayerData(whole);
-    EXPECT_EQ(full.status, PlayerDataDecodeStatus::NotPlayerData) << full.reason;
+    const Decoded full = Decode(whole);
+    EXPECT_EQ(full.status, Outcome::NotPlayerData) << full.reason;
     // The quoted name is cut at 64 bytes.
     EXPECT_EQ(full.reason, c.reasonStart + name.substr(0, 64) + c.reasonEnd);
 
-    const PlayerDataDecodeResult upToTheName = DecodePlayerData(std::span(whole).first(nameStart + c.length));
-    EXPECT_EQ(upToTheName.status, PlayerDataDecodeStatus::NotPlayerData) << upToTheName.reason;
+    const Decoded upToTheName = Decode(std::span(whole).first(nameStart + c.length));
+    EXPECT_EQ(upToTheName.status, Outcome::NotPlayerData) << upToTheName.reason;
     EXPECT_EQ(upToTheName.reason, full.reason);
 
-    const PlayerDataDecodeResult oneShort = DecodePlayerData(std::span(whole).first(nameStart + c.length - 1));
-    EXPECT_EQ(oneShort.status, PlayerDataDecodeStatus::Truncated) << oneShort.reason;
+    const Decoded oneShort = Decode(std::span(whole).first(nameStart + c.length - 1));
+    EXPECT_EQ(oneShort.status, Outcome::Truncated) << oneShort.reason;
     EXPECT_EQ(oneShort.reason, c.inLibrary ? "ends inside the library record" : "ends inside the class record");
   }
 }
@@ -298,8 +314,8 @@ TEST(PlayerDataCodecTest, NamesThatAreNotUtf8AreReportedAsSuch) {
     SCOPED_TRACE(known.name);
     Stream stream;
     stream.className = known.className;
-    const PlayerDataDecodeResult result = DecodePlayerData(stream.Build());
-    EXPECT_EQ(result.status, PlayerDataDecodeStatus::NotPlayerData);
+    const Decoded result = Decode(stream.Build());
+    EXPECT_EQ(result.status, Outcome::NotPlayerData);
     EXPECT_EQ(result.reason.find("UTF-8") != std::string::npos, !known.validUtf8) << result.reason;
   }
 }

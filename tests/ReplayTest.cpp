@@ -252,7 +252,7 @@ TEST(ReplayWatchTest, APlaybackEndsWithTheOutcomeAndExitsAsVerifyDoes) {
   EXPECT_EQ(VerifyStatus(golden, &out, "--headless --seed 9 --dump-state '" + dump.string() + "' --replay"), 0) << out;
   EXPECT_NE(out.find("--seed and --fixed-dt are ignored"), std::string::npos) << out;
   EXPECT_NE(out.find("\"score\":3,"), std::string::npos) << out;
-  const auto state = nlohmann::json::parse(ReadRegularFile(dump).bytes);
+  const auto state = nlohmann::json::parse(ReadRegularFile(dump).ValueOr({}));
   EXPECT_EQ(state["score"]["CurrentScore"], 3);
   EXPECT_TRUE(state["screens"]["gameOver"].get<bool>());
   EXPECT_GE(state["frame"].get<int>(), 348 + 180);
@@ -260,7 +260,7 @@ TEST(ReplayWatchTest, APlaybackEndsWithTheOutcomeAndExitsAsVerifyDoes) {
 
   // --frames still bounds it; the status is the whole replay's.
   EXPECT_EQ(VerifyStatus(golden, &out, "--headless --frames 40 --dump-state '" + dump.string() + "' --replay"), 0) << out;
-  EXPECT_EQ(nlohmann::json::parse(ReadRegularFile(dump).bytes)["frame"], 39);
+  EXPECT_EQ(nlohmann::json::parse(ReadRegularFile(dump).ValueOr({}))["frame"], 39);
 
   auto raised = DecodeReplay(Golden("declined-continue"));
   raised.replay->score += 1;
@@ -307,11 +307,11 @@ TEST_F(ReplayRecorderTest, EveryRoundIsKeptAsLastAndTheBestOnlyWhenBeaten) {
   StartRound();
   PlayRound(3);
   ASSERT_TRUE(std::filesystem::exists(Data() / "last.replay"));
-  const auto first = DecodeReplay(ReadRegularFile(Data() / "best.replay").bytes);
+  const auto first = DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({}));
   ASSERT_TRUE(first.replay) << first.reason;
   EXPECT_EQ(first.replay->score, 3);
   EXPECT_EQ(first.replay->start.kind, RoundStart::Kind::Play);
-  const replay::Verification v = replay::VerifyReplay(ReadRegularFile(Data() / "last.replay").bytes);
+  const replay::Verification v = replay::VerifyReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
   EXPECT_TRUE(v.matches) << v.reason;
 
   // A worse round replaces the last one only.
@@ -319,12 +319,12 @@ TEST_F(ReplayRecorderTest, EveryRoundIsKeptAsLastAndTheBestOnlyWhenBeaten) {
   Press("restartButton");
   Frames(40);
   PlayRound(1);
-  const auto last = DecodeReplay(ReadRegularFile(Data() / "last.replay").bytes);
+  const auto last = DecodeReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
   ASSERT_TRUE(last.replay);
   EXPECT_EQ(last.replay->score, 1);
   EXPECT_EQ(last.replay->start.kind, RoundStart::Kind::Restart);
-  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").bytes).replay->score, 3);
-  const replay::Verification again = replay::VerifyReplay(ReadRegularFile(Data() / "last.replay").bytes);
+  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({})).replay->score, 3);
+  const replay::Verification again = replay::VerifyReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
   EXPECT_TRUE(again.matches) << again.reason;
 }
 
@@ -333,10 +333,10 @@ TEST_F(ReplayRecorderTest, ADamagedBestReplayIsKeptAsideAndNeverWrittenOver) {
   std::filesystem::create_directories(Data());
   ASSERT_TRUE(WriteFileAtomic(Data() / "best.replay", std::string("OVRP\x01\x07 from another build")));
   replay::ReplayRecorder recorder(C(), Data());
-  EXPECT_EQ(ReadRegularFile(Data() / "best.replay.old").bytes.size(), 25u);
+  EXPECT_EQ(ReadRegularFile(Data() / "best.replay.old").ValueOr({}).size(), 25u);
   StartRound();
   PlayRound(1);
-  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").bytes).replay->score, 1);
+  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({})).replay->score, 1);
 }
 
 }  // namespace

@@ -172,6 +172,21 @@ TEST_F(RunnerTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatusThree) {
   }
 }
 
+TEST_F(RunnerTest, AScreenshotThatCannotBeWrittenIsOneLineNamingTheFileAndWhy) {
+  Write("plain-file", "in the way of a folder");
+  const std::string blocked = File("plain-file").string() + "/shot.png";
+  const std::string cases[] = {"--screenshot '" + blocked + "'",
+                               "--input '" + Write("shot.txt", "3 screenshot " + blocked + "\n") + "'"};
+  for (const std::string& arguments : cases) {
+    SCOPED_TRACE(arguments);
+    const Result r = Run(Headless("--seed 1 --frames 5 " + arguments));
+    EXPECT_EQ(r.status, 3) << r.output;
+    ASSERT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line: " << r.output;
+    EXPECT_EQ(r.output.rfind("[error] could not write the screenshot " + blocked + ": ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("plain-file' is not a folder"), std::string::npos) << "says why: " << r.output;
+  }
+}
+
 TEST_F(RunnerTest, PipesAndFoldersInPlaceOfTheGamesFilesNeitherHangNorGetReplaced) {
   struct Case {
     const char* what;

@@ -209,7 +209,7 @@ class NoImageApps : public HeadlessSystemBridge {
   NoImageApps() : HeadlessSystemBridge("org.example.test") {}
 
  protected:
-  BridgeResult DoSend(const SendRequest&) override { return {false, "no application takes image/* pictures"}; }
+  BridgeResult DoSend(const SendRequest&) override { return Fail("no application takes image/* pictures"); }
 };
 
 TEST_F(ShareTest, WithNothingToTakeTheImageTheShareIsALogLineAndNothingOnScreen) {
@@ -284,7 +284,7 @@ class HeadlessAddressTest : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(HeadlessAddressTest, AnswersAsADesktopWithOnlyABrowser) {
   Engine engine;
   HeadlessSystemBridge bridge("org.example.test");
-  EXPECT_EQ(ViewNow(bridge, GetParam().address).ok, GetParam().ok);
+  EXPECT_EQ(ViewNow(bridge, GetParam().address).Ok(), GetParam().ok);
   ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
   EXPECT_EQ(bridge.ViewedAddresses()[0].url, GetParam().address);
 }
@@ -332,7 +332,7 @@ TEST_F(DesktopBridgeTest, AnAddressGoesToItsHandlerAsOneArgumentNeverThroughAShe
   const std::string tricky = "https://example.org/?q=$(touch pwned);echo `id` 'x'";
   const PumpedAnswer answer = View(bridge, tricky);
   ASSERT_TRUE(answer.result.has_value());
-  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_TRUE(answer.result->Ok()) << answer.result->Error();
   EXPECT_FALSE(answer.answeredInsideTheCall) << "the tools run beside the frames";
   EXPECT_EQ(OpenedWith(), tricky + "\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "pwned"));
@@ -345,8 +345,8 @@ TEST_F(DesktopBridgeTest, ASchemeNothingHandlesFailsWithoutOpeningAnything) {
   DesktopSystemBridge bridge("org.example.test", dir.Path());
   const PumpedAnswer answer = View(bridge, "fb://page/1");
   ASSERT_TRUE(answer.result.has_value());
-  EXPECT_FALSE(answer.result->ok);
-  EXPECT_EQ(answer.result->message, "no application handles fb: addresses");
+  EXPECT_FALSE(answer.result->Ok());
+  EXPECT_EQ(answer.result->Error(), "no application handles fb: addresses");
   EXPECT_FALSE(fs::exists(dir.Path() / "xdg-open.args"));
 }
 
@@ -356,7 +356,7 @@ TEST_F(DesktopBridgeTest, APictureGoesToTheDefaultImageApplication) {
   WriteText(picture, "not really a jpeg");
   const PumpedAnswer answer = Send(bridge, picture);
   ASSERT_TRUE(answer.result.has_value());
-  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_TRUE(answer.result->Ok()) << answer.result->Error();
   EXPECT_EQ(OpenedWith(), picture.string() + "\n");
 }
 
@@ -364,8 +364,8 @@ TEST_F(DesktopBridgeTest, WithoutTheToolsEveryRequestFailsWithAReason) {
   DesktopSystemBridge bridge("org.example.test", dir.Path() / "nowhere");
   const PumpedAnswer answer = View(bridge, "https://example.org");
   ASSERT_TRUE(answer.result.has_value());
-  EXPECT_FALSE(answer.result->ok);
-  EXPECT_NE(answer.result->message.find("xdg-mime"), std::string::npos) << answer.result->message;
+  EXPECT_FALSE(answer.result->Ok());
+  EXPECT_NE(answer.result->Error().find("xdg-mime"), std::string::npos) << answer.result->Error();
 }
 
 // A helper that does not finish answering: frames go on, and at the time limit the request fails
@@ -389,8 +389,8 @@ TEST_F(DesktopBridgeTest, AHelperThatKeepsItsOutputOpenFailsAtTheTimeLimitWhileF
     ASSERT_TRUE(answer.result.has_value()) << "no answer after a minute of frames";
     EXPECT_FALSE(answer.answeredInsideTheCall);
     EXPECT_GT(answer.frames, 10) << "frames kept coming while the helper was asked";
-    EXPECT_FALSE(answer.result->ok);
-    EXPECT_EQ(answer.result->message, "xdg-mime gave no answer for x-scheme-handler/https within 2.0 s");
+    EXPECT_FALSE(answer.result->Ok());
+    EXPECT_EQ(answer.result->Error(), "xdg-mime gave no answer for x-scheme-handler/https within 2.0 s");
     EXPECT_FALSE(fs::exists(dir.Path() / "xdg-open.args"));
     EXPECT_EQ(bridge.Waiting(), 0u);
   }
@@ -410,11 +410,11 @@ TEST_F(DesktopBridgeTest, AnOpenerThatRefusesIsAFailedRequest) {
   WriteText(picture, "not really a jpeg");
   const PumpedAnswer sent = Send(bridge, picture);
   ASSERT_TRUE(sent.result.has_value());
-  EXPECT_FALSE(sent.result->ok);
-  EXPECT_EQ(sent.result->message, "xdg-open did not open " + picture.string() + " (status 4)");
+  EXPECT_FALSE(sent.result->Ok());
+  EXPECT_EQ(sent.result->Error(), "xdg-open did not open " + picture.string() + " (status 4)");
   const PumpedAnswer viewed = View(bridge, "https://example.org/");
   ASSERT_TRUE(viewed.result.has_value());
-  EXPECT_FALSE(viewed.result->ok);
+  EXPECT_FALSE(viewed.result->Ok());
   ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
   EXPECT_FALSE(bridge.ViewedAddresses()[0].ok);
 }
@@ -426,7 +426,7 @@ TEST_F(DesktopBridgeTest, AnOpenerStillRunningAtTheLimitHasTakenTheRequest) {
   DesktopSystemBridge bridge("org.example.test", dir.Path());
   const PumpedAnswer answer = View(bridge, "https://example.org/");
   ASSERT_TRUE(answer.result.has_value());
-  EXPECT_TRUE(answer.result->ok) << answer.result->message;
+  EXPECT_TRUE(answer.result->Ok()) << answer.result->Error();
   EXPECT_GT(answer.frames, 10) << "frames kept coming while it ran";
   const pid_t opener = std::stoi(ReadText(dir.Path() / "xdg-open.pid"));
   EXPECT_EQ(::kill(opener, 0), 0) << "left running";
@@ -445,7 +445,7 @@ TEST_F(ShareTest, OnTheDesktopLikeFallsBackToTheWebWhenTheAppsHelperGivesNoAnswe
                      "*) exec sleep 100000;; esac\n");
   script("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
   std::string error;
-  ASSERT_TRUE(Deployment::Load(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json", &error)) << error;
+  ASSERT_TRUE(Passed(Deployment::Load(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json"), error)) << error;
   engine = std::make_unique<Engine>();
   PlatformServices services;
   services.system = std::make_unique<DesktopSystemBridge>("org.example.test", tools.Path());
@@ -476,7 +476,7 @@ const char* const GOOD = R"({"packageId": "a.b", "leaderboard_top_players": "Cgk
 
 TEST(DeploymentTest, AGoodFileGivesEveryIdentifier) {
   std::string error;
-  const auto d = Deployment::Parse(GOOD, &error);
+  const auto d = Taken(Deployment::Parse(GOOD), error);
   ASSERT_TRUE(d.has_value()) << error;
   EXPECT_EQ(d->packageId, "a.b");
   EXPECT_EQ(d->leaderboardTopPlayers, "CgkI");
@@ -488,7 +488,7 @@ TEST(DeploymentTest, AGoodFileGivesEveryIdentifier) {
 
 TEST(DeploymentTest, TheShippedFileIsGood) {
   std::string error;
-  EXPECT_TRUE(Deployment::Read(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json", &error).has_value()) << error;
+  EXPECT_TRUE(Taken(Deployment::Read(fs::path(OVALITH_TEST_ASSETS_DIR) / "deployment.json"), error).has_value()) << error;
 }
 
 struct BadFileCase {
@@ -515,7 +515,7 @@ TEST_P(BadDeploymentTest, IsOneLineNamingTheFileAndTheFault) {
   const fs::path file = dir.Path() / "deployment.json";
   WriteText(file, GetParam().text);
   std::string error;
-  EXPECT_FALSE(Deployment::Read(file, &error).has_value());
+  EXPECT_FALSE(Taken(Deployment::Read(file), error).has_value());
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;

@@ -104,7 +104,7 @@ TEST_F(FirstFrameTest, TheDumpShowsTheCentreRadiusAndTheRingWidth) {
 class SavedTutorialFlag : public GameFixture {
  protected:
   std::vector<std::uint8_t> SaveBytes() const {
-    return ReadFileBytes(dataDir.Path() / "data" / "info.dat").value_or(std::vector<std::uint8_t>{});
+    return ReadFileBytes(dataDir.Path() / "data" / "info.dat").ValueOr(std::vector<std::uint8_t>{});
   }
 };
 

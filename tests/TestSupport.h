@@ -4,11 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/Color.h"
+#include "engine/Result.h"
 
 namespace ovl::test {
+
+// The value of a result, or nothing with the reason in error: for checks that read the reason.
+template <class T>
+std::optional<T> Taken(Result<T> result, std::string& error) {
+  if (!result) {
+    error = result.Error();
+    return std::nullopt;
+  }
+  return std::move(*result);
+}
+
+// The value of a result, or nothing.
+template <class T>
+std::optional<T> ValueOf(const Result<T>& result) {
+  if (!result) return std::nullopt;
+  return *result;
+}
+
+// Whether it succeeded, with the reason in error when it did not.
+inline bool Passed(const Status& status, std::string& error) {
+  if (!status) error = status.Error();
+  return status.Ok();
+}
 
 // A fresh, empty folder under the system's temporary folder, removed again at the end.
 class TempDir {

@@ -62,12 +62,12 @@ TEST_P(WebBridgeAddressTest, OpensOnlyWebAddressesInANewTab) {
   PageLog log;
   WebSystemBridge bridge = MakeBridge(log);
   const BridgeResult result = ViewNow(bridge, GetParam().address);
-  EXPECT_EQ(result.ok, GetParam().opens) << result.message;
+  EXPECT_EQ(result.Ok(), GetParam().opens) << result.Error();
   if (GetParam().opens) {
     EXPECT_EQ(log.tabs, std::vector<std::string>{GetParam().address});
   } else {
     EXPECT_TRUE(log.tabs.empty());
-    EXPECT_FALSE(result.message.empty());
+    EXPECT_FALSE(result.Error().empty());
   }
   ASSERT_EQ(bridge.ViewedAddresses().size(), 1u);
   EXPECT_EQ(bridge.ViewedAddresses()[0].ok, GetParam().opens);
@@ -88,7 +88,7 @@ TEST(WebBridgeTest, ABlockedTabFailsSoTheCallerHearsOfIt) {
   PageLog log;
   log.opensTabs = false;
   WebSystemBridge bridge = MakeBridge(log);
-  EXPECT_FALSE(ViewNow(bridge, "https://example.org/").ok);
+  EXPECT_FALSE(ViewNow(bridge, "https://example.org/"));
   EXPECT_EQ(log.tabs.size(), 1u);
 }
 
@@ -101,7 +101,7 @@ TEST(WebBridgeTest, SendsThePictureWholeUnderItsNameAndConcreteType) {
   WebSystemBridge bridge = MakeBridge(log);
 
   const BridgeResult result = SendNow(bridge, {file.string(), "image/*", "com.example.ovalith.provider"});
-  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(result.Ok()) << result.Error();
   ASSERT_EQ(log.shared.size(), 1u);
   EXPECT_EQ(std::string(log.shared[0].bytes.begin(), log.shared[0].bytes.end()), jpeg);
   EXPECT_EQ(log.shared[0].name, "screenshot.jpg");
@@ -114,15 +114,15 @@ TEST(WebBridgeTest, NoPictureOrAPageThatCannotTakeItFails) {
   PageLog log;
   WebSystemBridge bridge = MakeBridge(log);
   const BridgeResult missing = SendNow(bridge, {(dir.Path() / "screenshot.jpg").string(), "image/*", "p"});
-  EXPECT_FALSE(missing.ok);
-  EXPECT_NE(missing.message.find("screenshot.jpg"), std::string::npos) << missing.message;
-  EXPECT_FALSE(SendNow(bridge, {dir.Path().string(), "image/*", "p"}).ok);  // a folder is no picture
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_NE(missing.Error().find("screenshot.jpg"), std::string::npos) << missing.Error();
+  EXPECT_FALSE(SendNow(bridge, {dir.Path().string(), "image/*", "p"}).Ok());  // a folder is no picture
   EXPECT_TRUE(log.shared.empty());
 
   const fs::path file = dir.Path() / "screenshot.jpg";
   ASSERT_TRUE(WriteFileAtomic(file, std::string_view("jpeg")));
   log.shares = false;
-  EXPECT_FALSE(SendNow(bridge, {file.string(), "image/*", "p"}).ok);
+  EXPECT_FALSE(SendNow(bridge, {file.string(), "image/*", "p"}).Ok());
   EXPECT_EQ(log.shared.size(), 1u);
 }
 

@@ -58,7 +58,7 @@ TEST_F(WriteSafetyTest, ALinkPlantedAtTheOldTemporaryNameIsNeitherWrittenThrough
     fs::remove(planted);
     fs::create_symlink(Victim(), planted);
     std::string error;
-    ASSERT_TRUE(WriteFileAtomic(target, std::string_view("{\"has_rated\": 1}"), &error)) << error;
+    ASSERT_TRUE(Passed(WriteFileAtomic(target, std::string_view("{\"has_rated\": 1}")), error)) << error;
     EXPECT_EQ(ReadText(Victim()), "the victim's own file\n");
     EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
     EXPECT_EQ(ReadText(target), "{\"has_rated\": 1}");
@@ -106,7 +106,7 @@ TEST_F(WriteSafetyTest, AWriteKeepsTheModeOfTheFileItReplaces) {
     WriteText(file, "old");
     fs::permissions(file, c.mode);
     std::string error;
-    ASSERT_TRUE(WriteFileAtomic(file, std::string_view("new"), &error)) << error;
+    ASSERT_TRUE(Passed(WriteFileAtomic(file, std::string_view("new")), error)) << error;
     EXPECT_EQ(ReadText(file), "new");
     EXPECT_EQ(fs::status(file).permissions(), c.mode);
   }
@@ -135,7 +135,7 @@ TEST_F(WriteSafetyTest, AnAppendNeverFollowsALinkNorWaitsOnAPipe) {
     const fs::file_type before = fs::symlink_status(log).type();
     const int status = InChild([&] {
       std::string error;
-      const bool ok = AppendToFile(log, "{\"name\":\"open\"}\n", &error);
+      const bool ok = Passed(AppendToFile(log, "{\"name\":\"open\"}\n"), error);
       return ok ? 0 : (error.find(log.string()) != std::string::npos ? 1 : 2);
     });
     EXPECT_EQ(status, 1) << "refused at once, naming the file (-1: it hung)";
@@ -151,7 +151,7 @@ TEST_F(WriteSafetyTest, AnAppendToAPipeWithAReaderIsRefusedAndSendsNothing) {
   const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string error;
-  EXPECT_FALSE(AppendToFile(log, "{\"name\":\"open\"}\n", &error));
+  EXPECT_FALSE(Passed(AppendToFile(log, "{\"name\":\"open\"}\n"), error));
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   char buffer[64];
   EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing went into the pipe";
@@ -198,7 +198,7 @@ TEST_F(WriteSafetyTest, ANamedOutputOntoALinkFollowsItAndTheLinkStays) {
       fs::create_symlink(c.target, link);
     }
     std::string error;
-    ASSERT_TRUE(WriteOutputFile(link, std::string_view("{\"frame\": 5}\n"), &error)) << error;
+    ASSERT_TRUE(Passed(WriteOutputFile(link, std::string_view("{\"frame\": 5}\n")), error)) << error;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadText(c.target), "{\"frame\": 5}\n");
   }
@@ -209,7 +209,7 @@ TEST_F(WriteSafetyTest, ANamedOutputOntoAPipeIsWrittenInPlaceAndOneNobodyReadsFa
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int status = InChild([&] {
     std::string error;
-    if (WriteOutputFile(pipe, std::string_view("lost"), &error)) return 0;
+    if (Passed(WriteOutputFile(pipe, std::string_view("lost")), error)) return 0;
     return error.find("nothing reads") != std::string::npos ? 1 : 2;
   });
   EXPECT_EQ(status, 1) << "fails at once with its reason (-1: it hung)";
@@ -228,7 +228,7 @@ TEST_F(WriteSafetyTest, ANamedOutputOntoAPipeIsWrittenInPlaceAndOneNobodyReadsFa
   bool written = false;
   // The reader may not have opened its end yet: until it has, the pipe has nobody reading.
   for (int attempt = 0; attempt < 6000 && !written; ++attempt) {
-    written = WriteOutputFile(pipe, text, &error);
+    written = Passed(WriteOutputFile(pipe, text), error);
     if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!written) {
@@ -246,17 +246,17 @@ TEST_F(WriteSafetyTest, ANamedOutputOntoADeviceIsWrittenInPlace) {
   const fs::path device = dir.Path() / "null";
   if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node here";
   std::string error;
-  EXPECT_TRUE(WriteOutputFile(device, std::string_view("{\"frame\": 1}\n"), &error)) << error;
+  EXPECT_TRUE(Passed(WriteOutputFile(device, std::string_view("{\"frame\": 1}\n")), error)) << error;
   EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
   // And through a link to it, too.
   fs::create_symlink(device, dir.Path() / "link-to-null");
-  EXPECT_TRUE(WriteOutputFile(dir.Path() / "link-to-null", std::string_view("x"), &error)) << error;
+  EXPECT_TRUE(Passed(WriteOutputFile(dir.Path() / "link-to-null", std::string_view("x")), error)) << error;
   EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character);
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "link-to-null"));
   // A full device fails with its reason.
   const fs::path full = dir.Path() / "full";
   ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
-  EXPECT_FALSE(WriteOutputFile(full, std::string_view("x"), &error));
+  EXPECT_FALSE(Passed(WriteOutputFile(full, std::string_view("x")), error));
   EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
   EXPECT_EQ(fs::symlink_status(full).type(), fs::file_type::character);
 }
@@ -266,7 +266,7 @@ TEST_F(WriteSafetyTest, ANamedOutputOntoADeviceIsWrittenInPlace) {
 TEST_F(WriteSafetyTest, AFolderOfOurOwnIsMadePrivateAndOneThatIsNotIsRefused) {
   std::string error;
   const fs::path made = dir.Path() / "a" / "b" / "ovalith";
-  ASSERT_TRUE(PrepareOwnFolder(made, &error)) << error;
+  ASSERT_TRUE(Passed(PrepareOwnFolder(made), error)) << error;
   EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all);
 
   struct Case {
@@ -308,7 +308,7 @@ TEST_F(WriteSafetyTest, AFolderOfOurOwnIsMadePrivateAndOneThatIsNotIsRefused) {
     SCOPED_TRACE(c.name);
     const fs::path folder = c.make();
     error.clear();
-    EXPECT_FALSE(PrepareOwnFolder(folder, &error));
+    EXPECT_FALSE(Passed(PrepareOwnFolder(folder), error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
@@ -318,7 +318,7 @@ TEST_F(WriteSafetyTest, AFolderOfOurOwnIsMadePrivateAndOneThatIsNotIsRefused) {
     // Only root can give a folder away.
     fs::create_directory(dir.Path() / "theirs");
     ASSERT_EQ(::chown((dir.Path() / "theirs").c_str(), 4242, 4242), 0);
-    EXPECT_FALSE(PrepareOwnFolder(dir.Path() / "theirs", &error));
+    EXPECT_FALSE(Passed(PrepareOwnFolder(dir.Path() / "theirs"), error));
     EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
   }
 }
@@ -326,9 +326,12 @@ TEST_F(WriteSafetyTest, AFolderOfOurOwnIsMadePrivateAndOneThatIsNotIsRefused) {
 TEST_F(WriteSafetyTest, OneLockPerFolderAtATime) {
   FolderLock first;
   FolderLock second;
-  std::string error;
-  ASSERT_EQ(first.Take(dir.Path(), &error), FolderLock::Outcome::Held) << error;
-  EXPECT_EQ(second.Take(dir.Path(), &error), FolderLock::Outcome::HeldElsewhere);
+  const auto taken = first.Take(dir.Path());
+  ASSERT_TRUE(taken) << taken.Error();
+  ASSERT_EQ(*taken, FolderLock::Outcome::Held);
+  const auto refused = second.Take(dir.Path());
+  ASSERT_TRUE(refused) << refused.Error();
+  EXPECT_EQ(*refused, FolderLock::Outcome::HeldElsewhere);
   // Another process sees it held too.
   const fs::path lockFile = dir.Path() / std::string(FolderLock::FILE_NAME);
   EXPECT_EQ(InChild([&] {
@@ -337,7 +340,9 @@ TEST_F(WriteSafetyTest, OneLockPerFolderAtATime) {
             }),
             0);
   first.Release();
-  EXPECT_EQ(second.Take(dir.Path(), &error), FolderLock::Outcome::Held) << error;
+  const auto retaken = second.Take(dir.Path());
+  ASSERT_TRUE(retaken) << retaken.Error();
+  EXPECT_EQ(*retaken, FolderLock::Outcome::Held);
 }
 
 TEST_F(WriteSafetyTest, OnlyOurOwnTemporaryFilesAreClearedAtStart) {

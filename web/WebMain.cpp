@@ -167,13 +167,13 @@ int Start() {
     return 0;
   }
   SetFileWrittenHook(CopyOutSavedData);
-  std::string error;
   // The accounts this build talks to, shipped with the assets.
-  if (!Deployment::Load(ASSETS_DIR / "deployment.json", &error)) {
-    std::fprintf(stderr, "ovalith: %s\n", error.c_str());
-    JsShowError(error.c_str());
+  if (const Status loaded = Deployment::Load(ASSETS_DIR / "deployment.json"); !loaded) {
+    std::fprintf(stderr, "ovalith: %s\n", loaded.Error().c_str());
+    JsShowError(loaded.Error().c_str());
     return 1;
   }
+  std::string error;
   game = std::make_unique<WebGame>();
   WebGame& g = *game;
 

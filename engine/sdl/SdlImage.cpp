@@ -14,7 +14,6 @@
 #include <SDL_image.h>
 
 #include "engine/Files.h"
-#include "engine/Log.h"
 #include "engine/RenderBackend.h"
 #include "engine/sdl/LazyLibraries.h"
 #include "engine/sdl/SdlLibraries.h"
@@ -81,13 +80,9 @@ enum class ImageFormat { Png, Jpg };
 
 const char* FormatName(ImageFormat format) { return format == ImageFormat::Png ? "PNG" : "JPG"; }
 
-// The encoded file in memory; std::nullopt with *error set when it cannot be made.
-std::optional<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFormat format, int quality,
-                                                     std::string* error) {
-  const auto fail = [error](std::string message) {
-    if (error != nullptr) *error = std::move(message);
-    return std::nullopt;
-  };
+// The encoded file in memory, or why it cannot be made.
+Result<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFormat format, int quality) {
+  const auto fail = [](std::string message) { return Fail(std::move(message)); };
   if (image.width <= 0 || image.height <= 0 || image.width > std::numeric_limits<int>::max() / 4)
     return fail("image is " + std::to_string(image.width) + "x" + std::to_string(image.height));
   const std::size_t expected =
@@ -122,33 +117,24 @@ std::optional<std::vector<std::uint8_t>> EncodeImage(const Image& image, ImageFo
   return std::move(encoded.bytes);
 }
 
-bool SaveImage(const Image& image, const std::filesystem::path& file, ImageFormat format, int quality) {
-  const std::string what = std::string("cannot save ") + FormatName(format) + " '" + file.string() + "'";
-  std::string error;
-  const auto encoded = EncodeImage(image, format, quality, &error);
-  if (!encoded) {
-    Log::Error(what + ": " + error);
-    return false;
-  }
-  if (!WriteOutputFile(file, std::span<const std::uint8_t>(*encoded), &error)) {
-    Log::Error(what + ": " + error);
-    return false;
-  }
-  return true;
+Status SaveImage(const Image& image, const std::filesystem::path& file, ImageFormat format, int quality) {
+  const auto encoded = EncodeImage(image, format, quality);
+  if (!encoded) return Fail(std::string("cannot encode ") + FormatName(format) + ": " + encoded.Error());
+  return WriteOutputFile(file, std::span<const std::uint8_t>(*encoded));
 }
 
 }  // namespace
 
-bool SavePng(const Image& image, const std::filesystem::path& file) {
+Status SavePng(const Image& image, const std::filesystem::path& file) {
   return SaveImage(image, file, ImageFormat::Png, 0);
 }
 
-bool SaveJpg(const Image& image, const std::filesystem::path& file, int quality) {
+Status SaveJpg(const Image& image, const std::filesystem::path& file, int quality) {
   return SaveImage(image, file, ImageFormat::Jpg, std::clamp(quality, 1, 100));
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality, std::string* error) {
-  return EncodeImage(image, ImageFormat::Jpg, std::clamp(quality, 1, 100), error);
+Result<std::vector<std::uint8_t>> EncodeJpg(const Image& image, int quality) {
+  return EncodeImage(image, ImageFormat::Jpg, std::clamp(quality, 1, 100));
 }
 
 }  // namespace ovl

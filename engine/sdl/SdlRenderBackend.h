@@ -63,9 +63,8 @@ class SdlRenderBackend : public RenderBackend {
   // Reads what has been drawn so far (triangles still waiting are drawn first); on a window call it before EndFrame, because a presented
   // back buffer has undefined contents.
   bool ReadPixels(Image& out) override;
-  std::optional<std::vector<std::uint8_t>> EncodeJpgImage(const Image& image, int quality,
-                                                          std::string* error) const override {
-    return EncodeJpg(image, quality, error);
+  Result<std::vector<std::uint8_t>> EncodeJpgImage(const Image& image, int quality) const override {
+    return EncodeJpg(image, quality);
   }
 
   std::size_t TextureCount() const { return textures.size(); }

@@ -366,9 +366,9 @@ TEST(OffscreenTargetTest, RefusesImpossibleSizesWithAReason) {
 
 // ---- Saving images
 
-using Saver = bool (*)(const Image&, const std::filesystem::path&);
+using Saver = Status (*)(const Image&, const std::filesystem::path&);
 
-bool SaveJpgAt90(const Image& image, const std::filesystem::path& file) { return SaveJpg(image, file, 90); }
+Status SaveJpgAt90(const Image& image, const std::filesystem::path& file) { return SaveJpg(image, file, 90); }
 
 struct SaveCase {
   const char* name;
@@ -424,10 +424,14 @@ TEST_P(SaveImageTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
   const std::filesystem::path file = folder.path / c.fileName;
   const Image shortPixels{WIDTH, HEIGHT, std::vector<std::uint8_t>(WIDTH * 4)};
   const Image empty{};
-  EXPECT_FALSE(c.save(shortPixels, file));
-  EXPECT_FALSE(c.save(empty, file));
+  // One reason for each refusal, for the caller to report; saving itself says nothing.
+  for (const Image* image : {&shortPixels, &empty}) {
+    const Status saved = c.save(*image, file);
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.Error().empty());
+  }
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(log.errors.size(), 2u);
+  EXPECT_TRUE(log.errors.empty());
 }
 
 TEST_P(SaveImageTest, FailsWithAReasonWhenTheFolderCannotBeMade) {
@@ -438,8 +442,10 @@ TEST_P(SaveImageTest, FailsWithAReasonWhenTheFolderCannotBeMade) {
   const std::filesystem::path blocker = folder.path / "blocker";
   std::ofstream(blocker) << "not a folder";
   const Image image{2, 2, std::vector<std::uint8_t>(16, 255)};
-  EXPECT_FALSE(c.save(image, blocker / c.fileName));
-  EXPECT_EQ(log.errors.size(), 1u);
+  const Status saved = c.save(image, blocker / c.fileName);
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.Error().find("blocker"), std::string::npos) << saved.Error();
+  EXPECT_TRUE(log.errors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveImageTest,

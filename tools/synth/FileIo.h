@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes that report failures in words instead of throwing.
+// Whole-file reads and writes that report failures in words (a Result) instead of throwing.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Result.h"
+
 namespace ovl::synth {
 
 // Writes beside the target and renames over it, so a failed write never leaves a half file.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::string& error);
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path, std::string& error);
+Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace ovl::synth

@@ -30,14 +30,12 @@ class Encoder {
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
-  bool Start(int channels, int rate, float quality, std::uint32_t serial, std::string& error) {
+  Status Start(int channels, int rate, float quality, std::uint32_t serial) {
     if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
-      error = "the Vorbis encoder refuses this format or quality";
-      return false;
+      return Fail("the Vorbis encoder refuses this format or quality");
     }
     if (vorbis_analysis_init(&dsp, &info) != 0) {
-      error = "the Vorbis encoder cannot start";
-      return false;
+      return Fail("the Vorbis encoder cannot start");
     }
     dspOpen = true;
     vorbis_block_init(&dsp, &block);
@@ -55,7 +53,7 @@ class Encoder {
     // The headers get pages of their own, so the audio starts on a fresh page.
     ogg_page page;
     while (ogg_stream_flush(&stream, &page) != 0) Append(page);
-    return true;
+    return {};
   }
 
   void Write(const PcmClip& clip) {
@@ -156,36 +154,32 @@ struct VorbisFile {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodeOggVorbis(const PcmClip& clip, float quality, std::uint32_t serial,
-                                                         std::string& error) {
+Result<std::vector<std::uint8_t>> EncodeOggVorbis(const PcmClip& clip, float quality, std::uint32_t serial) {
   if (clip.channels < 1 || clip.sampleRate <= 0) {
-    error = "nothing to encode";
-    return std::nullopt;
+    return Fail("nothing to encode");
   }
   Encoder encoder;
-  if (!encoder.Start(clip.channels, clip.sampleRate, quality, serial, error)) return std::nullopt;
+  if (const Status started = encoder.Start(clip.channels, clip.sampleRate, quality, serial); !started)
+    return Fail(started.Error());
   encoder.Write(clip);
   return encoder.Take();
 }
 
-std::optional<PcmClip> DecodeOggVorbis(std::span<const std::uint8_t> bytes, std::string& error) {
+Result<PcmClip> DecodeOggVorbis(std::span<const std::uint8_t> bytes) {
   MemoryReader reader{bytes};
   const ov_callbacks callbacks{&ReadMemory, &SeekMemory, nullptr, &TellMemory};
   VorbisFile decoder;
   if (ov_open_callbacks(&reader, &decoder.file, nullptr, 0, callbacks) != 0) {
-    error = "not an Ogg Vorbis stream";
-    return std::nullopt;
+    return Fail("not an Ogg Vorbis stream");
   }
   decoder.open = true;
   OggVorbis_File* const open = &decoder.file;
   if (ov_streams(open) != 1) {
-    error = "more than one logical stream";
-    return std::nullopt;
+    return Fail("more than one logical stream");
   }
   const vorbis_info* info = ov_info(open, -1);
   if (info == nullptr || info->channels < 1) {
-    error = "no stream information";
-    return std::nullopt;
+    return Fail("no stream information");
   }
   PcmClip clip;
   clip.channels = info->channels;
@@ -198,8 +192,7 @@ std::optional<PcmClip> DecodeOggVorbis(std::span<const std::uint8_t> bytes, std:
     const long got = ov_read(open, buffer, sizeof buffer, 0, 2, 1, &section);
     if (got == 0) break;
     if (got < 0) {
-      error = "damaged audio data";
-      return std::nullopt;
+      return Fail("damaged audio data");
     }
     for (long i = 0; i + 1 < got; i += 2) {
       const auto low = static_cast<std::uint8_t>(buffer[i]);

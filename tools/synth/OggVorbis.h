@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Result.h"
 #include "PcmClip.h"
 
 namespace ovl::synth {
@@ -17,10 +18,9 @@ namespace ovl::synth {
 // for stereo). The stream's serial number comes from `serial`, so the same clip always gives
 // the same bytes. The encoder records the exact length, so a decoder gives back exactly
 // clip.Frames() frames: no padding at either end.
-std::optional<std::vector<std::uint8_t>> EncodeOggVorbis(const PcmClip& clip, float quality, std::uint32_t serial,
-                                                         std::string& error);
+Result<std::vector<std::uint8_t>> EncodeOggVorbis(const PcmClip& clip, float quality, std::uint32_t serial);
 
-// Decodes a whole Ogg Vorbis file to 16-bit PCM. On failure returns nothing and says why.
-std::optional<PcmClip> DecodeOggVorbis(std::span<const std::uint8_t> bytes, std::string& error);
+// Decodes a whole Ogg Vorbis file to 16-bit PCM, or says why not.
+Result<PcmClip> DecodeOggVorbis(std::span<const std::uint8_t> bytes);
 
 }  // namespace ovl::synth

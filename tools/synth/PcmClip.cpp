@@ -76,10 +76,9 @@ std::vector<std::uint8_t> EncodeWav(const PcmClip& clip) {
   return out;
 }
 
-std::optional<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string& error) {
+Result<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 12 || !HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE")) {
-    error = "not a RIFF/WAVE file";
-    return std::nullopt;
+    return Fail("not a RIFF/WAVE file");
   }
   PcmClip clip;
   bool haveFormat = false;
@@ -88,32 +87,27 @@ std::optional<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes, std::strin
     const std::uint32_t size = GetU32(bytes, at + 4);
     const std::size_t body = at + 8;
     if (size > bytes.size() - body) {
-      error = "chunk runs past the end of the file";
-      return std::nullopt;
+      return Fail("chunk runs past the end of the file");
     }
     if (HasTag(bytes, at, "fmt ")) {
       if (size < 16) {
-        error = "format chunk too short";
-        return std::nullopt;
+        return Fail("format chunk too short");
       }
       const std::uint32_t format = GetU16(bytes, body);
       const std::uint32_t bits = GetU16(bytes, body + 14);
       clip.channels = static_cast<int>(GetU16(bytes, body + 2));
       clip.sampleRate = static_cast<int>(GetU32(bytes, body + 4));
       if (format != FORMAT_PCM || bits != BITS_PER_SAMPLE || clip.channels < 1) {
-        error = "not 16-bit PCM";
-        return std::nullopt;
+        return Fail("not 16-bit PCM");
       }
       haveFormat = true;
     } else if (HasTag(bytes, at, "data")) {
       if (!haveFormat) {
-        error = "data chunk before format chunk";
-        return std::nullopt;
+        return Fail("data chunk before format chunk");
       }
       const std::size_t frameBytes = static_cast<std::size_t>(clip.channels) * 2;
       if (size % frameBytes != 0) {
-        error = "data is not a whole number of frames";
-        return std::nullopt;
+        return Fail("data is not a whole number of frames");
       }
       clip.samples.resize(size / 2);
       for (std::size_t i = 0; i < clip.samples.size(); ++i) {
@@ -124,8 +118,7 @@ std::optional<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes, std::strin
     // Chunks are padded to an even size.
     at = body + size + (size % 2);
   }
-  error = haveFormat ? "no data chunk" : "no format chunk";
-  return std::nullopt;
+  return Fail(haveFormat ? "no data chunk" : "no format chunk");
 }
 
 }  // namespace ovl::synth

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioBuffer.h"
+#include "engine/Result.h"
 #include "SynthMath.h"
 
 namespace ovl::synth {
@@ -30,7 +31,7 @@ PcmClip ToPcm16(const AudioBuffer& audio);
 // A canonical 44-byte-header PCM WAV file.
 std::vector<std::uint8_t> EncodeWav(const PcmClip& clip);
 
-// Reads a 16-bit PCM RIFF/WAVE file. On anything else returns nothing and says why in `error`.
-std::optional<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string& error);
+// Reads a 16-bit PCM RIFF/WAVE file; anything else fails, saying why.
+Result<PcmClip> DecodeWav(std::span<const std::uint8_t> bytes);
 
 }  // namespace ovl::synth

@@ -46,14 +46,14 @@ std::uint32_t StreamSerial(std::string_view name) {
   return hash;
 }
 
-std::optional<Bytes> Encode(const ClipRecipe& recipe, const PcmClip& pcm, std::string& error) {
+ovl::Result<Bytes> Encode(const ClipRecipe& recipe, const PcmClip& pcm) {
   if (recipe.format == ClipFormat::Wav) return ovl::synth::EncodeWav(pcm);
-  return ovl::synth::EncodeOggVorbis(pcm, recipe.quality, StreamSerial(recipe.name), error);
+  return ovl::synth::EncodeOggVorbis(pcm, recipe.quality, StreamSerial(recipe.name));
 }
 
-std::optional<PcmClip> Decode(const ClipRecipe& recipe, std::span<const std::uint8_t> bytes, std::string& error) {
-  if (recipe.format == ClipFormat::Wav) return ovl::synth::DecodeWav(bytes, error);
-  return ovl::synth::DecodeOggVorbis(bytes, error);
+ovl::Result<PcmClip> Decode(const ClipRecipe& recipe, std::span<const std::uint8_t> bytes) {
+  if (recipe.format == ClipFormat::Wav) return ovl::synth::DecodeWav(bytes);
+  return ovl::synth::DecodeOggVorbis(bytes);
 }
 
 std::string FileName(const ClipRecipe& recipe, ClipFormat format) {
@@ -67,14 +67,13 @@ std::string Verify(const ClipRecipe& recipe, const PcmClip& pcm, const std::file
   if (const std::string problem = ovl::synth::CheckClip(pcm, recipe.limits); !problem.empty()) {
     return "as rendered " + problem;
   }
-  std::string error;
-  const auto again = Encode(recipe, Render(recipe), error);
+  const auto again = Encode(recipe, Render(recipe));
   if (!again || *again != written) return "renders differently the second time";
-  const auto bytes = ovl::synth::ReadWholeFile(path, error);
-  if (!bytes) return "cannot be read back: " + error;
+  const auto bytes = ovl::synth::ReadWholeFile(path);
+  if (!bytes) return "cannot be read back: " + bytes.Error();
   if (*bytes != written) return "on disk differs from what was written";
-  const auto shipped = Decode(recipe, *bytes, error);
-  if (!shipped) return "cannot be decoded: " + error;
+  const auto shipped = Decode(recipe, *bytes);
+  if (!shipped) return "cannot be decoded: " + shipped.Error();
   // A loop must come back exactly as long as it was made, or it drifts off its beat and joins
   // on a gap or an overlap: the check holds every decoded clip to its rendered length.
   levels = ovl::synth::MeasureLevels(*shipped);
@@ -99,11 +98,11 @@ Outcome Make(const ClipRecipe& recipe, const std::filesystem::path& soundDir, bo
 
   const PcmClip pcm = Render(recipe);
   if (check) outcome.pcm = pcm;
-  std::string error;
-  const auto bytes = Encode(recipe, pcm, error);
-  if (!bytes || !ovl::synth::WriteFileAtomically(path, *bytes, error)) {
+  const auto bytes = Encode(recipe, pcm);
+  const ovl::Status written = bytes ? ovl::synth::WriteFileAtomically(path, *bytes) : ovl::Status(ovl::Fail(bytes.Error()));
+  if (!written) {
     outcome.writeFailed = true;
-    std::snprintf(line, sizeof line, "synth: cannot write %s: %s\n", path.c_str(), error.c_str());
+    std::snprintf(line, sizeof line, "synth: cannot write %s: %s\n", path.c_str(), written.Error().c_str());
     outcome.report = line;
     return outcome;
   }

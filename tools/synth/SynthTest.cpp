@@ -57,9 +57,8 @@ TEST(PcmClipTest, EncodeThenDecodeGivesBackTheSamplesAndFormat) {
   EXPECT_EQ(ReadU32(bytes, 28), 44100u * 4u);      // byte rate
   EXPECT_EQ(ReadU32(bytes, 40), 16u);              // data size
 
-  std::string error;
-  const auto decoded = DecodeWav(bytes, error);
-  ASSERT_TRUE(decoded) << error;
+  const auto decoded = DecodeWav(bytes);
+  ASSERT_TRUE(decoded) << decoded.Error();
   EXPECT_EQ(decoded->channels, 2);
   EXPECT_EQ(decoded->sampleRate, 44100);
   EXPECT_EQ(decoded->samples, expected);
@@ -75,9 +74,8 @@ TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
   for (const char c : std::string("LIST")) withList.push_back(static_cast<std::uint8_t>(c));
   withList.insert(withList.end(), {3, 0, 0, 0, 'a', 'b', 'c', 0});
   withList.insert(withList.end(), good.begin() + 36, good.end());
-  std::string error;
-  const auto decoded = DecodeWav(withList, error);
-  ASSERT_TRUE(decoded) << error;
+  const auto decoded = DecodeWav(withList);
+  ASSERT_TRUE(decoded) << decoded.Error();
   EXPECT_EQ(decoded->samples, ToPcm16(audio).samples);
 
   struct Damage {
@@ -100,9 +98,9 @@ TEST(PcmClipTest, DecodeSkipsUnknownChunksAndRejectsDamagedFiles) {
   for (const Damage& d : damages) {
     std::vector<std::uint8_t> bytes = good;
     d.apply(bytes);
-    error.clear();
-    EXPECT_FALSE(DecodeWav(bytes, error)) << d.what;
-    EXPECT_FALSE(error.empty()) << d.what;
+    const auto refused = DecodeWav(bytes);
+    ASSERT_FALSE(refused) << d.what;
+    EXPECT_FALSE(refused.Error().empty()) << d.what;
   }
 }
 
@@ -120,16 +118,15 @@ PcmClip ChordLoop(std::size_t frames) {
 TEST(OggVorbisTest, RoundTripKeepsTheExactLengthFormatAndSound) {
   // An odd length, not a multiple of any block size: the encoder's padding must not show.
   const PcmClip original = ChordLoop(44100 + 333);
-  std::string error;
-  const auto bytes = EncodeOggVorbis(original, 0.4f, 7, error);
-  ASSERT_TRUE(bytes) << error;
+  const auto bytes = EncodeOggVorbis(original, 0.4f, 7);
+  ASSERT_TRUE(bytes) << bytes.Error();
   EXPECT_LT(bytes->size(), original.samples.size() * 2 / 4) << "compressed at least four times";
-  const auto again = EncodeOggVorbis(original, 0.4f, 7, error);
-  ASSERT_TRUE(again) << error;
+  const auto again = EncodeOggVorbis(original, 0.4f, 7);
+  ASSERT_TRUE(again) << again.Error();
   EXPECT_EQ(*again, *bytes) << "the same clip gives the same bytes";
 
-  const auto decoded = DecodeOggVorbis(*bytes, error);
-  ASSERT_TRUE(decoded) << error;
+  const auto decoded = DecodeOggVorbis(*bytes);
+  ASSERT_TRUE(decoded) << decoded.Error();
   EXPECT_EQ(decoded->channels, 2);
   EXPECT_EQ(decoded->sampleRate, 44100);
   ASSERT_EQ(decoded->Frames(), original.Frames());
@@ -145,16 +142,15 @@ TEST(OggVorbisTest, RoundTripKeepsTheExactLengthFormatAndSound) {
 }
 
 TEST(OggVorbisTest, DecodeRejectsWhatIsNotAWholeStream) {
-  std::string error;
-  const auto bytes = EncodeOggVorbis(ChordLoop(8820), 0.4f, 7, error);
-  ASSERT_TRUE(bytes) << error;
+  const auto bytes = EncodeOggVorbis(ChordLoop(8820), 0.4f, 7);
+  ASSERT_TRUE(bytes) << bytes.Error();
   const std::vector<std::uint8_t> wav = EncodeWav(ChordLoop(100));
   const std::vector<std::uint8_t> headersOnly(bytes->begin(), bytes->begin() + 58);
   for (const auto& [what, input] : std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
            {"nothing", {}}, {"a WAV file", wav}, {"only the first page", headersOnly}}) {
-    error.clear();
-    EXPECT_FALSE(DecodeOggVorbis(input, error)) << what;
-    EXPECT_FALSE(error.empty()) << what;
+    const auto refused = DecodeOggVorbis(input);
+    ASSERT_FALSE(refused) << what;
+    EXPECT_FALSE(refused.Error().empty()) << what;
   }
 }
 
