@@ -156,6 +156,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json flying = json::array();
   for (const MovingCircle* piece : c.CutFlyEffects()) {
+    if (piece == nullptr) continue;  // back in the pool: nothing flies there
     flying.push_back({{"endAngle", piece->CircleMesh().endAngle},
                       {"rotation", piece->Owner().WorldRotationZ()},
                       {"innerRadius", piece->CircleMesh().innerRadius},
