@@ -196,13 +196,18 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json playing = json::array();
   json log = json::array();
+  std::uint64_t logDropped = 0;  // the oldest requests, let go to keep the log bounded
   if (AudioManager* audio = AudioManager::Existing()) {
     for (const auto& [path, source] : audio->Players()) {
       if (source != nullptr && source->IsPlaying()) playing.push_back(path);
     }
     for (const auto& [requestFrame, name] : audio->RequestLog()) log.push_back(json::array({requestFrame, name}));
+    logDropped = audio->DroppedRequests();
   }
-  out["audio"] = {{"playing", playing}, {"log", log}};
+  out["audio"] = {{"playing", playing}, {"log", log}, {"logDropped", logDropped}};
+  // The headless device's own record of what the players were asked, as bounded.
+  if (const auto* silent = dynamic_cast<const SilentAudioDevice*>(engine.audio.get()))
+    out["audio"]["deviceLogDropped"] = silent->DroppedRequests();
 
   json controls = json::object();
   for (const auto& [name, object] : scene.Controls()) {

@@ -20,8 +20,15 @@ std::vector<std::string> Locations(const std::array<std::string_view, N>& names)
 AudioManager::AudioManager()
     : soundLocations(Locations(sounds::PLAYERS)), perfectHitSoundLocations(Locations(sounds::PERFECT_HITS)) {}
 
-void AudioManager::Record(std::string_view operation) {
-  requestLog.emplace_back(Time::FrameCount(), std::string(operation));
+void AudioManager::Record(const char* operation) { requestLog.Add({Time::FrameCount(), operation}); }
+
+const std::vector<std::pair<std::uint64_t, std::string>>& AudioManager::RequestLog() const {
+  if (requestLogTextAt != requestLog.Added() || requestLogText.size() != requestLog.Size()) {
+    requestLogText.clear();
+    requestLog.ForEach([&](const Request& r) { requestLogText.emplace_back(r.frame, r.operation); });
+    requestLogTextAt = requestLog.Added();
+  }
+  return requestLogText;
 }
 
 void AudioManager::loadResources() {

@@ -13,6 +13,7 @@
 
 #include "core/Singleton.h"
 #include "engine/Audio.h"
+#include "engine/BoundedLog.h"
 
 namespace ovl {
 
@@ -68,11 +69,15 @@ class AudioManager : public Singleton<AudioManager> {
   const std::vector<std::string>& PerfectHitSoundLocations() const { return perfectHitSoundLocations; }
   // The players in table order (main table, then the perfect-hit table), for reports.
   std::vector<std::pair<std::string, AudioSource*>> Players() const;
-  // Every request in order, with the frame it came in: [812, "IncreasePitch"].
-  const std::vector<std::pair<std::uint64_t, std::string>>& RequestLog() const { return requestLog; }
+  // The requests in order, with the frame each came in: [812, "IncreasePitch"]. The log keeps the
+  // newest REQUEST_LOG_BOUND of them (a minute of play asks for about 200, the longest test a few
+  // thousand) and counts those it let go; it never allocates as it records.
+  static constexpr std::size_t REQUEST_LOG_BOUND = 16384;
+  const std::vector<std::pair<std::uint64_t, std::string>>& RequestLog() const;
+  std::uint64_t DroppedRequests() const { return requestLog.Dropped(); }
 
  private:
-  void Record(std::string_view operation);
+  void Record(const char* operation);  // the operation's own name, a literal
   void PopulateSounds(std::vector<AudioSource*>& sources, std::vector<std::shared_ptr<AudioClip>>& clips,
                       const std::vector<std::string>& locations);
   AudioSource* Source(int index) const;
@@ -84,7 +89,14 @@ class AudioManager : public Singleton<AudioManager> {
   std::vector<std::shared_ptr<AudioClip>> perfectHitAudioClips;
   std::vector<AudioSource*> perfectHitAudioSources;
   int currentTapPitchIndex = 0;
-  std::vector<std::pair<std::uint64_t, std::string>> requestLog;
+  struct Request {
+    std::uint64_t frame;
+    const char* operation;
+  };
+  BoundedLog<Request> requestLog{REQUEST_LOG_BOUND};
+  // RequestLog()'s text, made when it is read after a new request.
+  mutable std::vector<std::pair<std::uint64_t, std::string>> requestLogText;
+  mutable std::uint64_t requestLogTextAt = 0;
 };
 
 }  // namespace ovl
