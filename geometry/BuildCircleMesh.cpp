@@ -116,9 +116,20 @@ void BuildCircleMesh::RememberShape() {
   savedEndAngle = internalEndAngle;
 }
 
+std::size_t BuildCircleMesh::MostPoints() const {
+  // Every station, the two true ends and the two caps.
+  return static_cast<std::size_t>(std::max(elements, 0) + 4);
+}
+
 void BuildCircleMesh::SizeBuffers(int points) {
-  // The buffers keep their storage from one rebuild to the next: a sector that changes as it
-  // animates allocates only when it needs more points than it has ever had.
+  // The buffers keep their storage from one rebuild to the next, and take room for the largest
+  // sector of their station count at once: a sector that grows and shrinks as it animates, or a
+  // pooled copy that comes back as a larger piece, allocates nothing.
+  const std::size_t most = MostPoints();
+  allVertices.reserve(2 * most);
+  if (generateNormals) allNormals.reserve(2 * most);
+  allUVs.reserve(2 * most);
+  allTriangles.reserve(6 * most);
   const auto n = static_cast<std::size_t>(2 * points);
   allVertices.assign(n, glm::vec3(0.0f));
   if (generateNormals) {
@@ -139,6 +150,13 @@ Mesh& BuildCircleMesh::MeshToFill(MeshRenderer* renderer) {
     if (!mesh) {
       mesh = std::make_shared<Mesh>("Circle Mesh for " + Owner().Name());
       holder->mesh = mesh;
+      // The mesh, too, takes room for the largest sector once: it keeps its storage when cleared.
+      const std::size_t most = MostPoints();
+      const std::vector<glm::vec3> points(2 * most);
+      mesh->SetVertices(points);
+      if (generateNormals) mesh->SetNormals(points);
+      mesh->SetUVs(std::vector<glm::vec2>(2 * most));
+      mesh->SetTriangles(std::vector<int>(6 * most));
     }
   }
   return *mesh;

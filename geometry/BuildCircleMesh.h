@@ -65,6 +65,7 @@ class BuildCircleMesh : public Behaviour {
   void FillCaps(glm::vec2 uvOne, glm::vec2 uvTwo);
   void Upload();
   float StationStep() const;
+  std::size_t MostPoints() const;  // the points of the largest sector on this many stations
   float InnerEdge() const;  // the edges' radii now, with their breathing
   float OuterEdge() const;
 
