@@ -142,5 +142,34 @@ TEST_F(AudioManagerTest, MissingClipsPlaySilence) {
   EXPECT_EQ(audio->CurrentTapPitchIndex(), 1);
 }
 
+TEST_F(AudioManagerTest, TheRequestLogKeepsItsNewest16384RequestsAndCountsTheOlderOnes) {
+  audio->PlayGrowing();  // the oldest: let go
+  for (int i = 0; i < 16384; ++i) audio->IncreasePitch();
+  audio->ResetPitch();  // the newest
+  const auto& log = audio->RequestLog();
+  ASSERT_EQ(log.size(), 16384u);
+  EXPECT_EQ(audio->DroppedRequests(), 2u) << "PlayGrowing and the first IncreasePitch";
+  EXPECT_EQ(log.front().second, "IncreasePitch");
+  EXPECT_EQ(log[16382].second, "IncreasePitch");
+  EXPECT_EQ(log.back().second, "ResetPitch");
+  Frame();
+  audio->PlayMiss();
+  EXPECT_EQ(audio->RequestLog().back(), (std::pair<std::uint64_t, std::string>{1, "PlayMiss"}));
+  EXPECT_EQ(audio->RequestLog().front().second, "IncreasePitch");
+  EXPECT_EQ(audio->DroppedRequests(), 3u);
+}
+
+TEST_F(AudioManagerTest, TheSilentDevicesRecordKeepsItsNewest16384RequestsAndCountsTheOlderOnes) {
+  Player("Sound/Tap_ingame").Play();  // the oldest: let go
+  for (int i = 0; i < 16384; ++i) Player("Sound/Tap_ingame").Stop();
+  Player("Sound/Game_over").Play();  // the newest
+  const std::vector<std::string>& requests = silent->Requests();
+  ASSERT_EQ(requests.size(), 16384u);
+  EXPECT_EQ(silent->DroppedRequests(), 2u);
+  EXPECT_EQ(requests.front(), "stop Sound/Tap_ingame");
+  EXPECT_EQ(requests.back(), "play Sound/Game_over");
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "play Sound/Tap_ingame"), 0);
+}
+
 }  // namespace
 }  // namespace ovl::test
