@@ -433,8 +433,8 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
       const float g = 360.0f - ring.CircleMesh().endAngle;
       AddCutArc(ring.Owner(), g + 2.0f * board::CLEAN_FILL_OVERLAP, maxRadius, g + board::CLEAN_FILL_OVERLAP, fillColor,
                 false);
-      const auto listeners = cleanDropListeners;
-      for (const auto& l : listeners) l(ring);
+      // The listeners are set up with the scene, never while one runs: no copy of the list.
+      for (std::size_t i = 0; i < cleanDropListeners.size(); ++i) cleanDropListeners[i](ring);
     } else {
       noCorrectTaps = 0;
       Audio()->ResetPitch();
@@ -510,8 +510,7 @@ void GameController::GameOver() {
   // The miss has a moment of its own, under the offer as it fades in: a sound that is not the
   // tap's, and whatever the scene shows (the board shakes).
   Audio()->PlayMiss();
-  const auto listeners = missListeners;
-  for (const auto& l : listeners) l();
+  for (std::size_t i = 0; i < missListeners.size(); ++i) missListeners[i]();
   if (noTries == 0 && uiGame->ShowTimer()) {
     noTries += 1;
     Audio()->PauseGameMusic();

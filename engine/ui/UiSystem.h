@@ -2,6 +2,7 @@
 // Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
 
 #include <span>
+#include <functional>
 #include <vector>
 
 #include "engine/Input.h"
@@ -42,6 +43,9 @@ class UiSystem {
   void Draw(RenderBackend& backend);
 
  private:
+  void Fire(const std::vector<std::function<void()>>& listeners);
+  std::vector<std::function<void()>> firing;  // the listeners running now
+  bool firingNow = false;
   Canvas* FindCanvas(const GameObject& element, float& scale) const;
   void DrawNode(GameObject& node, const UiRect& parentRect, const UiXform& parentXform, float canvasScale, float alpha,
                 RenderBackend& backend);
