@@ -57,7 +57,9 @@ void CountdownRingFill::Update() {
   const int step = static_cast<int>(std::lround(fraction * 360.0f));
   if (step == shownStep) return;
   shownStep = step;
-  ring->sprite = sprites::CountdownRing(fraction);
+  if (!shape) shape = std::make_shared<Sprite>();
+  sprites::DrawCountdownRing(fraction, *shape);
+  ring->sprite = shape;
 }
 
 void GiveWay::Update() {

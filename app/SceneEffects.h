@@ -53,6 +53,7 @@ class CountdownRingFill : public Behaviour {
   double stamp = 0.0;
   float fraction = 1.0f;
   int shownStep = -1;
+  std::shared_ptr<Sprite> shape;  // the ring as shown, redrawn in place
 };
 
 // The group of the menu's elements fades out three times as fast as the tutorial's texts fade

@@ -85,6 +85,22 @@ class ShapeBuilder {
     for (int i = 0; i < count; ++i) Tri(centre, first + i, first + (i + 1) % count);
   }
 
+  // Into a sprite that is drawn again and again: its storage, and this builder's, are kept.
+  void BuildInto(Sprite& sprite, const char* name) {
+    sprite.name.assign(name);
+    scratch.clear();
+    for (glm::vec2 p : points) scratch.emplace_back(p.x, p.y, 0.0f);
+    sprite.mesh.SetName(name);
+    sprite.mesh.SetVertices(scratch);
+    sprite.mesh.SetTriangles(triangles);
+    sprite.vertexColors.assign(colors.begin(), colors.end());
+  }
+  void Reset() {
+    points.clear();
+    colors.clear();
+    triangles.clear();
+  }
+
   std::shared_ptr<const Sprite> Build(const char* name) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = name;
@@ -114,6 +130,7 @@ class ShapeBuilder {
   std::vector<glm::vec2> points;
   std::vector<Color> colors;
   std::vector<int> triangles;
+  std::vector<glm::vec3> scratch;  // BuildInto's vertices
 };
 
 constexpr glm::vec2 CENTRE{0.5f, 0.5f};
@@ -214,14 +231,27 @@ std::shared_ptr<const Sprite> PressHint() {
   return sprite;
 }
 
-std::shared_ptr<const Sprite> CountdownRing(float fraction) {
-  ShapeBuilder s;
+namespace {
+void CountdownRingShape(ShapeBuilder& s, float fraction) {
   // A faint track and, over it, what is left of the time, draining anticlockwise from 12 o'clock.
   s.Disc(CENTRE, 0.45f, Color(0, 0, 0, 0.35f));
   s.Ring(CENTRE, 0.5f, 0.455f, Color(1, 1, 1, 0.16f));
   const float f = std::clamp(fraction, 0.0f, 1.0f);
   if (f > 0.0f) s.Ring(CENTRE, 0.5f, 0.455f, SOLID, 0.0f, 360.0f * f, 96);
+}
+}  // namespace
+
+std::shared_ptr<const Sprite> CountdownRing(float fraction) {
+  ShapeBuilder s;
+  CountdownRingShape(s, fraction);
   return s.Build("CountdownRing");
+}
+
+void DrawCountdownRing(float fraction, Sprite& into) {
+  thread_local ShapeBuilder s;
+  s.Reset();
+  CountdownRingShape(s, fraction);
+  s.BuildInto(into, "CountdownRing");
 }
 
 namespace {

@@ -16,6 +16,9 @@ std::shared_ptr<const Sprite> Pill(float aspect);  // a capsule for a button asp
 std::shared_ptr<const Sprite> PressHint();     // a hand whose fingertip taps, with two ripples
 // The continue countdown's ring: a full track with the part still to run, fraction 0..1 of it.
 std::shared_ptr<const Sprite> CountdownRing(float fraction);
+// The same, drawn again into a sprite of the caller's, whose storage it keeps: the countdown
+// redraws its ring every few frames without allocating.
+void DrawCountdownRing(float fraction, Sprite& into);
 std::shared_ptr<const Sprite> Leaderboard();   // a three-step podium with a star, in a ring
 std::shared_ptr<const Sprite> Share();         // three linked dots, in a ring
 std::shared_ptr<const Sprite> Like();          // a heart, in a ring

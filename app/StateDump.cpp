@@ -156,6 +156,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json flying = json::array();
   for (const MovingCircle* piece : c.CutFlyEffects()) {
+    if (piece == nullptr) continue;  // back in the pool: nothing flies there
     flying.push_back({{"endAngle", piece->CircleMesh().endAngle},
                       {"rotation", piece->Owner().WorldRotationZ()},
                       {"innerRadius", piece->CircleMesh().innerRadius},
@@ -195,16 +196,18 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
 
   json playing = json::array();
   json log = json::array();
-  std::uint64_t dropped = 0;
+  std::uint64_t logDropped = 0;  // the oldest requests, let go to keep the log bounded
   if (AudioManager* audio = AudioManager::Existing()) {
     for (const auto& [path, source] : audio->Players()) {
       if (source != nullptr && source->IsPlaying()) playing.push_back(path);
     }
     for (const auto& [requestFrame, name] : audio->RequestLog()) log.push_back(json::array({requestFrame, name}));
-    dropped = audio->RequestsDropped();
+    logDropped = audio->DroppedRequests();
   }
-  // logDropped: the oldest requests the bounded log no longer holds (0 in any run a test makes).
-  out["audio"] = {{"playing", playing}, {"log", log}, {"logDropped", dropped}};
+  out["audio"] = {{"playing", playing}, {"log", log}, {"logDropped", logDropped}};
+  // The headless device's own record of what the players were asked, as bounded.
+  if (const auto* silent = dynamic_cast<const SilentAudioDevice*>(engine.audio.get()))
+    out["audio"]["deviceLogDropped"] = silent->DroppedRequests();
 
   json controls = json::object();
   for (const auto& [name, object] : scene.Controls()) {

@@ -20,14 +20,15 @@ std::vector<std::string> Locations(const std::array<std::string_view, N>& names)
 AudioManager::AudioManager()
     : soundLocations(Locations(sounds::PLAYERS)), perfectHitSoundLocations(Locations(sounds::PERFECT_HITS)) {}
 
-void AudioManager::Record(std::string_view operation) {
-  if (requestLog.size() >= REQUEST_LOG_LIMIT) {
-    // The oldest quarter goes in one step, so keeping the log bounded costs little a request.
-    const std::size_t dropped = REQUEST_LOG_LIMIT / 4;
-    requestLog.erase(requestLog.begin(), requestLog.begin() + static_cast<std::ptrdiff_t>(dropped));
-    requestsDropped += dropped;
+void AudioManager::Record(const char* operation) { requestLog.Add({Time::FrameCount(), operation}); }
+
+const std::vector<std::pair<std::uint64_t, std::string>>& AudioManager::RequestLog() const {
+  if (requestLogTextAt != requestLog.Added() || requestLogText.size() != requestLog.Size()) {
+    requestLogText.clear();
+    requestLog.ForEach([&](const Request& r) { requestLogText.emplace_back(r.frame, r.operation); });
+    requestLogTextAt = requestLog.Added();
   }
-  requestLog.emplace_back(Time::FrameCount(), std::string(operation));
+  return requestLogText;
 }
 
 void AudioManager::loadResources() {

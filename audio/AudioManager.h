@@ -13,6 +13,7 @@
 
 #include "core/Singleton.h"
 #include "engine/Audio.h"
+#include "engine/BoundedLog.h"
 
 namespace ovl {
 
@@ -68,16 +69,15 @@ class AudioManager : public Singleton<AudioManager> {
   const std::vector<std::string>& PerfectHitSoundLocations() const { return perfectHitSoundLocations; }
   // The players in table order (main table, then the perfect-hit table), for reports.
   std::vector<std::pair<std::string, AudioSource*>> Players() const;
-  // The requests in order, with the frame each came in: [812, "IncreasePitch"]. Only the latest
-  // are kept, at least REQUEST_LOG_LIMIT - REQUEST_LOG_LIMIT / 4 of them once it has filled (far
-  // more than any scripted run makes: a drop makes two or three), so hours of play use a
-  // bounded amount of memory; RequestsDropped counts the older ones left out.
-  static constexpr std::size_t REQUEST_LOG_LIMIT = 40000;
-  const std::vector<std::pair<std::uint64_t, std::string>>& RequestLog() const { return requestLog; }
-  std::uint64_t RequestsDropped() const { return requestsDropped; }
+  // The requests in order, with the frame each came in: [812, "IncreasePitch"]. The log keeps the
+  // newest REQUEST_LOG_BOUND of them (a minute of play asks for about 200, the longest test a few
+  // thousand) and counts those it let go; it never allocates as it records.
+  static constexpr std::size_t REQUEST_LOG_BOUND = 16384;
+  const std::vector<std::pair<std::uint64_t, std::string>>& RequestLog() const;
+  std::uint64_t DroppedRequests() const { return requestLog.Dropped(); }
 
  private:
-  void Record(std::string_view operation);
+  void Record(const char* operation);  // the operation's own name, a literal
   void PopulateSounds(std::vector<AudioSource*>& sources, std::vector<std::shared_ptr<AudioClip>>& clips,
                       const std::vector<std::string>& locations);
   AudioSource* Source(int index) const;
@@ -89,8 +89,14 @@ class AudioManager : public Singleton<AudioManager> {
   std::vector<std::shared_ptr<AudioClip>> perfectHitAudioClips;
   std::vector<AudioSource*> perfectHitAudioSources;
   int currentTapPitchIndex = 0;
-  std::vector<std::pair<std::uint64_t, std::string>> requestLog;
-  std::uint64_t requestsDropped = 0;
+  struct Request {
+    std::uint64_t frame;
+    const char* operation;
+  };
+  BoundedLog<Request> requestLog{REQUEST_LOG_BOUND};
+  // RequestLog()'s text, made when it is read after a new request.
+  mutable std::vector<std::pair<std::uint64_t, std::string>> requestLogText;
+  mutable std::uint64_t requestLogTextAt = 0;
 };
 
 }  // namespace ovl

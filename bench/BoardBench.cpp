@@ -12,9 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -50,6 +54,21 @@
 namespace {
 std::atomic<long> allocations{0};      // operator new
 std::atomic<long> mallocCalls{0};      // malloc, calloc, realloc, memalign and friends
+
+// With OVALITH_BENCH_ALLOC_TRACE set, the minute of real play prints the call stack of every
+// malloc inside a counted frame (to find what allocates; symbols need -rdynamic or addr2line).
+std::atomic<bool> tracing{false};
+thread_local bool inTrace = false;
+void TraceAllocation() {
+  if (!tracing.load(std::memory_order_relaxed) || inTrace) return;
+  inTrace = true;
+  void* frames[24];
+  const int n = backtrace(frames, 24);
+  backtrace_symbols_fd(frames, n, 2);
+  static const char line[] = "----\n";
+  (void)!write(2, line, sizeof line - 1);
+  inTrace = false;
+}
 }  // namespace
 
 extern "C" {
@@ -61,14 +80,17 @@ void __libc_free(void* p);
 
 void* malloc(std::size_t size) noexcept {
   mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  TraceAllocation();
   return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) noexcept {
   mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  TraceAllocation();
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) noexcept {
   mallocCalls.fetch_add(1, std::memory_order_relaxed);
+  TraceAllocation();
   return __libc_realloc(p, size);
 }
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
@@ -638,6 +660,145 @@ void BM_TestBoardSdlUnblended(benchmark::State& state) {
   SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_TestBoardSdlUnblended)->Unit(benchmark::kMillisecond);
+
+// A minute of real play: a game of its own at 540 x 960, played by a careless autoplayer that
+// mostly drops clean, cuts one drop in seven (a flight, and the growth three clean drops later),
+// and misses on purpose once a round has 25 drops (the continue declined, the game-over screen,
+// a restart). The first round is warm-up; then 3,600 frames are stepped, each drawn (arg 1) or
+// only updated (arg 0), and every call into the C allocator inside a frame step is counted (the
+// player's own decisions between frames are not).
+class CarelessPlay {
+ public:
+  explicit CarelessPlay(bool draw) : drawn(draw) {
+    folder = std::filesystem::temp_directory_path() / "ovalith-bench-play";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    offscreen = OffscreenTarget::Create(PLAY_WIDTH, PLAY_HEIGHT, FindAssetsDir() / "Fonts", &error);
+    engine = std::make_unique<Engine>();
+    EngineSetup setup;
+    setup.dataDir = folder;
+    setup.cacheDir = folder;
+    setup.seed = 7;
+    setup.assetsDir = FindAssetsDir();
+    setup.presets = [](Prefs& prefs) { prefs.SetInt("first_play", 1); };
+    setup.width = PLAY_WIDTH;
+    setup.height = PLAY_HEIGHT;
+    OpenEngine(*engine, std::move(setup));
+    scene = std::make_unique<GameScene>(*engine);
+    drawing.draw = [this] { renderer.Draw(*engine, &scene->MainCamera(), offscreen->Renderer()); };
+    drawing.everyFrame = true;
+  }
+  ~CarelessPlay() {
+    scene.reset();
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+
+  // Steps one frame; returns the calls into the C allocator made inside it.
+  long Step() {
+    FrameInput input;
+    pointer.Release(input);
+    const GameController& c = scene->Controller();
+    if (c.RoundInProgress() && !c.IsGameOver() && !c.IsAnimationRunning() && !c.IsContinue()) {
+      if (const std::optional<DropResult> drop = Autoplayer::DropNow(*scene)) {
+        const bool missNow = dropsThisRound >= 25;
+        const bool cutNow = !missNow && dropsThisRound % 7 == 3;
+        const bool take = missNow ? drop->miss : cutNow ? !drop->miss && !drop->clean && drop->arcLeft > 60.0f
+                                                        : !drop->miss && drop->clean;
+        if (take) {
+          Tap(input);
+          ++dropsThisRound;
+          ++drops;
+          cuts += cutNow;
+        }
+      }
+    } else if (auto action = player.Decide(*scene, engine->time.time)) {
+      if (action->kind == AutoplayAction::Kind::Press) {
+        pointer.Press(input, engine->ui->ScreenRect(*scene->Control(action->control)).Center());
+        if (action->control == "restartButton") {
+          ++restarts;
+          dropsThisRound = 0;
+        }
+      } else {
+        Tap(input);
+      }
+    }
+    if (c.IsContinue() && scene->Ui().ShowsContinue() && !declined) {
+      declined = true;
+      pointer.Press(input, engine->ui->ScreenRect(*scene->Control("continueNoButton")).Center());
+    }
+    if (!c.IsContinue()) declined = false;
+    const long before = mallocCalls.load();
+    tracing = traceFrames;
+    StepFrame(*engine, input, DT, drawn ? drawing : FrameDrawing{});
+    if (drawn) offscreen->Renderer().EndFrame();
+    tracing = false;
+    return mallocCalls.load() - before;
+  }
+
+  static inline bool traceFrames = false;
+  static constexpr int PLAY_WIDTH = 540;
+  static constexpr int PLAY_HEIGHT = 960;
+  bool drawn;
+  int drops = 0;
+  int cuts = 0;
+  int restarts = 0;
+  int dropsThisRound = 0;
+
+ private:
+  void Tap(FrameInput& input) { pointer.Press(input, {PLAY_WIDTH * 0.5f, PLAY_HEIGHT * 0.5f}); }
+
+  std::filesystem::path folder;
+  std::unique_ptr<OffscreenTarget> offscreen;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<GameScene> scene;
+  SceneRenderer renderer;
+  FrameDrawing drawing;
+  Autoplayer player;
+  PressThenRelease pointer;
+  bool declined = false;
+};
+
+void BM_MinuteOfRealPlay(benchmark::State& state) {
+  for (auto _ : state) {
+    CarelessPlay play(state.range(0) != 0);
+    // Warm-up: the first round, its miss and restart, and a second to settle.
+    int frame = 0;
+    for (; frame < 20000 && play.restarts == 0; ++frame) play.Step();
+    for (int i = 0; i < 60; ++i) play.Step();
+    const int dropsBefore = play.drops;
+    const int cutsBefore = play.cuts;
+    const int restartsBefore = play.restarts;
+    long calls = 0;
+    long framesThatAllocate = 0;
+    long worstFrame = 0;
+    constexpr int FRAMES = 3600;
+    const bool trace = std::getenv("OVALITH_BENCH_ALLOC_TRACE") != nullptr;
+    if (trace) {
+      void* warm[1];
+      backtrace(warm, 1);  // loads what backtrace needs before the counted frames
+    }
+    CarelessPlay::traceFrames = trace;
+    for (int i = 0; i < FRAMES; ++i) {
+      const long n = play.Step();
+      calls += n;
+      framesThatAllocate += n > 0;
+      worstFrame = std::max(worstFrame, n);
+      if (n > 0 && std::getenv("OVALITH_BENCH_ALLOC_FRAMES") != nullptr) std::fprintf(stderr, "frame %d: %ld\n", i, n);
+    }
+    CarelessPlay::traceFrames = false;
+    state.counters["mallocs_per_frame"] = static_cast<double>(calls) / FRAMES;
+    state.counters["mallocs_in_minute"] = static_cast<double>(calls);
+    state.counters["frames_that_allocate"] = static_cast<double>(framesThatAllocate);
+    state.counters["worst_frame_mallocs"] = static_cast<double>(worstFrame);
+    state.counters["drops"] = play.drops - dropsBefore;
+    state.counters["cuts"] = play.cuts - cutsBefore;
+    state.counters["restarts"] = play.restarts - restartsBefore;
+    state.counters["warmup_frames"] = frame;
+  }
+}
+BENCHMARK(BM_MinuteOfRealPlay)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ovl

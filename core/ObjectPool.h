@@ -31,6 +31,27 @@ struct PooledHandle {
   explicit operator bool() const { return Get() != nullptr; }
 };
 
+// A component of a spawned copy, held across frames through the copy's handle: it reads null once
+// the copy has gone back to the pool, or has been handed out again to someone else, where a bare
+// pointer would go on naming whatever the object has become.
+template <class T>
+class Pooled {
+ public:
+  Pooled() = default;
+  Pooled(T& component, PooledHandle copy) : component(&component), handle(copy) {}
+
+  // The component while its copy is the one this names; null after.
+  T* Get() const { return handle.Get() != nullptr ? component : nullptr; }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  // Whether this names that component, current or not: to find an entry in a list, never to use it.
+  bool Names(const T* other) const { return component != nullptr && component == other; }
+
+ private:
+  T* component = nullptr;
+  PooledHandle handle;
+};
+
 class ObjectPool : public Singleton<ObjectPool> {
  public:
   static std::string_view TypeName() { return "ObjectPool"; }
@@ -48,6 +69,11 @@ class ObjectPool : public Singleton<ObjectPool> {
   // A handle to the copy as it is now; an empty one for anything not out of the pool.
   PooledHandle HandleOf(GameObject& copy) const;
   bool IsCurrent(const PooledHandle& handle) const;
+  // A component of a copy out of the pool, held through the copy's handle.
+  template <class T>
+  Pooled<T> Hold(T& component) const {
+    return {component, HandleOf(component.Owner())};
+  }
 
   struct Stats {
     std::string prefab;

@@ -1,5 +1,6 @@
 #include "engine/Audio.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -111,17 +112,29 @@ int SilentAudioDevice::CreateVoice() {
 }
 
 void SilentAudioDevice::Record(const char* action, int voice) {
-  if (requests.size() >= REQUEST_LIMIT) {
-    const std::size_t dropped = REQUEST_LIMIT / 4;  // the oldest quarter, in one step
-    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(dropped));
-    requestsDropped += dropped;
+  const std::string& clip = voices[static_cast<std::size_t>(voice)].clip;
+  auto known = std::find(clipNames.begin(), clipNames.end(), clip);
+  if (known == clipNames.end()) known = clipNames.insert(clipNames.end(), clip);
+  requests.Add({action, static_cast<std::uint32_t>(known - clipNames.begin())});
+}
+
+const std::vector<std::string>& SilentAudioDevice::Requests() const {
+  if (requestTextAt != requests.Added() || requestText.size() != requests.Size()) {
+    requestText.clear();
+    requests.ForEach([&](const Request& r) { requestText.push_back(std::string(r.action) + " " + clipNames[r.clip]); });
+    requestTextAt = requests.Added();
   }
-  requests.push_back(std::string(action) + " " + voices[static_cast<std::size_t>(voice)].clip);
+  return requestText;
 }
 
 void SilentAudioDevice::Play(int voice, const AudioClip& clip, bool loop, float) {
   if (voice < 0 || voice >= static_cast<int>(voices.size())) return;
-  voices[voice] = {true, loop, Engine::Current().time.time, clip.lengthSeconds, clip.resourcePath};
+  Voice& v = voices[voice];
+  v.playing = true;
+  v.loop = loop;
+  v.startedAt = Engine::Current().time.time;
+  v.length = clip.lengthSeconds;
+  v.clip.assign(clip.resourcePath);  // a voice plays the same few clips: its text's storage is kept
   Record("play", voice);
 }
 

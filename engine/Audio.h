@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/BoundedLog.h"
 #include "engine/Component.h"
 
 namespace ovl {
@@ -63,12 +64,12 @@ class SilentAudioDevice : public AudioDevice {
   void SetVolume(int voice, float volume) override;
   bool Silent() const override { return true; }
 
-  // What the players were asked to do, in order: "play Sound/Timer", "pause ...", "stop ...".
-  // Only the latest are kept (at least REQUEST_LIMIT - REQUEST_LIMIT / 4 once it has filled);
-  // RequestsDropped counts the older ones left out.
-  static constexpr std::size_t REQUEST_LIMIT = 40000;
-  const std::vector<std::string>& Requests() const { return requests; }
-  std::uint64_t RequestsDropped() const { return requestsDropped; }
+  // What the players were asked to do, in order: "play Sound/Timer", "pause ...", "stop ...". The
+  // record keeps the newest REQUEST_BOUND requests (far more than any test makes: a minute of play
+  // makes about 150) and counts those it let go; it never allocates as it records.
+  static constexpr std::size_t REQUEST_BOUND = 16384;
+  const std::vector<std::string>& Requests() const;
+  std::uint64_t DroppedRequests() const { return requests.Dropped(); }
 
  private:
   struct Voice {
@@ -81,8 +82,15 @@ class SilentAudioDevice : public AudioDevice {
   void Record(const char* action, int voice);
   std::filesystem::path root;
   std::vector<Voice> voices;
-  std::vector<std::string> requests;
-  std::uint64_t requestsDropped = 0;
+  struct Request {
+    const char* action;  // a literal
+    std::uint32_t clip;  // in clipNames
+  };
+  std::vector<std::string> clipNames;  // every clip a request has named, each once
+  BoundedLog<Request> requests{REQUEST_BOUND};
+  // Requests()'s text, made when it is read after a new request.
+  mutable std::vector<std::string> requestText;
+  mutable std::uint64_t requestTextAt = 0;
 };
 
 // A player on a scene object. Two-dimensional, never starts by itself.

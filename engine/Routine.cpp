@@ -1,11 +1,58 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <utility>
 #include <exception>
 
 #include "engine/Log.h"
 
 namespace ovl {
+
+namespace {
+// Frames are kept by size class (multiples of 64 bytes up to 4 KiB), per thread: a thread starts
+// and ends its own routines. The lists free their frames when the thread ends; a frame given
+// back after that goes straight to the heap.
+constexpr std::size_t FRAME_CLASS = 64;
+constexpr std::size_t FRAME_CLASSES = 64;
+struct FreeFrame {
+  FreeFrame* next;
+};
+struct FrameLists {
+  std::array<FreeFrame*, FRAME_CLASSES> heads{};
+  ~FrameLists() {
+    for (FreeFrame*& head : heads) {
+      while (head != nullptr) ::operator delete(std::exchange(head, head->next));
+    }
+    gone = true;
+  }
+  static inline thread_local bool gone = false;
+};
+thread_local FrameLists frameLists;
+std::size_t FrameClass(std::size_t size) { return (size + FRAME_CLASS - 1) / FRAME_CLASS; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t c = FrameClass(size);
+  if (c < FRAME_CLASSES && !FrameLists::gone) {
+    if (FreeFrame* frame = frameLists.heads[c]) {
+      frameLists.heads[c] = frame->next;
+      return frame;
+    }
+    return ::operator new(c * FRAME_CLASS);
+  }
+  return ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t c = FrameClass(size);
+  if (c < FRAME_CLASSES && !FrameLists::gone) {
+    frameLists.heads[c] = new (frame) FreeFrame{frameLists.heads[c]};
+    return;
+  }
+  ::operator delete(frame);
+}
 
 void Routine::promise_type::unhandled_exception() noexcept {
   Log::Error("an exception escaped a routine");

@@ -33,6 +33,10 @@ class Routine {
     coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept;
+    // A routine's frame comes from a free list of frames of its size class that finished
+    // routines gave back, so starting the same tweens again (every drop) allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = coro::coroutine_handle<promise_type>;
 

@@ -29,6 +29,14 @@ bool Approximately(float a, float b) {
 }
 }  // namespace
 
+template <class F>
+void GameController::ForEachPieceOn(const RotatingCircle& ring, F f) const {
+  for (const Pooled<MovingCircle>& listed : cutEffects) {
+    MovingCircle* piece = listed.Get();
+    if (piece != nullptr && piece->Owner().Parent() == &ring.Owner()) f(*piece);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Board and round set-up
 
@@ -48,7 +56,7 @@ float GameController::MaxRadiusIndex() const {
 }
 
 void GameController::SetupCircles() {
-  m_Circles.fill(nullptr);
+  m_Circles.fill({});
   for (int i = NO_ARCS - 1; i >= 0; --i) CreateCircle(i);
   circlesCreated = true;
 }
@@ -60,12 +68,12 @@ void GameController::CreateCircle(int index) {
   if (MeshRenderer* renderer = ring->CircleMeshRenderer()) renderer->SetSharedMaterial(circleMaterial);
   // Setting the colour gives the ring its own copy of the material.
   ring->SetStdColor(colorTheme.StartMovingCircleFadeColor());
-  m_Circles[static_cast<std::size_t>(index)] = ring;
+  m_Circles[static_cast<std::size_t>(index)] = Pool().Hold(*ring);
   object.SetName("CIRCLE :: " + std::to_string(index));
 }
 
 void GameController::EnableCircle(int index, float radius, float endAngle, float scale) {
-  RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(index)];
+  RotatingCircle& ring = Slot(index);
   currentNoCircles += 1;
   if (isTutorial) {
     ring.SetM_Angle(startCircleSpeed);
@@ -107,21 +115,18 @@ void GameController::AddFirstArc() {
   SetupCircles();
   EnableCircle(board::OUTER_SLOT, MaxRadiusIndex(), lastCircleAngle, 1.0f);
   currentParentIndex = board::OUTER_SLOT;
-  m_Circles[board::OUTER_SLOT]->SetPosIndex(board::OUTER_SLOT);
+  Slot(board::OUTER_SLOT).SetPosIndex(board::OUTER_SLOT);
 }
 
 void GameController::ClearBoard() {
   if (circlesCreated) {
     for (int i = NO_ARCS - 1; i >= 0; --i) {
-      if (RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)]) Pool().Despawn(ring);
+      if (RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)].Get()) Pool().Despawn(ring);
     }
   }
-  if (currentMovingCircleArc != nullptr) {
-    Pool().Despawn(currentMovingCircleArc);
-    currentMovingCircleArc = nullptr;
-  }
-  for (MovingCircle* piece : cutEffects) Pool().Despawn(piece);
-  cutEffects.clear();
+  if (MovingCircle* arc = currentMovingCircleArc.Get()) Pool().Despawn(arc);
+  currentMovingCircleArc = {};
+  ReturnAll(cutEffects);
   if (centerCircle != nullptr) centerCircle->SetActive(false);
 }
 
@@ -130,7 +135,7 @@ void GameController::RestartGame(bool startTutorial) {
   StopAllRoutines();
   isGameOver = false;
   isAnimationRunning = true;
-  currentMovingCircleArc->Owner().SetParent(circlesContainer, true);
+  Arc().Owner().SetParent(circlesContainer, true);
   // What the new round carries over from the last; from here on it draws from its own seed.
   const RoundStart carried = CaptureStart(RoundStart::Kind::Restart);
   SeedRound();
@@ -157,7 +162,7 @@ void GameController::RestartGame(bool startTutorial) {
   // The new round takes the next slot, so the old board can collapse while it comes in.
   currentParentIndex = currentParentIndex - 1 < 0 ? NO_ARCS - 1 : currentParentIndex - 1;
   for (int i = 0; i < NO_ARCS; ++i) {
-    RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)];
+    RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)].Get();
     if (i == currentParentIndex || ring == nullptr || !ring->Owner().ActiveInHierarchy()) continue;
     ring->SetPosIndex(ring->PosIndex() - 1);
     Animate(*ring, AnimateCircleScale(*ring, 0.0f, 3.0f, [this, ring] {
@@ -165,18 +170,17 @@ void GameController::RestartGame(bool startTutorial) {
       ReturnPiecesOn(*ring);
     }));
     Animate(*ring, AnimateCircleColor(*ring, 3.0f, Color::Black()));
-    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, Color::Black()));
+    ForEachPieceOn(*ring, [&](MovingCircle& piece) { Animate(piece, AnimateArcColor(piece, 3.0f, Color::Black())); });
   }
-  ReturnPiecesOn(*m_Circles[static_cast<std::size_t>(currentParentIndex)]);
+  ReturnPiecesOn(Slot(currentParentIndex));
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
-  currentMovingCircleArc->Owner().SetLocalScale({1, 1, 1});
+  Slot(currentParentIndex).SetPosIndex(board::OUTER_SLOT);
+  Arc().Owner().SetLocalScale({1, 1, 1});
   AnimateCurrentCircle();
   // The arc, emptied by the miss that ended the last round, grows back to its full size.
-  Animate(*currentMovingCircleArc,
-          AnimateArcAngle(currentMovingCircleArc->CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
-  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
-  cutFlyEffects.clear();
+  Animate(Arc(),
+          AnimateArcAngle(Arc().CircleMesh(), 360.0f - startArcAngle, 3.0f, false));
+  ReturnAll(cutFlyEffects);
   if (startTutorial) {
     roundInProgress = false;  // the tutorial is no round
     StartTutorial();
@@ -235,7 +239,7 @@ void GameController::AddMovingArc() {
   GameObject& object = Pool().Spawn(*movingCircleTemplate);
   object.SetActive(true);
   object.SetLocalPosition({0.0f, 0.0f, -1.0f});
-  RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  RotatingCircle& ring = Slot(currentParentIndex);
   auto* arc = object.GetComponent<MovingCircle>();
   arc->CircleMesh().innerRadius = MaxRadiusIndex();
   // Exactly as large as the ring's gap, and laid into it.
@@ -249,16 +253,16 @@ void GameController::AddMovingArc() {
   currentArcSpeed += rules.Range(minArcAccel, maxArcAccel);
   arc->SetM_Direction(!prevCircleDirection);
   arc->SetCanRotate(true);
-  currentMovingCircleArc = arc;
+  currentMovingCircleArc = Pool().Hold(*arc);
   arc->SetStdColor(colorTheme.MovingArcColor());
 }
 
 void GameController::MoveToNextDisk() {
   bool changeCircle = false;
-  CheckMovingCollision(*m_Circles[static_cast<std::size_t>(currentParentIndex)], changeCircle);
+  CheckMovingCollision(Slot(currentParentIndex), changeCircle);
   // The arc neither turns nor shrinks with the board while the board animates.
   PauseCurrentMovingArc();
-  currentMovingCircleArc->Owner().SetParent(circlesContainer, true);
+  Arc().Owner().SetParent(circlesContainer, true);
   if (!changeCircle) return;
 
   isAnimationRunning = true;
@@ -272,10 +276,10 @@ void GameController::MoveToNextDisk() {
     currentParentIndex = NO_ARCS - 1;
     hasCenter = true;
   }
-  if (hasCenter) ReturnPiecesOn(*m_Circles[static_cast<std::size_t>(currentParentIndex)]);
+  if (hasCenter) ReturnPiecesOn(Slot(currentParentIndex));
 
   for (int i = 0; i < NO_ARCS; ++i) {
-    RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)];
+    RotatingCircle* ring = m_Circles[static_cast<std::size_t>(i)].Get();
     if (i == currentParentIndex || ring == nullptr || !ring->Owner().ActiveInHierarchy()) continue;
     const float s = ring->Owner().LocalScale().x;
     const float w = ring->CircleMesh().circleWidth;
@@ -288,19 +292,19 @@ void GameController::MoveToNextDisk() {
                                                                  ring->ColorInterpIndex(), ring->PosIndex())));
     const Color pieceColor = colorTheme.GetColorFromIndex(ring->PrevColorIndex(), ring->ColorIndex(),
                                                           ring->ColorInterpIndex(), ring->PosIndex() - 1);
-    for (MovingCircle* piece : PiecesOn(*ring)) Animate(*piece, AnimateArcColor(*piece, 3.0f, pieceColor));
+    ForEachPieceOn(*ring, [&](MovingCircle& piece) { Animate(piece, AnimateArcColor(piece, 3.0f, pieceColor)); });
   }
   EnableCircle(currentParentIndex, MaxRadiusIndex(), lastCircleAngle, 1.2f);
-  m_Circles[static_cast<std::size_t>(currentParentIndex)]->SetPosIndex(board::OUTER_SLOT);
+  Slot(currentParentIndex).SetPosIndex(board::OUTER_SLOT);
   AnimateCurrentCircle();
 }
 
 void GameController::AnimateCurrentCircle() {
-  RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  RotatingCircle& ring = Slot(currentParentIndex);
   // Its arrival lowers isAnimationRunning, so it is not tied to the ring (see Animate).
   StartRoutine(AnimateCircleScale(ring, 1.0f, 3.0f, [this] {
     // Arrival: the arc keeps its screen angle from the tap and rides the new ring.
-    currentMovingCircleArc->Owner().SetParent(&m_Circles[static_cast<std::size_t>(currentParentIndex)]->Owner(), true);
+    Arc().Owner().SetParent(&Slot(currentParentIndex).Owner(), true);
     ResumeCurrentMovingArc();
     isAnimationRunning = false;
   }));
@@ -308,23 +312,23 @@ void GameController::AnimateCurrentCircle() {
 }
 
 void GameController::PauseCircles() {
-  for (RotatingCircle* ring : m_Circles) {
-    if (ring != nullptr) ring->SetCanRotate(false);
+  for (const Pooled<RotatingCircle>& ring : m_Circles) {
+    if (ring) ring->SetCanRotate(false);
   }
 }
 
 void GameController::ResumeCircles() {
-  for (RotatingCircle* ring : m_Circles) {
-    if (ring != nullptr) ring->SetCanRotate(true);
+  for (const Pooled<RotatingCircle>& ring : m_Circles) {
+    if (ring) ring->SetCanRotate(true);
   }
 }
 
 void GameController::PauseCurrentMovingArc() {
-  if (currentMovingCircleArc != nullptr) currentMovingCircleArc->SetCanRotate(false);
+  if (MovingCircle* arc = currentMovingCircleArc.Get()) arc->SetCanRotate(false);
 }
 
 void GameController::ResumeCurrentMovingArc() {
-  MovingCircle& arc = *currentMovingCircleArc;
+  MovingCircle& arc = Arc();
   if (isTutorial) {
     arc.SetM_Angle(prevCircleRotAngleSpeed + startArcSpeed);
   } else {
@@ -341,30 +345,49 @@ void GameController::ResumeCurrentMovingArc() {
 
 RotatingCircle* GameController::CurrentCircle() const {
   if (currentParentIndex < 0 || currentParentIndex >= NO_ARCS) return nullptr;
-  return m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  return m_Circles[static_cast<std::size_t>(currentParentIndex)].Get();
+}
+
+const std::array<RotatingCircle*, GameController::NO_ARCS>& GameController::Circles() const {
+  for (std::size_t i = 0; i < circlesView.size(); ++i) circlesView[i] = m_Circles[i].Get();
+  return circlesView;
 }
 
 std::vector<MovingCircle*> GameController::PiecesOn(const RotatingCircle& ring) const {
   std::vector<MovingCircle*> pieces;
-  for (MovingCircle* piece : cutEffects) {
-    if (piece->Owner().Parent() == &ring.Owner()) pieces.push_back(piece);
-  }
+  ForEachPieceOn(ring, [&](MovingCircle& piece) { pieces.push_back(&piece); });
   return pieces;
 }
 
 void GameController::ReturnPiecesOn(const RotatingCircle& ring) {
-  for (MovingCircle* piece : PiecesOn(ring)) {
-    std::erase(cutEffects, piece);
+  std::erase_if(cutEffects, [&](const Pooled<MovingCircle>& listed) {
+    MovingCircle* piece = listed.Get();
+    if (piece == nullptr || piece->Owner().Parent() != &ring.Owner()) return false;
     Pool().Despawn(piece);
+    return true;
+  });
+}
+
+void GameController::ReturnAll(std::vector<Pooled<MovingCircle>>& pieces) {
+  for (const Pooled<MovingCircle>& listed : pieces) {
+    if (MovingCircle* piece = listed.Get()) Pool().Despawn(piece);
   }
+  pieces.clear();
+}
+
+const std::vector<MovingCircle*>& GameController::Listed(const std::vector<Pooled<MovingCircle>>& pieces,
+                                                         std::vector<MovingCircle*>& view) {
+  view.clear();
+  for (const Pooled<MovingCircle>& listed : pieces) view.push_back(listed.Get());
+  return view;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The overlap test
 
 void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCircle) {
-  RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
-  MovingCircle& arc = *currentMovingCircleArc;
+  RotatingCircle& ring = Slot(currentParentIndex);
+  MovingCircle& arc = Arc();
   BuildCircleMesh& arcMesh = arc.CircleMesh();
   const float psi = arc.Owner().WorldRotationZ();
   const float a0 = arcMesh.endAngle;
@@ -411,8 +434,8 @@ void GameController::CheckMovingCollision(RotatingCircle& toArc, bool& changeCir
       const float g = 360.0f - ring.CircleMesh().endAngle;
       AddCutArc(ring.Owner(), g + 2.0f * board::CLEAN_FILL_OVERLAP, maxRadius, g + board::CLEAN_FILL_OVERLAP, fillColor,
                 false);
-      const auto listeners = cleanDropListeners;
-      for (const auto& l : listeners) l(ring);
+      // The listeners are set up with the scene, never while one runs: no copy of the list.
+      for (std::size_t i = 0; i < cleanDropListeners.size(); ++i) cleanDropListeners[i](ring);
     } else {
       noCorrectTaps = 0;
       Audio()->ResetPitch();
@@ -459,7 +482,7 @@ MovingCircle& GameController::AddCutArc(GameObject& parent, float endAngle, floa
   object.SetLocalRotationZ(rotation);
   piece->SetCanRotate(false);
   piece->SetStdColor(color);
-  (isFly ? cutFlyEffects : cutEffects).push_back(piece);
+  (isFly ? cutFlyEffects : cutEffects).push_back(Pool().Hold(*piece));
   object.SetActive(true);
   return *piece;
 }
@@ -470,7 +493,7 @@ void GameController::StartFlight(MovingCircle& piece) {
   // A piece sent back to the pool before it lands takes its flight with it, so this end never
   // returns whatever piece the pool has handed that object to meanwhile.
   Animate(piece, AnimateArcRadius(piece, colorTheme.MovingArcColor(), target, 4.0f, [this, flying] {
-    std::erase(cutFlyEffects, flying);
+    std::erase_if(cutFlyEffects, [flying](const Pooled<MovingCircle>& listed) { return listed.Names(flying); });
     Pool().Despawn(flying);
   }));
 }
@@ -488,8 +511,7 @@ void GameController::GameOver() {
   // The miss has a moment of its own, under the offer as it fades in: a sound that is not the
   // tap's, and whatever the scene shows (the board shakes).
   Audio()->PlayMiss();
-  const auto listeners = missListeners;
-  for (const auto& l : listeners) l();
+  for (std::size_t i = 0; i < missListeners.size(); ++i) missListeners[i]();
   if (noTries == 0 && uiGame->ShowTimer()) {
     noTries += 1;
     Audio()->PauseGameMusic();
@@ -525,26 +547,25 @@ void GameController::ContinueAction(bool canContinue) {
   NoteRoundInput(RoundInput::ContinueTaken);
   isAnimationRunning = true;
   // The flying copy of the missed arc disappears at once, and its flight with it.
-  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
-  cutFlyEffects.clear();
+  ReturnAll(cutFlyEffects);
   isGameOver = false;
   uiGame->ToggleGameHud(true, {.animated = true, .delay = 0.2f});
   Audio()->PlayGameMusic();
-  RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+  RotatingCircle& ring = Slot(currentParentIndex);
   const float gap = 360.0f - ring.CircleMesh().endAngle;
   const float half = (360.0f - startArcAngle) * 0.5f;
   if (half <= gap) {
-    StartRoutine(AnimateArcAngle(currentMovingCircleArc->CircleMesh(), gap, 4.0f, true));
+    StartRoutine(AnimateArcAngle(Arc().CircleMesh(), gap, 4.0f, true));
   } else {
     // A continued round never starts with an arc narrower than 40 degrees. Taps play again when
     // the arc has arrived: it grows its full 40 from nothing, while the ring moves less than that
     // at the same speed and so ends first; were the ring's end to let taps play, the arc's last
     // step would undo the first tap's cut.
-    Animate(*currentMovingCircleArc, AnimateArcAngle(currentMovingCircleArc->CircleMesh(), half, 2.0f, true));
+    Animate(Arc(), AnimateArcAngle(Arc().CircleMesh(), half, 2.0f, true));
     StartRoutine(AnimateArcAngle(ring.CircleMesh(), 360.0f - half, 2.0f, false));
   }
-  currentMovingCircleArc->Owner().SetParent(&ring.Owner(), true);
-  currentMovingCircleArc->SetCanRotate(true);
+  Arc().Owner().SetParent(&ring.Owner(), true);
+  Arc().SetCanRotate(true);
   ResumeCircles();
 }
 
@@ -578,8 +599,7 @@ void GameController::BackToMainMenu() {
   // started beside the menu's showing ones would finish last and take them away again.
   uiGame->ToggleGameOver(false);
   tutorialRoutine = {};
-  for (MovingCircle* piece : cutFlyEffects) Pool().Despawn(piece);
-  cutFlyEffects.clear();
+  ReturnAll(cutFlyEffects);
   isAnimationRunning = false;
   isContinue = false;
   Audio()->StopGameMusic();
@@ -649,9 +669,9 @@ Routine GameController::TutorialRoutine() {
     if (!isTutorial) co_return;
     // What the tutorial's aiming speed covers in one frame.
     const float maxDiff = board::TUTORIAL_AIM_SPEED * Time::DeltaTime();
-    RotatingCircle& ring = *m_Circles[static_cast<std::size_t>(currentParentIndex)];
+    RotatingCircle& ring = Slot(currentParentIndex);
     const float leftAngle = ring.Owner().WorldRotationZ() + (360.0f - ring.CircleMesh().endAngle);
-    const float leftMovingAngle = currentMovingCircleArc->Owner().WorldRotationZ();
+    const float leftMovingAngle = Arc().Owner().WorldRotationZ();
     const float leftRemoveAmount = ovl::ShortestDifference(leftAngle, leftMovingAngle);
     const float diff = std::fabs(leftRemoveAmount);
     if (!isAnimationRunning) {
@@ -664,10 +684,10 @@ Routine GameController::TutorialRoutine() {
       } else {
         uiGame->ShowTutorialStep(0);
       }
-      currentMovingCircleArc->Rotate();
+      Arc().Rotate();
     }
-    for (RotatingCircle* r : m_Circles) {
-      if (r != nullptr) r->Rotate();
+    for (const Pooled<RotatingCircle>& r : m_Circles) {
+      if (r) r->Rotate();
     }
     co_await WaitNextFrame();
   }
@@ -713,7 +733,7 @@ RoundStart GameController::CaptureStart(RoundStart::Kind kind) const {
   s.slot = currentParentIndex;
   s.streak = noCorrectTaps;
   s.hasCenter = hasCenter;
-  if (const MovingCircle* arc = currentMovingCircleArc) {
+  if (const MovingCircle* arc = currentMovingCircleArc.Get()) {
     s.arcRotation = arc->Owner().LocalRotationZ();
     s.arcEndAngle = arc->CircleMesh().endAngle;
     s.arcSpeed = arc->M_Angle();
@@ -735,7 +755,7 @@ void GameController::BeginRecordedRound(const RoundStart& start) {
   noCorrectTaps = start.streak;
   hasCenter = start.hasCenter;
   recordedSeed = start.seed;
-  MovingCircle& arc = *currentMovingCircleArc;
+  MovingCircle& arc = Arc();
   if (start.kind == RoundStart::Kind::Play) {
     RotatingCircle& ring = *CurrentCircle();
     ring.Owner().SetLocalRotationZ(start.ringRotation);

@@ -101,12 +101,17 @@ class GameController : public Behaviour {
 
   // Read access for the screens, the runner's state dump, the autoplayer and tests.
   float MaxRadiusIndex() const;  // the outer ring's radius
-  const std::array<RotatingCircle*, NO_ARCS>& Circles() const { return m_Circles; }
+  // The ten slots' rings (a slot whose copy has gone back to the pool reads null), as they are at
+  // the call: each call refreshes the one view it returns.
+  const std::array<RotatingCircle*, NO_ARCS>& Circles() const;
   bool HasCircles() const { return circlesCreated; }
   RotatingCircle* CurrentCircle() const;
-  MovingCircle* CurrentMovingCircleArc() const { return currentMovingCircleArc; }
-  const std::vector<MovingCircle*>& CutEffects() const { return cutEffects; }
-  const std::vector<MovingCircle*>& CutFlyEffects() const { return cutFlyEffects; }
+  MovingCircle* CurrentMovingCircleArc() const { return currentMovingCircleArc.Get(); }
+  // The two piece lists as they stand at the call (each call refreshes the view it returns): a
+  // listed piece whose copy went back to the pool (or was handed out again) behind the
+  // controller's back reads null, and stays listed.
+  const std::vector<MovingCircle*>& CutEffects() const { return Listed(cutEffects, cutEffectsView); }
+  const std::vector<MovingCircle*>& CutFlyEffects() const { return Listed(cutFlyEffects, cutFlyEffectsView); }
   std::vector<MovingCircle*> PiecesOn(const RotatingCircle& ring) const;
   int CurrentParentIndex() const { return currentParentIndex; }
   bool HasCenter() const { return hasCenter; }
@@ -179,8 +184,18 @@ class GameController : public Behaviour {
   // pool. The tweens whose end lowers isAnimationRunning are started without a target, so the
   // flag comes down whatever happens to their object meanwhile.
   RoutineHandle Animate(const Component& on, Routine tween);
-  void ReturnToPool(MovingCircle& piece);
   void ReturnPiecesOn(const RotatingCircle& ring);
+  // Calls f(piece) for each fill piece in use that rests on the ring, in list order.
+  template <class F>
+  void ForEachPieceOn(const RotatingCircle& ring, F f) const;
+  // Sends every piece of the list back to the pool and empties it; its storage is kept.
+  static void ReturnAll(std::vector<Pooled<MovingCircle>>& pieces);
+  static const std::vector<MovingCircle*>& Listed(const std::vector<Pooled<MovingCircle>>& pieces,
+                                                  std::vector<MovingCircle*>& view);
+
+  // The ring in a slot and the moving arc, which the board always has while it plays.
+  RotatingCircle& Slot(int index) const { return *m_Circles[static_cast<std::size_t>(index)].Get(); }
+  MovingCircle& Arc() const { return *currentMovingCircleArc.Get(); }
 
   // Each round's own random source, seeded as it begins.
   void SeedRound();
@@ -198,14 +213,19 @@ class GameController : public Behaviour {
   BuildFilledCircleMesh* centerFilledCircleMesh = nullptr;
   float arcsSpacing = board::ARCS_SPACING;
 
-  // Board state.
-  std::array<RotatingCircle*, NO_ARCS> m_Circles{};
+  // Board state. Every ring, the arc and the pieces are pooled copies, held through their handles:
+  // one that went back to the pool reads null instead of naming the object's next use.
+  std::array<Pooled<RotatingCircle>, NO_ARCS> m_Circles{};
   bool circlesCreated = false;
   int currentParentIndex = 0;
   bool hasCenter = false;
-  MovingCircle* currentMovingCircleArc = nullptr;
-  std::vector<MovingCircle*> cutEffects;
-  std::vector<MovingCircle*> cutFlyEffects;
+  Pooled<MovingCircle> currentMovingCircleArc;
+  std::vector<Pooled<MovingCircle>> cutEffects;
+  std::vector<Pooled<MovingCircle>> cutFlyEffects;
+  // What the read accessors return, refreshed by each call; their storage is kept.
+  mutable std::array<RotatingCircle*, NO_ARCS> circlesView{};
+  mutable std::vector<MovingCircle*> cutEffectsView;
+  mutable std::vector<MovingCircle*> cutFlyEffectsView;
   float lastCircleAngle = 0.0f;
   float prevCircleRotAngleSpeed = 0.0f;
   bool prevCircleDirection = false;

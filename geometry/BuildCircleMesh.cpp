@@ -33,46 +33,81 @@ void BuildCircleMesh::Update() {
   RecalculateMesh(uv1, uv2, !mesh);
 }
 
+namespace {
+// Holds a flag up for as long as it lives, so every way out of a rebuild lowers it again.
+class RaisedFlag {
+ public:
+  explicit RaisedFlag(bool& flag) : flag(flag) { flag = true; }
+  ~RaisedFlag() { flag = false; }
+  RaisedFlag(const RaisedFlag&) = delete;
+  RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+ private:
+  bool& flag;
+};
+}  // namespace
+
 void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool forceRefresh) {
   if (busy) return;
-  busy = true;
+  const RaisedFlag rebuilding(busy);
 
-  internalStartAngle = startAngle < 0.0f ? 0.0f : startAngle;
-  internalEndAngle = endAngle > 360.0f ? 360.0f : endAngle;
-  fullCircle = internalStartAngle <= 0.0f && internalEndAngle >= 360.0f;
-  const float step = 360.0f / static_cast<float>(elements);
-
-  // Stations come from repeated single-precision addition from 0, never k * step, so a sector
-  // and its drawing agree on which stations are inside.
-  // With true ends, a partial sector's first and last points are its own angles and only the
-  // stations strictly between them are counted besides.
+  ClampAngles();
   const bool ends = trueEnds && !fullCircle;
-  count = 0;
-  float a = 0.0f;
-  for (int k = 0; k < elements; ++k) {
-    if (ends ? internalStartAngle < a && a < internalEndAngle : internalStartAngle <= a && a <= internalEndAngle) {
-      ++count;
-    }
-    a += step;
-  }
-  if (ends) count = elements > 0 && internalStartAngle < internalEndAngle ? count + 2 : 0;
+  count = CountStations(ends);
 
   auto* renderer = Owner().GetComponent<MeshRenderer>();
   if (count < 2) {
     if (renderer != nullptr) renderer->enabled = false;
-    busy = false;
     return;
   }
   if (renderer != nullptr) renderer->enabled = true;
+  if (!forceRefresh && SameShapeAsLastRebuild(ends)) return;
+  RememberShape();
 
+  const bool caps = addCaps && !fullCircle;
+  SizeBuffers(caps ? count + 2 : count);
+  MeshToFill(renderer).Clear();
+  FillStations(uvOne, uvTwo, ends);
+  if (caps) FillCaps(uvOne, uvTwo);
+  FillOutline(caps);
+  Upload();
+  ++rebuilds;
+}
+
+void BuildCircleMesh::ClampAngles() {
+  internalStartAngle = startAngle < 0.0f ? 0.0f : startAngle;
+  internalEndAngle = endAngle > 360.0f ? 360.0f : endAngle;
+  fullCircle = internalStartAngle <= 0.0f && internalEndAngle >= 360.0f;
+}
+
+float BuildCircleMesh::StationStep() const { return 360.0f / static_cast<float>(elements); }
+
+int BuildCircleMesh::CountStations(bool ends) const {
+  // Stations come from repeated single-precision addition from 0, never k * step, so a sector
+  // and its drawing agree on which stations are inside.
+  // With true ends, a partial sector's first and last points are its own angles and only the
+  // stations strictly between them are counted besides.
+  const float step = StationStep();
+  int inside = 0;
+  float a = 0.0f;
+  for (int k = 0; k < elements; ++k) {
+    if (ends ? internalStartAngle < a && a < internalEndAngle : internalStartAngle <= a && a <= internalEndAngle) {
+      ++inside;
+    }
+    a += step;
+  }
+  if (ends) return elements > 0 && internalStartAngle < internalEndAngle ? inside + 2 : 0;
+  return inside;
+}
+
+bool BuildCircleMesh::SameShapeAsLastRebuild(bool ends) const {
   // Only the number of stations is compared, not the angles themselves.
   const bool sameEnds = !ends || (internalStartAngle == savedStartAngle && internalEndAngle == savedEndAngle);
-  if (!forceRefresh && count == savedCount && fullCircle == savedFullCircle && innerSinTime == 0.0f &&
-      outerSinTime == 0.0f && innerRadius == savedInnerRadius && circleWidth == savedCircleWidth && sameEnds) {
-    busy = false;
-    return;
-  }
+  return count == savedCount && fullCircle == savedFullCircle && innerSinTime == 0.0f && outerSinTime == 0.0f &&
+         innerRadius == savedInnerRadius && circleWidth == savedCircleWidth && sameEnds;
+}
 
+void BuildCircleMesh::RememberShape() {
   savedCount = count;
   savedFullCircle = fullCircle;
   savedInnerRadius = innerRadius;
@@ -80,39 +115,65 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   savedElements = elements;
   savedStartAngle = internalStartAngle;
   savedEndAngle = internalEndAngle;
+}
 
-  const bool caps = addCaps && !fullCircle;
-  const int m = caps ? count + 2 : count;
-  allVertices = std::vector<glm::vec3>(static_cast<std::size_t>(2 * m));
-  allNormals = generateNormals ? std::vector<glm::vec3>(static_cast<std::size_t>(2 * m)) : std::vector<glm::vec3>();
-  allUVs = std::vector<glm::vec2>(static_cast<std::size_t>(2 * m));
-  allTriangles = std::vector<int>(static_cast<std::size_t>(fullCircle ? 6 * m : 6 * m - 6));
+std::size_t BuildCircleMesh::MostPoints() const {
+  // Every station, the two true ends and the two caps.
+  return static_cast<std::size_t>(std::max(elements, 0) + 4);
+}
 
+void BuildCircleMesh::SizeBuffers(int points) {
+  // The buffers keep their storage from one rebuild to the next, and take room for the largest
+  // sector of their station count at once: a sector that grows and shrinks as it animates, or a
+  // pooled copy that comes back as a larger piece, allocates nothing.
+  const std::size_t most = MostPoints();
+  allVertices.reserve(2 * most);
+  if (generateNormals) allNormals.reserve(2 * most);
+  allUVs.reserve(2 * most);
+  allTriangles.reserve(6 * most);
+  const auto n = static_cast<std::size_t>(2 * points);
+  allVertices.assign(n, glm::vec3(0.0f));
+  if (generateNormals) {
+    allNormals.assign(n, glm::vec3(0.0f));
+  } else {
+    allNormals.clear();
+  }
+  allUVs.assign(n, glm::vec2(0.0f));
+  allTriangles.assign(static_cast<std::size_t>(fullCircle ? 6 * points : 6 * points - 6), 0);
+}
+
+Mesh& BuildCircleMesh::MeshToFill(MeshRenderer* renderer) {
   auto* holder = Owner().GetComponent<MeshFilter>();
   if (holder == nullptr) holder = &Owner().AddComponent<MeshFilter>();
-  if (renderer == nullptr) renderer = &Owner().AddComponent<MeshRenderer>();
-
+  if (renderer == nullptr) Owner().AddComponent<MeshRenderer>();
   if (!mesh) {
     mesh = holder->mesh;
     if (!mesh) {
       mesh = std::make_shared<Mesh>("Circle Mesh for " + Owner().Name());
       holder->mesh = mesh;
+      // The mesh, too, takes room for the largest sector once: it keeps its storage when cleared.
+      const std::size_t most = MostPoints();
+      const std::vector<glm::vec3> points(2 * most);
+      mesh->SetVertices(points);
+      if (generateNormals) mesh->SetNormals(points);
+      mesh->SetUVs(std::vector<glm::vec2>(2 * most));
+      mesh->SetTriangles(std::vector<int>(6 * most));
     }
   }
-  mesh->Clear();
+  return *mesh;
+}
 
-  a = 0.0f;
+void BuildCircleMesh::FillStations(glm::vec2 uvOne, glm::vec2 uvTwo, bool ends) {
+  const float step = StationStep();
+  float a = 0.0f;
   if (ends) {
     while (a <= internalStartAngle) a += step;  // the first station strictly inside
   } else if (internalStartAngle > 0.0f) {
     while (a < internalStartAngle) a += step;
   }
 
-  const float t = static_cast<float>(Time::Now());
-  const float rIn = innerSinTime == 0.0f ? innerRadius : innerRadius + innerRadius * 0.4f * std::sin(t * innerSinTime);
-  const float rOut = outerSinTime == 0.0f ? innerRadius + circleWidth
-                                          : innerRadius + circleWidth + circleWidth * 0.4f * std::sin(t * outerSinTime);
-
+  const float rIn = InnerEdge();
+  const float rOut = OuterEdge();
   for (int i = 0; i < count; ++i) {
     const int j = 2 * i;
     // With true ends the first and last points are the angles themselves, not stations.
@@ -146,44 +207,59 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
     allTriangles[q + 5] = j + 2;
     if (!ends || i > 0) a += step;  // the start point is no station: the first one is still ahead
   }
+}
 
-  if (caps) {
-    const int n = count;
-    // 2 degrees for a hairline ring, growing to 30 once the width reaches the inner radius.
-    const float ratio = innerRadius == 0.0f ? 1.0f : circleWidth / innerRadius;
-    const float capAngle = 2.0f + 28.0f * Clamp01(ratio);
-    const glm::vec2 uvShift{1.0f, 0.0f};
-    allVertices[2 * n] = PointOnCircle(internalStartAngle - capAngle, rIn);
-    allVertices[2 * n + 1] = PointOnCircle(internalStartAngle - capAngle, rOut);
-    allVertices[2 * n + 2] = PointOnCircle(internalEndAngle + capAngle, rIn);
-    allVertices[2 * n + 3] = PointOnCircle(internalEndAngle + capAngle, rOut);
-    for (int v = 2 * n; v < 2 * n + 4; v += 2) {
-      allUVs[v] = uvOne + uvShift;
-      allUVs[v + 1] = uvTwo + uvShift;
-    }
-    allTriangles[6 * n] = 2 * n;
-    allTriangles[6 * n + 1] = 2 * n + 1;
-    allTriangles[6 * n + 2] = 0;
-    allTriangles[6 * n + 3] = 2 * n + 1;
-    allTriangles[6 * n + 4] = 1;
-    allTriangles[6 * n + 5] = 0;
-    allTriangles[6 * n - 6] = 2 * n - 2;
-    allTriangles[6 * n - 5] = 2 * n - 1;
-    allTriangles[6 * n - 4] = 2 * n + 3;
-    allTriangles[6 * n - 3] = 2 * n - 2;
-    allTriangles[6 * n - 2] = 2 * n + 3;
-    allTriangles[6 * n - 1] = 2 * n + 2;
-    if (generateNormals) {
-      for (int v = 2 * n; v < 2 * n + 4; ++v) allNormals[v] = {0, 0, 1};
-    }
+float BuildCircleMesh::InnerEdge() const {
+  const float t = static_cast<float>(Time::Now());
+  return innerSinTime == 0.0f ? innerRadius : innerRadius + innerRadius * 0.4f * std::sin(t * innerSinTime);
+}
+
+float BuildCircleMesh::OuterEdge() const {
+  const float t = static_cast<float>(Time::Now());
+  return outerSinTime == 0.0f ? innerRadius + circleWidth
+                              : innerRadius + circleWidth + circleWidth * 0.4f * std::sin(t * outerSinTime);
+}
+
+void BuildCircleMesh::FillCaps(glm::vec2 uvOne, glm::vec2 uvTwo) {
+  const int n = count;
+  const float rIn = InnerEdge();
+  const float rOut = OuterEdge();
+  // 2 degrees for a hairline ring, growing to 30 once the width reaches the inner radius.
+  const float ratio = innerRadius == 0.0f ? 1.0f : circleWidth / innerRadius;
+  const float capAngle = 2.0f + 28.0f * Clamp01(ratio);
+  const glm::vec2 uvShift{1.0f, 0.0f};
+  allVertices[2 * n] = PointOnCircle(internalStartAngle - capAngle, rIn);
+  allVertices[2 * n + 1] = PointOnCircle(internalStartAngle - capAngle, rOut);
+  allVertices[2 * n + 2] = PointOnCircle(internalEndAngle + capAngle, rIn);
+  allVertices[2 * n + 3] = PointOnCircle(internalEndAngle + capAngle, rOut);
+  for (int v = 2 * n; v < 2 * n + 4; v += 2) {
+    allUVs[v] = uvOne + uvShift;
+    allUVs[v + 1] = uvTwo + uvShift;
   }
+  allTriangles[6 * n] = 2 * n;
+  allTriangles[6 * n + 1] = 2 * n + 1;
+  allTriangles[6 * n + 2] = 0;
+  allTriangles[6 * n + 3] = 2 * n + 1;
+  allTriangles[6 * n + 4] = 1;
+  allTriangles[6 * n + 5] = 0;
+  allTriangles[6 * n - 6] = 2 * n - 2;
+  allTriangles[6 * n - 5] = 2 * n - 1;
+  allTriangles[6 * n - 4] = 2 * n + 3;
+  allTriangles[6 * n - 3] = 2 * n - 2;
+  allTriangles[6 * n - 2] = 2 * n + 3;
+  allTriangles[6 * n - 1] = 2 * n + 2;
+  if (generateNormals) {
+    for (int v = 2 * n; v < 2 * n + 4; ++v) allNormals[v] = {0, 0, 1};
+  }
+}
 
+void BuildCircleMesh::FillOutline(bool caps) {
   // The outline: a full ring is its outer edge one way and its inner edge back (the hole); a
   // sector runs along its outer edge (from the start cap), over its end, back along its inner
-  // edge and over its start.
-  allContours.clear();
-  allContours.reserve(static_cast<std::size_t>(2 * m + 2));
+  // edge and over its start. Its storage, too, is kept from one rebuild to the next.
   const int n = count;
+  allContours.clear();
+  allContours.reserve(2 * MostPoints() + 2);
   if (caps) allContours.push_back(2 * n + 1);
   for (int i = 0; i < n; ++i) allContours.push_back(2 * i + 1);
   if (fullCircle) allContours.push_back(Mesh::CONTOUR_END);
@@ -191,7 +267,9 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   for (int i = n - 1; i >= 0; --i) allContours.push_back(2 * i);
   if (caps) allContours.push_back(2 * n);
   allContours.push_back(Mesh::CONTOUR_END);
+}
 
+void BuildCircleMesh::Upload() {
   mesh->SetVertices(allVertices);
   mesh->SetUVs(allUVs);
   mesh->SetTriangles(allTriangles);
@@ -199,8 +277,6 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   mesh->SetContours(allContours);
   const float r = innerRadius + circleWidth;
   mesh->SetBounds({{0, 0, 0}, {2 * r, 0.1f, 2 * r}});
-  ++rebuilds;
-  busy = false;
 }
 
 void BuildCircleMesh::ForceRefreshMesh() { StartRoutine(ForceRefreshMeshNow()); }

@@ -54,6 +54,22 @@ class BuildCircleMesh : public Behaviour {
   int RebuildCount() const { return rebuilds; }
 
  private:
+  // The steps of a rebuild, in order.
+  void ClampAngles();                       // the angles drawn, and whether it is a full circle
+  int CountStations(bool ends) const;       // the points along the sector
+  bool SameShapeAsLastRebuild(bool ends) const;
+  void RememberShape();
+  void SizeBuffers(int points);             // reuses the buffers' storage
+  Mesh& MeshToFill(MeshRenderer* renderer);  // the mesh, made on the first rebuild
+  void FillStations(glm::vec2 uvOne, glm::vec2 uvTwo, bool ends);
+  void FillCaps(glm::vec2 uvOne, glm::vec2 uvTwo);
+  void FillOutline(bool caps);
+  void Upload();
+  float StationStep() const;
+  std::size_t MostPoints() const;  // the points of the largest sector on this many stations
+  float InnerEdge() const;  // the edges' radii now, with their breathing
+  float OuterEdge() const;
+
   int savedElements = 0;
   float internalStartAngle = -1.0f;
   float internalEndAngle = -1.0f;

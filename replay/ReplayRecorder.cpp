@@ -49,12 +49,21 @@ ReplayRecorder::~ReplayRecorder() {
   if (controller.roundObserver == this) controller.roundObserver = nullptr;
 }
 
+namespace {
+// A list that is full takes room for a whole chunk more at once, never one entry a frame.
+template <class T>
+void GrowByChunk(std::vector<T>& list, std::size_t chunk) {
+  if (list.size() == list.capacity()) list.reserve(list.capacity() + chunk);
+}
+}  // namespace
+
 void ReplayRecorder::NoteFrame() {
   if (!recording) return;
   const std::uint64_t frame = Time::FrameCount();
   if (anyFrameNoted && frame == lastFrameNoted) return;
   anyFrameNoted = true;
   lastFrameNoted = frame;
+  GrowByChunk(round.frameTimes, FRAME_CHUNK);
   round.frameTimes.push_back(Time::DeltaTime());
 }
 
@@ -63,9 +72,16 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
   // re-simulation cannot begin there, so such a round is not recorded.
   recording = Time::FrameCount() > 0;
   if (!recording) return;
-  round = Replay{};
+  // The lists keep their storage from the last round: a round no longer than any before it
+  // allocates nothing as it is recorded.
+  round.rulesVersion = RULES_VERSION;
+  round.frameTimes.clear();
+  round.events.clear();
+  round.score = 0;
+  round.digest = 0;
   round.start = start;
-  round.frameTimes.reserve(1 << 12);
+  GrowByChunk(round.frameTimes, FRAME_CHUNK);
+  GrowByChunk(round.events, EVENT_CHUNK);
   anyFrameNoted = false;
   NoteFrame();
 }
@@ -73,6 +89,7 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
 void ReplayRecorder::RoundInputTaken(RoundInput input) {
   if (!recording) return;
   NoteFrame();
+  GrowByChunk(round.events, EVENT_CHUNK);
   round.events.push_back({round.frameTimes.size() - 1, input});
 }
 

@@ -42,6 +42,11 @@ class ReplayRecorder : public RoundObserver {
   void NoteFrame();
   void Keep(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
+  // A round's lists grow by these many entries at a time: 4096 frames (68 s at 60 a second) and
+  // 256 inputs.
+  static constexpr std::size_t FRAME_CHUNK = 1 << 12;
+  static constexpr std::size_t EVENT_CHUNK = 256;
+
   GameController& controller;
   std::filesystem::path folder;
   bool recording = false;

@@ -142,6 +142,35 @@ TEST_F(AudioManagerTest, MissingClipsPlaySilence) {
   EXPECT_EQ(audio->CurrentTapPitchIndex(), 1);
 }
 
+TEST_F(AudioManagerTest, TheRequestLogKeepsItsNewest16384RequestsAndCountsTheOlderOnes) {
+  audio->PlayGrowing();  // the oldest: let go
+  for (int i = 0; i < 16384; ++i) audio->IncreasePitch();
+  audio->ResetPitch();  // the newest
+  const auto& log = audio->RequestLog();
+  ASSERT_EQ(log.size(), 16384u);
+  EXPECT_EQ(audio->DroppedRequests(), 2u) << "PlayGrowing and the first IncreasePitch";
+  EXPECT_EQ(log.front().second, "IncreasePitch");
+  EXPECT_EQ(log[16382].second, "IncreasePitch");
+  EXPECT_EQ(log.back().second, "ResetPitch");
+  Frame();
+  audio->PlayMiss();
+  EXPECT_EQ(audio->RequestLog().back(), (std::pair<std::uint64_t, std::string>{1, "PlayMiss"}));
+  EXPECT_EQ(audio->RequestLog().front().second, "IncreasePitch");
+  EXPECT_EQ(audio->DroppedRequests(), 3u);
+}
+
+TEST_F(AudioManagerTest, TheSilentDevicesRecordKeepsItsNewest16384RequestsAndCountsTheOlderOnes) {
+  Player("Sound/Tap_ingame").Play();  // the oldest: let go
+  for (int i = 0; i < 16384; ++i) Player("Sound/Tap_ingame").Stop();
+  Player("Sound/Game_over").Play();  // the newest
+  const std::vector<std::string>& requests = silent->Requests();
+  ASSERT_EQ(requests.size(), 16384u);
+  EXPECT_EQ(silent->DroppedRequests(), 2u);
+  EXPECT_EQ(requests.front(), "stop Sound/Tap_ingame");
+  EXPECT_EQ(requests.back(), "play Sound/Game_over");
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "play Sound/Tap_ingame"), 0);
+}
+
 }  // namespace
 }  // namespace ovl::test
 
@@ -151,12 +180,12 @@ namespace {
 // Hours of play make hundreds of thousands of requests: both logs keep only the latest, say how
 // many they left out, and never grow past their bound.
 TEST_F(AudioManagerTest, TheRequestLogsStayBoundedAndKeepTheLatest) {
-  ASSERT_EQ(AudioManager::REQUEST_LOG_LIMIT, 40000u);
-  ASSERT_EQ(SilentAudioDevice::REQUEST_LIMIT, 40000u);
+  ASSERT_EQ(AudioManager::REQUEST_LOG_BOUND, 16384u);
+  ASSERT_EQ(SilentAudioDevice::REQUEST_BOUND, 16384u);
   const std::size_t managerBefore = audio->RequestLog().size();
   const std::size_t deviceBefore = silent->Requests().size();
-  ASSERT_EQ(audio->RequestsDropped(), 0u);
-  ASSERT_EQ(silent->RequestsDropped(), 0u);
+  ASSERT_EQ(audio->DroppedRequests(), 0u);
+  ASSERT_EQ(silent->DroppedRequests(), 0u);
   // 75,000 requests to the manager, the last one a stop; 50,000 plays reach the device (the
   // game music is not playing, so its stop reaches nothing).
   for (int i = 0; i < 25000; ++i) {
@@ -164,17 +193,13 @@ TEST_F(AudioManagerTest, TheRequestLogsStayBoundedAndKeepTheLatest) {
     audio->PlayButtonClick();
     audio->StopGameMusic();
   }
-  // Every time a log is full its oldest 10,000 go, so it holds 30,000 to 40,000.
-  EXPECT_LE(audio->RequestLog().size(), 40000u);
-  EXPECT_GE(audio->RequestLog().size(), 30000u);
-  EXPECT_EQ(audio->RequestLog().size() + audio->RequestsDropped(), managerBefore + 75000);
-  EXPECT_EQ(audio->RequestsDropped() % 10000, 0u);
+  // Each log holds its newest 16,384 and counts every one it let go.
+  EXPECT_EQ(audio->RequestLog().size(), 16384u);
+  EXPECT_EQ(audio->DroppedRequests(), managerBefore + 75000 - 16384);
   EXPECT_EQ(audio->RequestLog().back().second, "StopGameMusic");
   EXPECT_EQ(audio->RequestLog()[audio->RequestLog().size() - 2].second, "PlayButtonClick");
-  EXPECT_LE(silent->Requests().size(), 40000u);
-  EXPECT_GE(silent->Requests().size(), 30000u);
-  EXPECT_EQ(silent->Requests().size() + silent->RequestsDropped(), deviceBefore + 50000);
-  EXPECT_EQ(silent->RequestsDropped() % 10000, 0u);
+  EXPECT_EQ(silent->Requests().size(), 16384u);
+  EXPECT_EQ(silent->DroppedRequests(), deviceBefore + 50000 - 16384);
   EXPECT_EQ(silent->Requests().back().rfind("play ", 0), 0u);
 }
 

@@ -467,3 +467,44 @@ TEST(RoutineBetweenFramesTest, StartedBetweenFramesResumesInTheNextFrame) {
 
 }  // namespace
 }  // namespace ovl::test_between_frames
+
+namespace ovl::test_frames {
+namespace {
+
+Routine CountTo(int n, int& counter) {
+  for (int i = 0; i < n; ++i) {
+    ++counter;
+    co_await WaitNextFrame();
+  }
+}
+
+TEST(RoutineFrameTest, AFinishedRoutinesFrameIsHandedToTheNextRoutineOfItsSize) {
+  void* first = Routine::promise_type::operator new(200);
+  Routine::promise_type::operator delete(first, 200);
+  void* again = Routine::promise_type::operator new(250);  // the same 64-byte class: 193..256 bytes
+  EXPECT_EQ(again, first);
+  void* other = Routine::promise_type::operator new(200);  // none left of that class
+  EXPECT_NE(other, first);
+  void* larger = Routine::promise_type::operator new(300);
+  EXPECT_NE(larger, first);
+  EXPECT_NE(larger, other);
+  Routine::promise_type::operator delete(again, 250);
+  Routine::promise_type::operator delete(other, 200);
+  Routine::promise_type::operator delete(larger, 300);
+}
+
+TEST(RoutineFrameTest, RoutinesStartedAgainAndAgainStillRunToTheirEnd) {
+  Engine engine;
+  RoutineScheduler scheduler;
+  int counter = 0;
+  for (int round = 0; round < 50; ++round) {
+    scheduler.Start(nullptr, CountTo(3, counter), 0.0, 0);
+    scheduler.Start(nullptr, CountTo(2, counter), 0.0, 0);
+    for (std::uint64_t frame = 1; frame <= 4; ++frame) scheduler.ResumeDue(0.0, frame);
+    ASSERT_EQ(scheduler.Count(), 0) << "round " << round;
+  }
+  EXPECT_EQ(counter, 50 * 5);
+}
+
+}  // namespace
+}  // namespace ovl::test_frames

@@ -216,6 +216,29 @@ TEST_F(ObjectPoolTest, AHandleKeptFromBeforeTheCopyWentBackIsStale) {
   EXPECT_EQ(PooledHandle{}.Get(), nullptr);
 }
 
+TEST_F(ObjectPoolTest, AComponentHeldThroughItsCopysHandleReadsNullOnceTheCopyIsBackOrHandedOutAgain) {
+  ObjectPool& pool = *ObjectPool::Instance();
+  const Prefab piece = Template("Piece");
+  GameObject& copy = pool.Spawn(piece);
+  Built& part = *copy.GetComponent<Built>();
+  const Pooled<Built> held = pool.Hold(part);
+  EXPECT_EQ(held.Get(), &part);
+  EXPECT_EQ(held.operator->(), &part);
+
+  pool.Despawn(copy);
+  EXPECT_EQ(held.Get(), nullptr) << "back in the pool";
+  GameObject& reused = pool.Spawn(piece);
+  ASSERT_EQ(&reused, &copy) << "the same object is handed out again";
+  EXPECT_EQ(held.Get(), nullptr) << "it is someone else's now";
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(held.Names(&part)) << "still found in a list by what it named";
+  EXPECT_EQ(pool.Hold(*reused.GetComponent<Built>()).Get(), &part) << "the new copy's own handle";
+
+  GameObject& stranger = engine.scene.CreateObject("Not pooled");
+  EXPECT_EQ(pool.Hold(stranger.AddComponent<Built>()).Get(), nullptr) << "the pool never made it";
+  EXPECT_EQ(Pooled<Built>{}.Get(), nullptr);
+}
+
 // Moves its object one unit along x each frame, for ever.
 Routine Push(GameObject& o) {
   for (;;) {

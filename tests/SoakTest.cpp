@@ -116,6 +116,29 @@ TEST_F(InvariantTest, APieceListedButBackInThePoolIsCaught) {
   EXPECT_NE(broken.find("back in the pool"), std::string::npos) << broken;
 }
 
+TEST_F(InvariantTest, APieceHandedOutAgainBehindTheControllersBackIsNoLongerListedAsItself) {
+  Launch();
+  StartRound();
+  TapAligned(0.0f);
+  ASSERT_EQ(CheckFrames(40), "");
+  ASSERT_FALSE(C().CutEffects().empty());
+  MovingCircle* listed = C().CutEffects().front();
+  ObjectPool& pool = *ObjectPool::Instance();
+  pool.Despawn(listed->Owner());
+  // Free copies are handed out in the pool's order: take them until the listed one comes back.
+  GameObject* reused = nullptr;
+  for (int i = 0; i < 64 && reused != &listed->Owner(); ++i) reused = &pool.Spawn(*C().movingCircleTemplate);
+  ASSERT_EQ(reused, &listed->Owner());
+  ASSERT_TRUE(pool.IsSpawned(listed->Owner())) << "in use again, by someone else";
+
+  EXPECT_EQ(C().CutEffects().front(), nullptr) << "the list's copy has gone, whatever the object does now";
+  for (int slot = 0; slot < GameController::NO_ARCS; ++slot) {
+    for (const MovingCircle* piece : C().PiecesOn(Ring(slot))) EXPECT_NE(piece, listed) << "slot " << slot;
+  }
+  const std::string broken = CheckFrames(1);
+  EXPECT_NE(broken.find("back in the pool"), std::string::npos) << broken;
+}
+
 TEST_F(InvariantTest, AnEleventhActiveRingIsCaught) {
   Launch();
   ObjectPool::Instance()->Spawn(*C().circleTemplate);  // active, and in no slot

@@ -118,18 +118,29 @@ UiButton* UiSystem::HitTest(glm::vec2 pixel, bool named) const {
   return hit;
 }
 
+void UiSystem::Fire(const std::vector<std::function<void()>>& listeners) {
+  // A listener may rewire the button, so they run from a copy, kept in storage of its own (a
+  // listener that fires others meanwhile gets a copy of its own).
+  if (firingNow) {
+    const auto copy = listeners;
+    for (const auto& l : copy) l();
+    return;
+  }
+  firingNow = true;
+  firing.assign(listeners.begin(), listeners.end());
+  for (const auto& l : firing) l();
+  firing.clear();
+  firingNow = false;
+}
+
 void UiSystem::ProcessPointer(const FrameInput& input, UiPointerState& state) {
   // A release belongs to the press before it, so it goes first when both land in one frame.
   if (input.pointerUp && pressedButton != nullptr) {
     UiButton* button = pressedButton;
     pressedButton = nullptr;
     button->pressed = false;
-    const auto upListeners = button->onPointerUp;  // a listener may rewire the button
-    for (const auto& l : upListeners) l();
-    if (HitTest(input.pointerPosition) == button && button->Owner().ActiveInHierarchy()) {
-      const auto clickListeners = button->onClick;
-      for (const auto& l : clickListeners) l();
-    }
+    Fire(button->onPointerUp);
+    if (HitTest(input.pointerPosition) == button && button->Owner().ActiveInHierarchy()) Fire(button->onClick);
   }
   UiButton* hit = HitTest(input.pointerPosition, input.pointerNamed);
   state.pointerOverUi = hit != nullptr;
@@ -138,8 +149,7 @@ void UiSystem::ProcessPointer(const FrameInput& input, UiPointerState& state) {
     pressedButton = hit;
     if (hit != nullptr) {
       hit->pressed = true;
-      const auto listeners = hit->onPointerDown;
-      for (const auto& l : listeners) l();
+      Fire(hit->onPointerDown);
     }
   }
   state.uiSelected = selected != nullptr && selected->ActiveInHierarchy();

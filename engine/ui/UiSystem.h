@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "engine/Input.h"
@@ -45,6 +46,9 @@ class UiSystem {
   void Draw(RenderBackend& backend);
 
  private:
+  void Fire(const std::vector<std::function<void()>>& listeners);
+  std::vector<std::function<void()>> firing;  // the listeners running now
+  bool firingNow = false;
   Canvas* FindCanvas(const GameObject& element, float& scale) const;
   void DrawNode(GameObject& node, const UiRect& parentRect, const UiXform& parentXform, float canvasScale, float alpha,
                 RenderBackend& backend);
