@@ -369,6 +369,7 @@ void GameScene::BuildScreens() {
   parts.boardClose = Control("leaderboardClose");
   for (int i = 1; i <= LEADERBOARD_ROWS; ++i) parts.boardRows.push_back(named("leaderboardRow" + std::to_string(i)));
   LayOut(layout, parts);
+  BuildWatchButtons(layout, menuButtons, scoreText);
 }
 
 }  // namespace ovl
