@@ -52,7 +52,7 @@ class Engine {
   // game) has its own, and this one finds its own again once the second has gone.
   template <typename T>
   T& RunState() {
-    static const char key = 0;  // one address per type
+    static char key;  // one address per type (not const, so never merged with another)
     std::shared_ptr<void>& slot = runState[&key];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());

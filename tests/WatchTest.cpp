@@ -34,7 +34,9 @@ struct Result {
 };
 
 Result RunGame(const std::string& arguments) {
-  const std::string command = "'" + std::string(OVALITH_BINARY) + "' " + arguments + " 2>&1";
+  std::string command = "'";
+  command += OVALITH_BINARY;
+  command += "' " + arguments + " 2>&1";
   Result r;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return r;
