@@ -18,6 +18,7 @@
 #include "app/ReplayWatch.h"
 #include "engine/Files.h"
 #include "engine/sdl/OffscreenTarget.h"
+#include "platform/Platform.h"
 #include "replay/ReplayRecorder.h"
 #include "tests/GameFixture.h"
 #include "ui/GameUI.h"
@@ -294,6 +295,8 @@ TEST_F(WatchInGameTest, ThePlayersStoreSettingsServicesAndBoardAreAsTheyWereAfte
   const float ringAngle = CurrentRing().Owner().LocalEulerAngles().z;
   const double time = Now();
   engine->prefs->SetInt("watch_test_mark", 41);  // a setting of this run, not yet saved
+  const GameServicesClient* services = &Platform::GameServices();
+  const SystemBridge* bridge = &Platform::System();
 
   {
     std::string error;
@@ -304,6 +307,7 @@ TEST_F(WatchInGameTest, ThePlayersStoreSettingsServicesAndBoardAreAsTheyWereAfte
     ASSERT_TRUE(watch) << why;
     EXPECT_NE(&Engine::Current(), player);
     EXPECT_EQ(DataManager::Instance().TopScore(), 0) << "the watch's store is its own";
+    EXPECT_NE(&Platform::GameServices(), services) << "the watch's services are its own";
     int frames = 0;
     for (; frames < 5000; ++frames) {
       if (watch->Next().over) break;
@@ -319,6 +323,8 @@ TEST_F(WatchInGameTest, ThePlayersStoreSettingsServicesAndBoardAreAsTheyWereAfte
   EXPECT_EQ(Data().TopScore(), best);
   EXPECT_TRUE(Data().Initialized());
   EXPECT_EQ(engine->prefs->GetInt("watch_test_mark", 0), 41);
+  EXPECT_EQ(&Platform::GameServices(), services) << "the player's services were put back";
+  EXPECT_EQ(&Platform::System(), bridge);
   EXPECT_EQ(CurrentRing().Owner().LocalEulerAngles().z, ringAngle);
   EXPECT_EQ(Now(), time);
   EXPECT_EQ(Files(engine->app.persistentDataPath), files);
