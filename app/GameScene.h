@@ -4,6 +4,7 @@
 // texts, and which control calls which operation.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/ObjectPool.h"
@@ -24,6 +25,11 @@ struct GameOverElements;
 struct HudElements;
 struct MainMenuElements;
 struct TutorialElements;
+class ScreenLayout;
+class UiText;
+namespace replay {
+class ReplayRecorder;
+}
 
 class GameScene {
  public:
@@ -40,6 +46,15 @@ class GameScene {
   // The controls a script can press, by the names of their fields.
   const std::map<std::string, GameObject*>& Controls() const { return controls; }
   GameObject* Control(const std::string& name) const;
+
+  // Watching a replay: the menu offers the best round (watchBestButton) while there is one, the
+  // game-over screen the round just played (watchLastButton) when it was recorded. The replays
+  // are the recorder's; with none the buttons never show.
+  enum class Watch { Last, Best };
+  void SetReplays(const replay::ReplayRecorder* recorder) { replays = recorder; }
+  const replay::ReplayRecorder* Replays() const { return replays; }
+  // The watch asked for by a button since the last call; whoever runs the frames plays it.
+  std::optional<Watch> TakeWatchRequest();
 
  private:
   void StartPlatform();
@@ -67,6 +82,8 @@ class GameScene {
   void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
   void BuildExitButton(GameObject& canvasObject);
   void BuildPrompts();  // the rate prompt, the exit prompt and the menu's leave button
+  // The two watch buttons, in the menu and game over's shared group, top right.
+  void BuildWatchButtons(ScreenLayout& layout, GameObject& menuButtons, const UiText& hudScore);
 
   Engine& engine;
   Prefab ringTemplate;
@@ -83,6 +100,8 @@ class GameScene {
   RatePopUp* ratePopUp = nullptr;
   ExitPopUpUtils* exitPopUps = nullptr;
   std::map<std::string, GameObject*> controls;
+  const replay::ReplayRecorder* replays = nullptr;
+  std::optional<Watch> watchRequest;
 };
 
 }  // namespace ovl

@@ -41,6 +41,7 @@
 #include "app/SceneParts.h"
 #include "engine/ui/Ui.h"
 #include "app/ReplayPlayback.h"
+#include "app/ReplayWatch.h"
 #include "replay/ReplayRecorder.h"
 #include "app/ReplayVerifier.h"
 #include "app/VerifyCommand.h"
@@ -288,11 +289,11 @@ void PrintSoakSummary(std::uint64_t frames, const InvariantChecker& checker) {
 
 // The last dump, the settings to disk, and the exit status.
 int Finish(const RunOptions& options, Session& session, const SceneChoice& scene, std::uint64_t lastFrame,
-           LoopState& loop) {
+           LoopState& loop, bool dumpWritten = false) {
   // A broken run is stopped where it broke; nothing is written after it.
   if (loop.invariantBroken) return EXIT_INVARIANT_BROKEN;
   if (options.checkInvariants) PrintSoakSummary(lastFrame + 1, loop.checker);
-  if (!options.dumpState.empty()) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
+  if (!options.dumpState.empty() && !dumpWritten) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
   session.engine.prefs->Flush();
   return loop.wroteAll ? 0 : EXIT_OUTPUT_NOT_WRITTEN;
 }
@@ -312,21 +313,6 @@ FrameDrawing Drawing(const RunOptions& options, Session& session, SceneRenderer&
   drawing.everyFrame = session.window != nullptr || options.drawEveryFrame;
   drawing.whenQuitting = !options.screenshot.empty();
   return drawing;
-}
-
-// The small mark that says a replay is playing, in the centre disc, and under it, once the
-// round has ended, whether it re-simulated to its claim.
-struct ReplayMark {
-  UiText* mark = nullptr;
-  UiText* verdict = nullptr;
-};
-ReplayMark AddReplayMark(Engine& engine) {
-  GameObject* canvas = engine.scene.Find("Canvas");
-  if (canvas == nullptr) return {};
-  const Color soft{1.0f, 1.0f, 1.0f, 0.8f};
-  GameObject& mark = Element(engine.scene, *canvas, "replayMark", Anchor::Centre, 0, 935, 400, 60);
-  GameObject& verdict = Element(engine.scene, *canvas, "replayVerdict", Anchor::Centre, 0, 990, 420, 44);
-  return {&AddText(mark, "REPLAY", 44.0f, soft), &AddText(verdict, "", 26.0f, soft, false)};
 }
 
 // --replay: the replay's frames at their own times, with its drops and decisions; the script
@@ -367,7 +353,7 @@ int RunReplay(const RunOptions& options, const InputScript& script, const std::f
   const FrameDrawing drawing = Drawing(options, session, renderer, scene);
 
   // The launch's frame, the round's frames, then the outcome for a few seconds more.
-  constexpr double OUTCOME_SECONDS = 3.0;
+  constexpr double OUTCOME_SECONDS = ReplayWatch::OUTCOME_SECONDS;
   const std::uint64_t frameLimit = options.frames.value_or(std::numeric_limits<std::uint64_t>::max());
   replay::ReplayPlayback playback(round, *scene.game);
   LoopState loop;
@@ -408,12 +394,7 @@ int RunReplay(const RunOptions& options, const InputScript& script, const std::f
     if (!ended && playback.Frame() > 0 && (!controller.RoundInProgress() || playback.Done())) {
       ended = true;
       endedAt = engine.time.time;
-      const replay::Outcome& o = verification.simulated;
-      if (mark.verdict != nullptr)
-        mark.verdict->SetText(verification.matches
-                                  ? std::to_string(o.score) + ", AS IT CLAIMS"
-                                  : std::to_string(o.score) + ", NOT THE " + std::to_string(verification.claimed.score) +
-                                        " IT CLAIMS");
+      if (mark.verdict != nullptr) mark.verdict->SetText(VerdictText(verification));
       std::printf("%s\n", replay::VerificationJson(verification).c_str());
       std::fflush(stdout);
     }
@@ -429,6 +410,71 @@ int RunReplay(const RunOptions& options, const InputScript& script, const std::f
   }
   const int status = Finish(options, session, scene, lastFrame, loop);
   return verdict != 0 ? verdict : status;
+}
+
+// A replay watched inside the game (a watch button), and which one.
+struct Watching {
+  std::unique_ptr<ReplayWatch> watch;
+  GameScene::Watch which = GameScene::Watch::Last;
+};
+
+bool WriteWatchDump(const Watching& w, std::uint64_t frame, const std::filesystem::path& file) {
+  ReplayWatch& watch = *w.watch;
+  nlohmann::json dump = DumpState(watch.WatchEngine(), watch.Scene(), frame);
+  dump["watching"] = {{"replay", w.which == GameScene::Watch::Best ? "best" : "last"},
+                      {"roundFrame", watch.RoundFrame()},
+                      {"ended", watch.Ended()},
+                      {"matches", watch.Verification().matches}};
+  const Status written = WriteOutputFile(file, dump.dump(2) + "\n");
+  if (written) return true;
+  Log::Error("could not write the state dump " + file.string() + ": " + written.Error());
+  return false;
+}
+
+// Opens the watch a button asked for, if any; the player's engine waits while it plays.
+void StartWatch(const RunOptions& options, Session& session, const std::filesystem::path& assets, GameScene& scene,
+                const replay::ReplayRecorder& recorder, Watching& watching) {
+  const std::optional<GameScene::Watch> which = scene.TakeWatchRequest();
+  if (!which) return;
+  const std::vector<std::uint8_t>& bytes =
+      *which == GameScene::Watch::Best ? recorder.BestRoundBytes() : recorder.LastRoundBytes();
+  if (bytes.empty()) return;
+  std::string why;
+  watching.watch = ReplayWatch::Open(bytes, *session.backend, assets, session.window != nullptr || options.drawEveryFrame,
+                                     &why);
+  watching.which = *which;
+  if (!watching.watch) Log::Error("cannot play that replay back: " + why);
+}
+
+// One frame of the watch: the script's dumps and screenshots are of it. Returns whether the
+// frame's output was all written.
+bool WatchFrame(const RunOptions& options, Session& session, Watching& watching,
+                const std::vector<const ScriptEvent*>& endOfFrame, std::uint64_t frame, bool lastOfRun, LoopState& loop) {
+  ReplayWatch& watch = *watching.watch;
+  const auto frameStart = std::chrono::steady_clock::now();
+  const bool screenshot = std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                      [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Screenshot; });
+  if (screenshot || (lastOfRun && !options.screenshot.empty())) watch.WatchEngine().WantFrameDrawn();
+  const ReplayWatch::Step step = watch.Next();
+  bool wrote = true;
+  for (const ScriptEvent* e : endOfFrame) {
+    if (e->kind == ScriptEvent::Kind::Dump) wrote &= WriteWatchDump(watching, frame, e->argument);
+    if (e->kind == ScriptEvent::Kind::Screenshot) wrote &= WriteScreenshot(*session.backend, e->argument);
+    if (e->kind == ScriptEvent::Kind::Quit) loop.quit = true;
+  }
+  if (lastOfRun && !options.screenshot.empty()) wrote &= WriteScreenshot(*session.backend, options.screenshot);
+  if (step.drawn) session.backend->EndFrame();
+  if (session.window) {
+    // At the pace it was played.
+    const auto budget = std::chrono::duration<double>(step.dt);
+    const auto spent = std::chrono::steady_clock::now() - frameStart;
+    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+  }
+  if (step.over) {
+    watching.watch.reset();
+    loop.last = std::chrono::steady_clock::now();
+  }
+  return wrote;
 }
 
 }  // namespace
@@ -485,6 +531,10 @@ int Run(const RunOptions& options) {
   LoopState loop;
   if (options.monkeyRate) loop.monkey.emplace(*options.monkeyRate, seed);
   std::uint64_t lastFrame = 0;
+  Watching watching;
+  bool dumpWritten = false;
+  // The menu's and game over's watch buttons play the recorder's replays.
+  if (scene.game && recorder) scene.game->SetReplays(&*recorder);
   for (std::uint64_t frame = 0; !loop.quit && frame < frameLimit; ++frame) {
     lastFrame = frame;
     FrameInput input;
@@ -496,6 +546,25 @@ int Run(const RunOptions& options) {
     }
     const std::vector<const ScriptEvent*> endOfFrame =
         GatherInput(options, session, scene, script, frame, loop, input);
+    const bool lastOfRun = frame + 1 >= frameLimit ||
+                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
+                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
+    if (watching.watch) {
+      if (!input.pointerDown && !input.backDown && !input.quitRequested) {
+        loop.wroteAll &= WatchFrame(options, session, watching, endOfFrame, frame, lastOfRun, loop);
+        if (lastOfRun && watching.watch && !options.dumpState.empty()) {
+          // The run ends on the watch: its last frame is the watch's, picture and dump alike.
+          loop.wroteAll &= WriteWatchDump(watching, frame, options.dumpState);
+          dumpWritten = true;
+        }
+        continue;
+      }
+      // A tap, the back key or the close button ends the watch, and is spent on it: the player
+      // is back on the screen they left, which takes no press from it.
+      watching.watch.reset();
+      input.pointerDown = input.pointerUp = input.backDown = false;
+      loop.last = std::chrono::steady_clock::now();
+    }
 
     float dt = static_cast<float>(fixedDt);
     const auto frameStart = std::chrono::steady_clock::now();
@@ -507,9 +576,6 @@ int Run(const RunOptions& options) {
     if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
       session.window->SetFullScreen(engine.app.fullScreen);
     }
-    const bool lastOfRun = frame + 1 >= frameLimit ||
-                           std::any_of(endOfFrame.begin(), endOfFrame.end(),
-                                       [](const ScriptEvent* e) { return e->kind == ScriptEvent::Kind::Quit; });
     if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
     const bool drawn = StepFrame(engine, input, dt, drawing);
     if (options.checkInvariants && scene.game) {
@@ -524,9 +590,11 @@ int Run(const RunOptions& options) {
     WriteEndOfFrame(options, session, scene, endOfFrame, frame, lastOfRun || engine.app.quitRequested, loop);
     if (drawn) backend.EndFrame();
     if (engine.app.quitRequested) loop.quit = true;
+    if (scene.game && recorder && !loop.quit) StartWatch(options, session, assets, *scene.game, *recorder, watching);
     if (session.window) PaceFrame(engine, frameStart);
   }
-  return Finish(options, session, scene, lastFrame, loop);
+  watching.watch.reset();  // the player's engine is the current one again
+  return Finish(options, session, scene, lastFrame, loop, dumpWritten);
 }
 
 }  // namespace ovl

@@ -341,4 +341,29 @@ std::shared_ptr<const Sprite> PowerIcon() {
   return sprite;
 }
 
+std::shared_ptr<const Sprite> Watch() {
+  static const auto sprite = [] {
+    ShapeBuilder s;
+    s.Disc(CENTRE, 0.47f, Color(1, 1, 1, 0.08f));
+    s.Ring(CENTRE, 0.5f, 0.45f, SOLID);
+    // An arrow turning back round the centre, anticlockwise: its track from 10 o'clock clockwise
+    // nearly all the way round, its head at the 10 o'clock end pointing back along the turn.
+    const float outer = 0.265f;
+    const float inner = 0.225f;
+    const float from = -50.0f;
+    const float to = 235.0f;
+    s.Ring(CENTRE, outer, inner, SOLID, from, to, 64);
+    const auto at = [](float r, float degrees) {
+      const float a = degrees * std::numbers::pi_v<float> / 180.0f;
+      return glm::vec2{CENTRE.x + r * std::sin(a), CENTRE.y - r * std::cos(a)};
+    };
+    const float mid = 0.5f * (outer + inner);
+    s.Triangle(at(mid + 0.075f, from), at(mid - 0.075f, from), at(mid, from - 34.0f), SOLID);
+    // The round played again: a small play triangle inside.
+    s.Triangle({0.455f, 0.42f}, {0.585f, 0.5f}, {0.455f, 0.58f}, SOLID);
+    return s.Build("Watch");
+  }();
+  return sprite;
+}
+
 }  // namespace ovl::sprites

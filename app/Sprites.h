@@ -24,5 +24,6 @@ std::shared_ptr<const Sprite> Share();         // three linked dots, in a ring
 std::shared_ptr<const Sprite> Like();          // a heart, in a ring
 std::shared_ptr<const Sprite> Panel(float aspect, float radius);  // a rounded card, radius in heights
 std::shared_ptr<const Sprite> PowerIcon();     // the leave-the-game sign, in a ring
+std::shared_ptr<const Sprite> Watch();         // a play triangle in a turning arrow, in a ring
 
 }  // namespace ovl::sprites

@@ -25,15 +25,9 @@ PlayerData Saved(PlayerData record) {
 }  // namespace
 
 DataManager& DataManager::Instance() {
-  // One store per engine run, so each run (and each test) starts from a clean store.
-  static std::unique_ptr<DataManager> instance;
-  static std::uint64_t generation = 0;
-  const std::uint64_t current = Engine::Current().Generation();
-  if (!instance || generation != current) {
-    instance = std::make_unique<DataManager>();
-    generation = current;
-  }
-  return *instance;
+  // One store per engine, so each run (and each test) starts from a clean store, and a second
+  // engine (a replay being watched) never touches the player's.
+  return Engine::Current().RunState<DataManager>();
 }
 
 void DataManager::Initialize() { Setup(); }

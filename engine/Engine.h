@@ -4,6 +4,7 @@
 // the static facades (Time, Input, Application, ...) read the current one.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,18 @@ class Engine {
   // Unique per engine ever made in this process, so per-run state can tell runs apart.
   std::uint64_t Generation() const { return generation; }
 
+  // What a layer above keeps for the run (the data store, the outside services, the count of
+  // open dialogs), made on first use and gone with the engine. It belongs to its engine, not to
+  // "the latest run": a second engine made while this one waits (a replay watched inside the
+  // game) has its own, and this one finds its own again once the second has gone.
+  template <typename T>
+  T& RunState() {
+    static char key;  // one address per type (not const, so never merged with another)
+    std::shared_ptr<void>& slot = runState[&key];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // One frame, in the order every frame runs:
   //  1. BeginFrame: this frame's input, then the clock advances by the last frame's duration.
   //  2. Update: first-frame calls, UI pointer events, per-frame steps, routines.
@@ -79,6 +92,12 @@ class Engine {
   std::function<void(const std::string&)> urlOpener;
   // What the frame is drawn into, for reading the rendered screen back; null when nothing draws.
   RenderBackend* screenTarget = nullptr;
+
+ private:
+  // After the scene has gone: its behaviours may still reach the run's state on their way out.
+  std::map<const void*, std::shared_ptr<void>> runState;
+
+ public:
   // Declared last so that it goes first: behaviours may still reach the services above.
   Scene scene;
 };

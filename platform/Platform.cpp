@@ -17,25 +17,12 @@ namespace ovl {
 namespace {
 
 struct Registry {
-  std::uint64_t generation = 0;
   PlatformServices services;
 };
 
-Registry& Current() {
-  static Registry registry;
-  return registry;
-}
-
-// The registry of the running engine; what an earlier run installed goes with it.
-Registry& ForThisRun() {
-  Registry& r = Current();
-  const std::uint64_t g = Engine::Current().Generation();
-  if (r.generation != g) {
-    r.services = {};
-    r.generation = g;
-  }
-  return r;
-}
+// The registry of the running engine; it goes with its engine, so a second engine (a replay
+// being watched) installs its own and leaves the player's services as they are.
+Registry& ForThisRun() { return Engine::Current().RunState<Registry>(); }
 
 void FillMissing(PlatformServices& services) {
   if (services.gameServices && services.analytics && services.system) return;

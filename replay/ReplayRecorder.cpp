@@ -29,6 +29,7 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
     const DecodedReplay decoded = DecodeReplay(*read);
     if (decoded.replay) {
       bestScore = decoded.replay->score;
+      bestBytes = *read;
       return;
     }
     // Another rules version's best, or a damaged file: kept aside, never written over (by the
@@ -71,7 +72,10 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
   // A round begun in a launch's very first frame plays on a board that has not turned once; a
   // re-simulation cannot begin there, so such a round is not recorded.
   recording = Time::FrameCount() > 0;
-  if (!recording) return;
+  if (!recording) {
+    lastBytes.clear();  // the round before is no longer the last one
+    return;
+  }
   // The lists keep their storage from the last round: a round no longer than any before it
   // allocates nothing as it is recorded.
   round.rulesVersion = RULES_VERSION;
@@ -100,14 +104,18 @@ void ReplayRecorder::RoundEnded() {
   round.score = DataManager::Instance().CurrentScore();
   round.digest = RoundDigest(controller, round.score);
   lastBytes = EncodeReplay(round);
-  if (!folder.empty() && Application::KeepsDataInMemory()) {
-    // Another copy of the game holds the data folder: this one keeps its replays in memory.
-    bestScore = std::max(bestScore, round.score);
-  } else if (!folder.empty()) {
+  if (folder.empty() || Application::KeepsDataInMemory()) {
+    // No data folder, or another copy of the game holds it: this one keeps its replays in memory.
+    if (round.score > bestScore) {
+      bestScore = round.score;
+      bestBytes = lastBytes;
+    }
+  } else {
     // The best first: if the disk fills up now, the old best is still whole.
     if (round.score > bestScore) {
       if (const Status written = WriteFileAtomic(folder / BEST_REPLAY, lastBytes)) {
         bestScore = round.score;
+        bestBytes = lastBytes;
       } else {
         Log::Error("could not save the best replay " + (folder / BEST_REPLAY).string() + " (" + written.Error() +
                    "); the one on disk is unchanged");

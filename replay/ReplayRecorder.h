@@ -33,8 +33,11 @@ class ReplayRecorder : public RoundObserver {
   void RoundInputTaken(RoundInput input) override;
   void RoundEnded() override;
 
-  // The round just played, as it was written.
+  // The round just played, as it was written; empty when the last round began was not recorded.
   const std::vector<std::uint8_t>& LastRoundBytes() const { return lastBytes; }
+  // The best round: best.replay as it was read or last written (or, for a copy that keeps its
+  // data in memory, the best it has seen); empty while there is none.
+  const std::vector<std::uint8_t>& BestRoundBytes() const { return bestBytes; }
   // Told of every round recorded, after its files were written.
   std::function<void(std::span<const std::uint8_t>)> onRoundRecorded;
 
@@ -55,6 +58,7 @@ class ReplayRecorder : public RoundObserver {
   bool anyFrameNoted = false;
   std::int64_t bestScore = -1;  // of best.replay; -1 while there is none
   std::vector<std::uint8_t> lastBytes;
+  std::vector<std::uint8_t> bestBytes;
 };
 
 }  // namespace ovl::replay

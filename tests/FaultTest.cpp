@@ -221,10 +221,12 @@ void ExpectPlaysOnAndLosesNothing(const fs::path& data, const fs::path& cache, r
     const bool analytics = line.rfind("[warning] analytics: cannot ", 0) == 0;
     const bool board = line.rfind("[warning] game services: score not kept: ", 0) == 0;
     const bool replay_ = line.find("could not save the ") != std::string::npos && line.find(".replay") != std::string::npos;
+    // The monkey may press share: the picture, in the cache, is a write that fails too.
+    const bool share = line.rfind("[error] share: cannot write ", 0) == 0;
     if (!analytics && !board) {
       EXPECT_EQ(line.rfind("[error] ", 0), 0u) << "every line is one failure";
     }
-    EXPECT_TRUE(save_ || prefs || analytics || board || replay_);
+    EXPECT_TRUE(save_ || prefs || analytics || board || replay_ || share);
     failures += save_ || prefs;
   }
   EXPECT_GE(failures, 2) << "rounds ended and the game tried to save";

@@ -11,7 +11,9 @@
 
 #include "app/SceneLayout.h"
 #include "app/SceneValues.h"
+#include "engine/Files.h"
 #include "engine/GameObject.h"
+#include "replay/ReplayRecorder.h"
 #include "tests/GameFixture.h"
 #include "ui/LeaderboardOverlay.h"
 #include "ui/RatePopUp.h"
@@ -59,6 +61,8 @@ class LayoutSweepTest : public GameFixture {
     AlignArc(Arc().CircleMesh().endAngle + 20.0f);
     Tap();
   }
+
+  std::unique_ptr<replay::ReplayRecorder> recorder;
 
   float ShortSide() const { return static_cast<float>(std::min(screenWidth, screenHeight)); }
   float Margin() const { return EDGE_MARGIN * ShortSide(); }
@@ -211,13 +215,20 @@ class LayoutSweepTest : public GameFixture {
 
   void SweepOne() {
     const std::string shape = Name({screenWidth, screenHeight});
-    // A launch that finds a best score and the rate prompt's second opportunity.
+    // A launch that finds a best score, a best round to watch and the rate prompt's second
+    // opportunity.
+    recorder.reset();
     Build([](Prefs& p) {
       p.SetInt("first_play", 1);
       p.SetInt("has_rated", 1);
       p.SetInt("hasRated", 0);
     });
     Data().SetTopScore(3);
+    const auto golden = ReadRegularFile(std::filesystem::path(OVALITH_GOLDEN_DIR) / "restart.replay");
+    ASSERT_TRUE(golden.Ok());
+    ASSERT_TRUE(WriteFileAtomic(engine->app.persistentDataPath / replay::BEST_REPLAY, *golden));
+    recorder = std::make_unique<replay::ReplayRecorder>(C(), engine->app.persistentDataPath);
+    scene->SetReplays(recorder.get());
     Frames(30);
     ASSERT_TRUE(Ui().ShowsMainMenu()) << shape;
     ExpectClearDialog(shape + " rate prompt", "likePanel");
@@ -227,6 +238,7 @@ class LayoutSweepTest : public GameFixture {
     Press("rateNo");
     Frames(30);
     ExpectClearScreen(shape + " menu");
+    ASSERT_TRUE(scene->Control("watchBestButton")->ActiveInHierarchy()) << shape;
     Press("exitButton");
     Frames(20);
     ExpectClearDialog(shape + " exit prompt", "pauseDialogRate");
@@ -259,6 +271,7 @@ class LayoutSweepTest : public GameFixture {
     ExpectCrossfadesClear(shape + " continue to game over", 60);
     ASSERT_TRUE(Ui().ShowsGameOver()) << shape;
     ASSERT_TRUE(Ui().gameOverElements.newBestBadge->Owner().ActiveInHierarchy()) << shape;
+    ASSERT_TRUE(scene->Control("watchLastButton")->ActiveInHierarchy()) << shape;
     ExpectClearScreen(shape + " game over with a new best");
     Press("restartButton");
     ExpectCrossfadesClear(shape + " game over to play", 40);
@@ -274,6 +287,7 @@ class LayoutSweepTest : public GameFixture {
     ExpectClearScreen(shape + " game over");
     Press("helpButton");
     ExpectCrossfadesClear(shape + " game over to tutorial", 60);
+    recorder.reset();
     ASSERT_TRUE(C().IsTutorial()) << shape;
     ExpectClearScreen(shape + " tutorial");
   }

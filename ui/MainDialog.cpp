@@ -6,34 +6,29 @@
 
 namespace ovl {
 
-void MainDialog::SyncWithRun() {
-  const std::uint64_t run = Engine::Current().Generation();
-  if (countRun == run) return;
-  countRun = run;
-  _DIALOG_COUNT = 0;
-}
+namespace {
+struct OpenDialogs {
+  int _DIALOG_COUNT = 0;
+};
+}  // namespace
 
-int MainDialog::DialogCount() {
-  SyncWithRun();
-  return _DIALOG_COUNT;
-}
+int& MainDialog::Count() { return Engine::Current().RunState<OpenDialogs>()._DIALOG_COUNT; }
+
+int MainDialog::DialogCount() { return Count(); }
 
 void MainDialog::Awake() {
-  SyncWithRun();
   anim = Owner().GetComponent<Animator>();
 }
 
 void MainDialog::ShowDialog() {
-  SyncWithRun();
-  _DIALOG_COUNT += 1;
+  Count() += 1;
   if (dailogBG != nullptr) dailogBG->SetActive(true);
   Owner().SetActive(true);
 }
 
 void MainDialog::DismissDialog() {
-  SyncWithRun();
-  _DIALOG_COUNT -= 1;
-  if (_DIALOG_COUNT <= 0 && dailogBG != nullptr) dailogBG->SetActive(false);
+  Count() -= 1;
+  if (Count() <= 0 && dailogBG != nullptr) dailogBG->SetActive(false);
   if (anim != nullptr) anim->SetTrigger("exit");
 }
 

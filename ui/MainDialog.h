@@ -13,10 +13,6 @@ class GameObject;
 
 class MainDialog : public Behaviour {
  public:
-  // Open dialogs of this run; not clamped, so a dismissal of a dialog that is not open can take
-  // it below 0.
-  static inline int _DIALOG_COUNT = 0;
-
   GameObject* dailogBG = nullptr;  // set in the layout
   Animator* anim = nullptr;        // the animator on the dialog's own object, found when it is created
 
@@ -33,8 +29,9 @@ class MainDialog : public Behaviour {
   static int DialogCount();
 
  private:
-  static void SyncWithRun();
-  static inline std::uint64_t countRun = 0;
+  // Open dialogs of this run (kept with its engine); not clamped, so a dismissal of a dialog
+  // that is not open can take it below 0.
+  static int& Count();
 };
 
 }  // namespace ovl

@@ -35,6 +35,7 @@
 #include "platform/Platform.h"
 #include "replay/ReplayRecorder.h"
 #include "app/ReplayVerifier.h"
+#include "app/ReplayWatch.h"
 #include "app/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
@@ -90,6 +91,9 @@ struct WebGame {
   std::optional<replay::ReplayRecorder> recorder;  // every round, into /data
   std::string lastReplayHex;
   double lastSeconds = 0.0;
+  // A round being watched (a watch button), on an engine of its own while this one waits.
+  std::unique_ptr<ReplayWatch> watch;
+  GameScene::Watch watching = GameScene::Watch::Last;
 };
 
 std::unique_ptr<WebGame> game;
@@ -125,6 +129,37 @@ void Autoplay(WebGame& g) {
   g.pointer.Press(g.input, at);
 }
 
+// A frame of the watch, one of the replay's frames to each of the page's; a tap or the back key
+// ends it and is spent on it (the page closing ends it too, and the game's own frame sees to
+// that). Returns whether the watch took the frame.
+bool WatchFrame(WebGame& g, double now) {
+  if (g.input.pointerDown || g.input.backDown || g.input.quitRequested) {
+    g.watch.reset();
+    g.input.pointerDown = g.input.pointerUp = g.input.backDown = false;
+    g.lastSeconds = now;
+    return false;
+  }
+  g.pointer.Release(g.input, true);
+  const ReplayWatch::Step step = g.watch->Next();
+  if (step.drawn) g.backend->EndFrame();
+  ++g.frame;
+  if (step.over) g.watch.reset();
+  g.lastSeconds = now;
+  return true;
+}
+
+void StartWatch(WebGame& g) {
+  const std::optional<GameScene::Watch> which = g.scene->TakeWatchRequest();
+  if (!which || !g.recorder) return;
+  const std::vector<std::uint8_t>& bytes =
+      *which == GameScene::Watch::Best ? g.recorder->BestRoundBytes() : g.recorder->LastRoundBytes();
+  if (bytes.empty()) return;
+  std::string why;
+  g.watch = ReplayWatch::Open(bytes, *g.backend, ASSETS_DIR, true, &why);
+  g.watching = *which;
+  if (!g.watch) Log::Error("cannot play that replay back: " + why);
+}
+
 void Frame(void* userData) {
   WebGame& g = *static_cast<WebGame*>(userData);
   g.window->PollInput(g.input);
@@ -137,6 +172,7 @@ void Frame(void* userData) {
   }
   // A browser delivers a quick tap, click or key press whole between two frames, and one
   // frame's input cannot say that the press came before its release: the release waits a frame.
+  if (g.watch && WatchFrame(g, now)) return;
   g.pointer.Release(g.input, true);
   Autoplay(g);
   const float dt = static_cast<float>(std::clamp(now - g.lastSeconds, 0.0, MAX_FRAME_SECONDS));
@@ -146,6 +182,7 @@ void Frame(void* userData) {
   g.backend->EndFrame();
   ++g.frame;
   if (g.engine.app.quitRequested) QuitToMenu(g, g.input.quitRequested);
+  StartWatch(g);
 }
 
 // The settings are flushed when the page goes out of sight; a closing tab may not wait for more.
@@ -218,6 +255,7 @@ int Start() {
   g.drawing.screen = g.backend;
   g.drawing.everyFrame = true;
   g.autoplay = JsPageAsksForAutoplay() != 0;
+  g.scene->SetReplays(&*g.recorder);
 
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
   g.lastSeconds = NowSeconds();
@@ -236,6 +274,16 @@ int Start() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
   if (!ovl::game || !ovl::game->scene) return "{}";
   ovl::WebGame& g = *ovl::game;
+  if (g.watch) {
+    // The watch's screen, as the headless runner's dump of a watch says it.
+    nlohmann::json dump = ovl::DumpState(g.watch->WatchEngine(), g.watch->Scene(), g.frame);
+    dump["watching"] = {{"replay", g.watching == ovl::GameScene::Watch::Best ? "best" : "last"},
+                        {"roundFrame", g.watch->RoundFrame()},
+                        {"ended", g.watch->Ended()},
+                        {"matches", g.watch->Verification().matches}};
+    g.lastDump = dump.dump();
+    return g.lastDump.c_str();
+  }
   g.lastDump = ovl::DumpState(g.engine, *g.scene, g.frame).dump();
   return g.lastDump.c_str();
 }
