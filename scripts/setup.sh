@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
-# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs.)
+# (chromium is for the browser test, brotli and librsvg2-bin make the page's precompressed files and
+# icons; scripts/web.sh installs emscripten when it first runs.)
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +17,7 @@ PACKAGES=(
   python3
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
+  brotli librsvg2-bin
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then
