@@ -8,8 +8,9 @@
 #   scripts/web.sh --port N      serve on port N
 #   --native-build DIR           the native build that makes the sounds (default build/)
 #   --web-build DIR              the browser build's folder (default build-web/)
-#   --preload-all                build the page as it first was, to compare against: the music
-#                                preloaded with the rest, nothing precompressed
+#   --with-today                 also build the page as it first was, to measure against (the
+#                                music preloaded with the rest, nothing precompressed), in
+#                                page-today/ beside the page
 #
 # It installs what is missing first (the native build's packages, emscripten, and chromium for
 # the browser test), builds the sounds with the native synthesiser in the native build, the SDL2
@@ -20,14 +21,14 @@ say() { echo "web: $*" >&2; }
 die() { echo "web: $*" >&2; exit 1; }
 
 BUILD_ONLY=0
-PRELOAD_ALL=OFF
+TODAY=0
 PORT=""
 NATIVE=""
 WEB=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) BUILD_ONLY=1 ;;
-    --preload-all) PRELOAD_ALL=ON ;;
+    --with-today) TODAY=1 ;;
     --port)
       [ $# -ge 2 ] || die "--port wants a number"
       PORT="$2"
@@ -82,9 +83,11 @@ DEPS="$(bash scripts/web-deps.sh | tail -n 1)"
 
 say "configuring the browser build in $WEB"
 nice -n 10 emcmake cmake -S . -B "$WEB" -DCMAKE_BUILD_TYPE=Release -DOVALITH_WEB_DEPS="$DEPS" \
-  -DOVALITH_WEB_ASSETS="$NATIVE/assets" -DOVALITH_WEB_PRELOAD_ALL="$PRELOAD_ALL" -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
+  -DOVALITH_WEB_ASSETS="$NATIVE/assets" -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
 say "building the game for the browser (emscripten, $JOBS jobs)"
-nice -n 10 cmake --build "$WEB" -j "$JOBS" >"$WEB/build.log" 2>&1 || {
+targets=(--target ovalith)
+if [ "$TODAY" -eq 1 ]; then targets+=(ovalith_today); fi
+nice -n 10 cmake --build "$WEB" -j "$JOBS" "${targets[@]}" >"$WEB/build.log" 2>&1 || {
   tail -n 40 "$WEB/build.log" >&2
   die "the browser build failed; the whole log is $WEB/build.log"
 }
@@ -92,11 +95,11 @@ PAGE="$WEB/page"
 for f in index.html ovalith.js ovalith.wasm ovalith.data sw.js manifest.webmanifest; do
   [ -f "$PAGE/$f" ] || die "the build made no $PAGE/$f"
 done
-[ -f "$WEB/page-sizes.txt" ] || die "the build wrote no $WEB/page-sizes.txt"
+[ -f "$PAGE-sizes.txt" ] || die "the build wrote no $PAGE-sizes.txt"
 # The sizes the build wrote (the README quotes them): each file, and what goes over the wire
 # when the browser takes brotli or gzip ("-": sent as it is).
 say "built in $((SECONDS - start)) s; bytes, brotli bytes, gzip bytes:"
-awk '{printf "web:   %-24s %9s %9s %9s\n", $1, $2, $3, $4}' "$WEB/page-sizes.txt" >&2
+awk '{printf "web:   %-24s %9s %9s %9s\n", $1, $2, $3, $4}' "$PAGE-sizes.txt" >&2
 
 if [ "$BUILD_ONLY" -eq 1 ]; then
   echo "$PAGE"

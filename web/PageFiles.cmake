@@ -3,7 +3,7 @@
 #   from the game's own icon, index.html with the sizes its loading line counts, the service
 #   worker with the list of files it keeps and a version named after their contents, the
 #   brotli and gzip copies the server hands to a browser that asks for them, and the sizes,
-#   printed and written to page-sizes.txt beside the folder.
+#   printed and written to <folder>-sizes.txt beside it.
 # Everything here depends only on the files' contents: two builds of one commit give the same.
 foreach(var PAGE SOURCE ICON ASSETS COMPRESS RSVG GZIP)
   if(NOT DEFINED ${var})
@@ -42,12 +42,12 @@ string(REGEX REPLACE "<svg[^>]*>" "" inner "${inner}")
 string(REPLACE "</svg>" "" inner "${inner}")
 string(REGEX MATCH "fill=\"(#[0-9A-Fa-f]+)\"" _ "${icon}")
 set(background "${CMAKE_MATCH_1}")
-get_filename_component(work "${PAGE}" DIRECTORY)
-file(WRITE "${work}/icon-maskable.svg"
+set(work "${PAGE}-")
+file(WRITE "${work}icon-maskable.svg"
   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">"
   "<rect width=\"256\" height=\"256\" fill=\"${background}\"/>"
   "<g transform=\"translate(25.6 25.6) scale(0.8)\">${inner}</g></svg>\n")
-foreach(icon_job "icon-192.png:192:${ICON}" "icon-512.png:512:${ICON}" "icon-maskable-512.png:512:${work}/icon-maskable.svg")
+foreach(icon_job "icon-192.png:192:${ICON}" "icon-512.png:512:${ICON}" "icon-maskable-512.png:512:${work}icon-maskable.svg")
   string(REPLACE ":" ";" icon_job "${icon_job}")
   list(GET icon_job 0 name)
   list(GET icon_job 1 size)
@@ -123,6 +123,6 @@ foreach(file ${files})
   string(APPEND report "${file} ${size} ${br} ${gz}\n")
 endforeach()
 string(APPEND report "all ${total} ${total_br} ${total_gz}\n")
-file(WRITE "${work}/page-sizes.txt" "${report}")
+file(WRITE "${work}sizes.txt" "${report}")
 string(REPLACE "\n" "\n  " shown "${report}")
 message(STATUS "The page's files (bytes; brotli, gzip bytes sent when the browser asks):\n  ${shown}")
