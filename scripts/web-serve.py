@@ -87,7 +87,10 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         if not self.inside(path):
             self.send_error(404, "File not found")
             return None
-        if os.path.isfile(path):
+        # A folder's address ending in / is its index.html, as the plain answer has it.
+        if os.path.isdir(path) and self.path.split("?", 1)[0].split("#", 1)[0].endswith("/"):
+            path = os.path.join(path, "index.html")
+        if os.path.isfile(path) and self.inside(path):
             encoded = self.send_encoded(path)
             if encoded is not None:
                 return encoded

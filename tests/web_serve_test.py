@@ -84,7 +84,7 @@ class WebServeTest(unittest.TestCase):
         os.symlink("index.html", os.path.join(self.page, "start.html"))
         # The build's precompressed copies; one file with gzip only; one whose brotli copy is a
         # link out of the folder.
-        for name, text in (("assets/game.js.br", "brotli bytes"), ("assets/game.js.gz", "gzip bytes"),
+        for name, text in (("index.html.br", "brotli page"), ("assets/game.js.br", "brotli bytes"), ("assets/game.js.gz", "gzip bytes"),
                            ("only.wasm", "the wasm"), ("only.wasm.gz", "gzip wasm"), ("out.js", "// out")):
             with open(os.path.join(self.page, name), "w") as f:
                 f.write(text)
@@ -105,6 +105,9 @@ class WebServeTest(unittest.TestCase):
     def test_precompressed_copies_go_to_a_browser_that_accepts_them(self):
         cases = [
             (b"/assets/game.js", "gzip, deflate, br", "br", b"brotli bytes", "text/javascript"),
+            (b"/", "br", "br", b"brotli page", "text/html"),
+            (b"/?autoplay", "gzip, br", "br", b"brotli page", "text/html"),
+            (b"/index.html", "gzip", None, b"<p>the page</p>", "text/html"),
             (b"/assets/game.js", "gzip, deflate", "gzip", b"gzip bytes", "text/javascript"),
             (b"/assets/game.js", "br;q=0, gzip;q=0.5", "gzip", b"gzip bytes", "text/javascript"),
             (b"/assets/game.js", "BR", "br", b"brotli bytes", "text/javascript"),

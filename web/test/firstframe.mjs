@@ -3,7 +3,8 @@
 // for the page as it first was (scripts/web.sh --with-today: the music preloaded with the rest,
 // nothing precompressed), side by side, each in a fresh window with an empty cache and no
 // service worker. It reports both, their ratio, the bytes each took over the wire and the
-// encodings the browser was sent; it measures, it asserts nothing.
+// encodings the browser was sent, and the steps of the loading line; it measures, it asserts
+// nothing (the bytes counted go on after the first frame, while the music comes).
 //
 // Usage: node firstframe.mjs PAGE_FOLDER TODAY_PAGE_FOLDER [RUNS]   (default 1 run of each)
 // OVALITH_CHROMIUM: the browser (default: chromium on PATH).
@@ -84,5 +85,6 @@ console.log(`  today's page (music preloaded, nothing compressed): ${(then / 100
 console.log(`  this page:                                        ${(now / 1000).toFixed(2)} s, ${kib(results.now[0].bytes)} over the wire`);
 console.log(`  ratio ${(now / then).toFixed(3)} (the goal: under 0.4)`);
 console.log(`  encodings sent: ${JSON.stringify(results.now[0].encodings)}`);
-console.log(`  loading line: ${results.now[0].loadingLine.join(' | ')}`);
+const line = results.now[0].loadingLine;
+console.log(`  loading line: ${line.length} steps, ${line.slice(0, 3).join(', ')} ... ${line.slice(-3).join(', ')}`);
 console.log(JSON.stringify({ nowMs: now, todayMs: then, ratio: now / then, runs: results }));

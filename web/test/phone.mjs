@@ -174,6 +174,7 @@ const LAYOUT = `(() => {
 })()`;
 
 // Checks one shape's screen; gives what it saw.
+// (A round shows no controls but the screen-wide tap; the menu must show some.)
 async function checkLayout(tab, shape, where, check) {
   const seen = await tab.evaluate(LAYOUT);
   const { box, safe } = seen;
@@ -190,8 +191,9 @@ async function checkLayout(tab, shape, where, check) {
     c.x + c.w > safeArea.right + 0.5 || c.y + c.h > safeArea.bottom + 0.5);
   const small = seen.controls.filter((c) => Math.min(c.w, c.h) < 48);
   const sizes = seen.controls.map((c) => `${c.name} ${Math.min(c.w, c.h).toFixed(1)}`).join(', ');
-  check(seen.controls.length > 0 && outside.length === 0, `${label}: every control inside the safe area (outside: ${outside.map((c) => c.name).join(', ') || 'none'})`);
-  check(seen.controls.length > 0 && small.length === 0, `${label}: every control at least 48 CSS px (${sizes})`);
+  const some = seen.controls.length > 0 || where !== 'the menu';
+  check(some && outside.length === 0, `${label}: every control inside the safe area (outside: ${outside.map((c) => c.name).join(', ') || 'none'})`);
+  check(some && small.length === 0, `${label}: every control at least 48 CSS px (${sizes || 'none on screen'})`);
   const whole = seen.boardRadius > 0 && 2 * seen.boardRadius <= Math.min(box.width, box.height) + 0.5;
   check(whole, `${label}: the board is whole (${(2 * seen.boardRadius).toFixed(0)} px across in ${box.width}x${box.height})`);
   return seen;
