@@ -25,6 +25,20 @@ foreach(file ${files})
   endif()
 endforeach()
 
+# emscripten's file packager names the data with a random UUID (for a preload cache the page
+# does not use); it is named after the data's contents instead, so two builds give one script.
+file(READ "${PAGE}/ovalith.js" script)
+string(REGEX MATCHALL "\"package_uuid\":\"[0-9a-f-]+\"" uuids "${script}")
+list(LENGTH uuids uuid_count)
+if(NOT uuid_count EQUAL 1)
+  message(FATAL_ERROR "PageFiles.cmake: expected one package_uuid in ovalith.js, found ${uuid_count}")
+endif()
+file(SHA256 "${PAGE}/ovalith.data" data_digest)
+string(UUID data_uuid NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME "${data_digest}" TYPE SHA1)
+string(TOLOWER "${data_uuid}" data_uuid)
+string(REGEX REPLACE "\"package_uuid\":\"[0-9a-f-]+\"" "\"package_uuid\":\"${data_uuid}\"" script "${script}")
+file(WRITE "${PAGE}/ovalith.js" "${script}")
+
 # The late music.
 set(music_json "")
 foreach(file ${MUSIC})

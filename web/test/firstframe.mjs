@@ -87,4 +87,5 @@ console.log(`  ratio ${(now / then).toFixed(3)} (the goal: under 0.4)`);
 console.log(`  encodings sent: ${JSON.stringify(results.now[0].encodings)}`);
 const line = results.now[0].loadingLine;
 console.log(`  loading line: ${line.length} steps, ${line.slice(0, 3).join(', ')} ... ${line.slice(-3).join(', ')}`);
-console.log(JSON.stringify({ nowMs: now, todayMs: then, ratio: now / then, runs: results }));
+const brief = (list) => list.map(({ loadingLine, ...rest }) => ({ ...rest, loadingSteps: loadingLine.length }));
+console.log(JSON.stringify({ nowMs: now, todayMs: then, ratio: now / then, now: brief(results.now), today: brief(results.today) }));

@@ -40,10 +40,10 @@ const CENTRE_OF = (control) => `(() => {
 const AUDIO = '(window.Module && Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : null';
 
 // The page without its resume listeners: the same check must find the sound suspended.
+// (null when they are not there to remove).
 function withoutResumeListeners(html) {
   const listener = 'document.addEventListener(type, resumeSound, { capture: true, passive: true });';
-  if (!html.includes(listener)) throw new Error("the page's resume listeners were not found to remove");
-  return html.replace(listener, '');
+  return html.includes(listener) ? html.replace(listener, '') : null;
 }
 
 // Whether this browser holds a page's sound until a gesture, as a phone does. Headless chromium
@@ -106,11 +106,14 @@ export async function soundAfterFirstTouch(browser, url, { removeListeners = fal
   });
   try {
     const standIn = await holdSoundLikeAPhone(browser, context);
+    let removed = null;
     if (removeListeners) {
       await context.route(url, async (route) => {
         const response = await route.fetch();
-        const body = withoutResumeListeners(await response.text());
-        await route.fulfill({ status: 200, contentType: 'text/html', body });
+        const text = await response.text();
+        const cut = withoutResumeListeners(text);
+        removed = cut !== null;
+        await route.fulfill({ status: 200, contentType: 'text/html', body: cut === null ? text : cut });
       });
     }
     const tab = await context.newPage();
@@ -128,7 +131,7 @@ export async function soundAfterFirstTouch(browser, url, { removeListeners = fal
     await waitQuietly(quiet, `(${AUDIO}) === 'running'`, 3000);
     const after = await quiet(AUDIO);
     const leftMenu = await quiet("!JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])).screens.mainMenu");
-    return { before, activatedBefore, after, leftMenu, heldBy: standIn ? 'the test (the browser does not)' : 'the browser' };
+    return { before, activatedBefore, after, leftMenu, removed, heldBy: standIn ? 'the test (the browser does not)' : 'the browser' };
   } finally {
     await context.close();
   }

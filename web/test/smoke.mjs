@@ -215,7 +215,7 @@ try {
   check(sound.leftMenu && sound.after === 'running', "one real touch on Play starts the game and the page's own audio context runs");
   const unheard = await soundAfterFirstTouch(browser, url, { removeListeners: true });
   console.log(`  without the page's resume listeners: ${JSON.stringify(unheard)}`);
-  check(unheard.before === 'suspended' && unheard.after !== 'running', "without the page's resume listeners the same touch leaves the sound off (the check above can fail)");
+  check(unheard.removed && unheard.before === 'suspended' && unheard.after !== 'running', "without the page's resume listeners the same touch leaves the sound off (the check above can fail)");
 
   const context = await browser.newContext({
     viewport: { width: 405, height: 720 },
@@ -239,21 +239,26 @@ try {
   });
   tab.on('pageerror', (e) => errors.push(String(e)));
 
-  // What was sent for each of the page's files, and what the browser offered to take.
+  // What was sent for each of the page's files, and what the browser offered to take (the
+  // network's own request headers, which only the DevTools protocol shows).
+  const cdp = await context.newCDPSession(tab);
+  await cdp.send('Network.enable');
   const sent = {};
-  const onResponse = async (response) => {
-    const name = new URL(response.url()).pathname.replace(/^\//, '') || 'index.html';
-    const offered = (await response.request().allHeaders())['accept-encoding'] || '';
-    sent[name] = { offered, encoding: (await response.headerValue('content-encoding')) || 'identity' };
+  const offers = new Map();
+  const lower = (headers) => Object.fromEntries(Object.entries(headers || {}).map(([k, v]) => [k.toLowerCase(), v]));
+  const onOffer = (e) => offers.set(e.requestId, lower(e.headers)['accept-encoding'] || '');
+  const onAnswer = (e) => {
+    const name = new URL(e.response.url).pathname.replace(/^\//, '') || 'index.html';
+    sent[name] = { requestId: e.requestId, encoding: lower(e.response.headers)['content-encoding'] || 'identity' };
   };
-  tab.on('response', onResponse);
+  cdp.on('Network.requestWillBeSentExtraInfo', onOffer);
+  cdp.on('Network.responseReceived', onAnswer);
   const opened = Date.now();
   await tab.goto(url);
   await started(tab);
   console.log(`  the game started ${Date.now() - opened} ms after the page was opened`);
 
   // Installable, by the browser's own rules, and kept by its service worker.
-  const cdp = await context.newCDPSession(tab);
   const manifest = await cdp.send('Page.getAppManifest');
   console.log(`  manifest ${manifest.url}: errors ${JSON.stringify(manifest.errors)}`);
   check(manifest.errors.length === 0 && JSON.parse(manifest.data).short_name === 'Ovalith', 'the web app manifest parses');
@@ -275,7 +280,10 @@ try {
     .then(() => true)
     .catch(() => false);
   check(music, 'the music arrives after the first frame');
-  tab.off('response', onResponse);
+  cdp.off('Network.requestWillBeSentExtraInfo', onOffer);
+  cdp.off('Network.responseReceived', onAnswer);
+  await cdp.send('Network.disable');
+  for (const file of Object.values(sent)) file.offered = offers.get(file.requestId) || '';
   console.log(`  sent: ${JSON.stringify(sent)}`);
   // Chromium offers brotli over HTTPS (and may on a loopback address); gzip always.
   for (const name of ['ovalith.wasm', 'ovalith.data', 'ovalith.js', 'index.html']) {
