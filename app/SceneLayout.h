@@ -98,9 +98,10 @@ struct LayoutParts {
 // Every shape keeps this clear of the screen's edges (of its short side), where a phone's
 // status and gesture bars and rounded corners are.
 inline constexpr float EDGE_MARGIN = 0.05f;
-// The smallest control, of the short side: the common touch target of 48 dp on a phone whose
-// short side is 411 dp (1080 pixels at 2.625 pixels a dp).
-inline constexpr float MIN_CONTROL = 48.0f / 411.0f;
+// The smallest control, of the short side: the common touch target of 48 dp on the narrowest
+// common phone, whose short side is 360 dp (a 390 or 411 dp phone gets a little more). Taken of
+// 352 rather than 360 so that a control's rounding to whole pixels never leaves it under 48.
+inline constexpr float MIN_CONTROL = 48.0f / 352.0f;
 // The game-over score and what is above and below it stay this close to the board's centre (of
 // its radius), inside its inner rings, which are the darkest.
 inline constexpr float CENTRE_STACK_RADIUS = 0.62f;

@@ -2,11 +2,11 @@
 # Installs the Debian packages that building, running and testing Ovalith need,
 # only those that are missing, with one apt-get update first when something is.
 # With --fuzz, also what scripts/fuzz.sh needs.
-# (chromium is for the browser test; scripts/web.sh installs emscripten when it first runs;
-# libagg-dev is the rasteriser the game fills its shapes with, libcairo2-dev only what the
-# benchmark compares it with. The score service: cpp-httplib, hiredis and OpenSSL to build it;
-# Redis and its Sentinel for its tests and scripts/server.sh, which start their own on free
-# loopback ports, never the system's.)
+# (chromium is for the browser test, brotli and librsvg2-bin make the page's precompressed files
+# and icons; scripts/web.sh installs emscripten when it first runs; libagg-dev is the rasteriser
+# the game fills its shapes with, libcairo2-dev only what the benchmark compares it with. The
+# score service: cpp-httplib, hiredis and OpenSSL to build it; Redis and its Sentinel for its
+# tests and scripts/server.sh, which start their own on free loopback ports, never the system's.)
 set -euo pipefail
 
 PACKAGES=(
@@ -22,6 +22,7 @@ PACKAGES=(
   dpkg-dev desktop-file-utils appstream fonttools
   chromium
   libcpp-httplib-dev libhiredis-dev libssl-dev openssl redis-server redis-sentinel redis-tools
+  brotli librsvg2-bin
 )
 # scripts/fuzz.sh alone needs clang and its libFuzzer and sanitizer runtimes.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -158,7 +158,10 @@ cmake_build() {
 mkdir -p "$BUILD"
 
 # --- recipe -------------------------------------------------------------------------------------
-OPT_FLAGS="-O2"
+# The folders of this cache (sources, build trees, the prefix) are mapped out of what the
+# libraries keep (their __FILE__ texts and debug paths): a page built against them is the same
+# whichever cache folder built them.
+OPT_FLAGS="-O2 -ffile-prefix-map=$WORK=/ovalith-web-deps/work -ffile-prefix-map=$STAGE=/ovalith-web-deps/prefix"
 
 # SDL2: video through emscripten's WebGL renderer, audio, events, timers and files; no threads,
 # and none of the game pads, rumble, sensors, battery or locale that the game never asks for.

@@ -3,7 +3,10 @@
 # WebAssembly libraries cached per machine), then plays it in Debian's headless chromium through
 # playwright-core (web/test/smoke.mjs): Play tapped with a real pointer event, the board and the
 # arc on a screenshot, a few drops, the best score back after a reload, sharing, the social
-# link, and the exit prompt's Quit. The game's state is read through the page's state dump.
+# link, and the exit prompt's Quit, the page installable and offline, the sound on a real touch,
+# six window shapes. The game's state is read through the page's state dump. Then it times the
+# first frame on an emulated slow link against the page as it first was (web/test/firstframe.mjs,
+# which reports and asserts nothing).
 #
 #   scripts/web-test.sh [--native-build DIR] [--web-build DIR]
 #
@@ -26,7 +29,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h | --help)
-      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) die "unknown option '$1' (try --help)" ;;
@@ -37,7 +40,7 @@ done
 NATIVE="$(realpath -m "$NATIVE")"
 WEB="$(realpath -m "$WEB")"
 start=$SECONDS
-PAGE="$(bash "$ROOT/scripts/web.sh" --build-only --native-build "$NATIVE" --web-build "$WEB" | tail -n 1)"
+PAGE="$(bash "$ROOT/scripts/web.sh" --build-only --with-today --native-build "$NATIVE" --web-build "$WEB" | tail -n 1)"
 [ -f "$PAGE/index.html" ] || die "scripts/web.sh made no page"
 say "page built in $((SECONDS - start)) s: $PAGE"
 
@@ -53,5 +56,9 @@ if [ ! -d "$TEST_DIR/node_modules/playwright-core" ]; then
 fi
 
 say "playing it in $("$CHROMIUM" --version 2>/dev/null | head -n 1)"
-exec env OVALITH_CHROMIUM="$CHROMIUM" OVALITH_SHOTS="$WEB/test-shots" OVALITH_NATIVE_GAME="$NATIVE/ovalith" \
-  node "$TEST_DIR/smoke.mjs" "$PAGE"
+status=0
+env OVALITH_CHROMIUM="$CHROMIUM" OVALITH_SHOTS="$WEB/test-shots" OVALITH_NATIVE_GAME="$NATIVE/ovalith" \
+  node "$TEST_DIR/smoke.mjs" "$PAGE" || status=$?
+say "the first frame on a slow link, against the page as it first was"
+env OVALITH_CHROMIUM="$CHROMIUM" node "$TEST_DIR/firstframe.mjs" "$PAGE" "$(dirname "$PAGE")/page-today" || status=$?
+exit "$status"

@@ -8,6 +8,9 @@
 #   scripts/web.sh --port N      serve on port N
 #   --native-build DIR           the native build that makes the sounds (default build/)
 #   --web-build DIR              the browser build's folder (default build-web/)
+#   --with-today                 also build the page as it first was, to measure against (the
+#                                music preloaded with the rest, nothing precompressed), in
+#                                page-today/ beside the page
 #
 # It installs what is missing first (the native build's packages, emscripten, and chromium for
 # the browser test), builds the sounds with the native synthesiser in the native build, the SDL2
@@ -18,12 +21,14 @@ say() { echo "web: $*" >&2; }
 die() { echo "web: $*" >&2; exit 1; }
 
 BUILD_ONLY=0
+TODAY=0
 PORT=""
 NATIVE=""
 WEB=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) BUILD_ONLY=1 ;;
+    --with-today) TODAY=1 ;;
     --port)
       [ $# -ge 2 ] || die "--port wants a number"
       PORT="$2"
@@ -35,7 +40,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h | --help)
-      sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) die "unknown option '$1' (try --help)" ;;
@@ -80,20 +85,21 @@ say "configuring the browser build in $WEB"
 nice -n 10 emcmake cmake -S . -B "$WEB" -DCMAKE_BUILD_TYPE=Release -DOVALITH_WEB_DEPS="$DEPS" \
   -DOVALITH_WEB_ASSETS="$NATIVE/assets" -DOVALITH_BUILD_TESTS=OFF -DOVALITH_BUILD_BENCH=OFF >/dev/null
 say "building the game for the browser (emscripten, $JOBS jobs)"
-nice -n 10 cmake --build "$WEB" -j "$JOBS" >"$WEB/build.log" 2>&1 || {
+targets=(--target ovalith)
+if [ "$TODAY" -eq 1 ]; then targets+=(ovalith_today); fi
+nice -n 10 cmake --build "$WEB" -j "$JOBS" "${targets[@]}" >"$WEB/build.log" 2>&1 || {
   tail -n 40 "$WEB/build.log" >&2
   die "the browser build failed; the whole log is $WEB/build.log"
 }
 PAGE="$WEB/page"
-for f in index.html ovalith.js ovalith.wasm ovalith.data; do
+for f in index.html ovalith.js ovalith.wasm ovalith.data sw.js manifest.webmanifest; do
   [ -f "$PAGE/$f" ] || die "the build made no $PAGE/$f"
 done
-sizes="$(cd "$PAGE" && for f in index.html ovalith.js ovalith.wasm ovalith.data; do
-  printf '%s %s %s\n' "$f" "$(wc -c <"$f")" "$(gzip -9c "$f" | wc -c)"
-done)"
-say "built in $((SECONDS - start)) s; bytes, and gzip -9 bytes:"
-echo "$sizes" | awk '{printf "web:   %-13s %9d %9d\n", $1, $2, $3; a += $2; b += $3}
-  END {printf "web:   %-13s %9d %9d  (%.2f MiB compressed)\n", "all", a, b, b / 1048576}' >&2
+[ -f "$PAGE-sizes.txt" ] || die "the build wrote no $PAGE-sizes.txt"
+# The sizes the build wrote (the README quotes them): each file, and what goes over the wire
+# when the browser takes brotli or gzip ("-": sent as it is).
+say "built in $((SECONDS - start)) s; bytes, brotli bytes, gzip bytes:"
+awk '{printf "web:   %-24s %9s %9s %9s\n", $1, $2, $3, $4}' "$PAGE-sizes.txt" >&2
 
 if [ "$BUILD_ONLY" -eq 1 ]; then
   echo "$PAGE"

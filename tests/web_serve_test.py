@@ -28,10 +28,16 @@ class Served:
             raise AssertionError("the server did not say where it serves: %r" % line)
         self.port = int(m.group(1))
 
-    def request(self, line):
+    def request(self, line, headers=b""):
         """Sends one raw request line; the status code of the answer and its body."""
+        status, _, body = self.exchange(line, headers)
+        return status, body
+
+    def exchange(self, line, headers=b""):
+        """Sends one raw request line (and header lines); the status, the answer's headers (lower
+        case names) and its body."""
         with socket.create_connection(("127.0.0.1", self.port), timeout=30) as s:
-            s.sendall(line + b"\r\nHost: 127.0.0.1\r\n\r\n")
+            s.sendall(line + b"\r\nHost: 127.0.0.1\r\n" + headers + b"\r\n")
             answer = b""
             while True:
                 chunk = s.recv(65536)
@@ -40,7 +46,11 @@ class Served:
                 answer += chunk
         head, _, body = answer.partition(b"\r\n\r\n")
         status = int(head.split(b" ")[1]) if head.startswith(b"HTTP/") else 0
-        return status, body
+        fields = {}
+        for header in head.split(b"\r\n")[1:]:
+            name, _, value = header.decode("latin-1").partition(":")
+            fields[name.strip().lower()] = value.strip()
+        return status, fields, body
 
     def get(self, path):
         return self.request(b"GET " + path + b" HTTP/1.0")
@@ -72,6 +82,13 @@ class WebServeTest(unittest.TestCase):
         os.symlink(os.path.join(base, "secret.txt"), os.path.join(self.page, "leak.txt"))
         os.symlink(os.path.join(base, "outside"), os.path.join(self.page, "away"))
         os.symlink("index.html", os.path.join(self.page, "start.html"))
+        # The build's precompressed copies; one file with gzip only; one whose brotli copy is a
+        # link out of the folder.
+        for name, text in (("index.html.br", "brotli page"), ("assets/game.js.br", "brotli bytes"), ("assets/game.js.gz", "gzip bytes"),
+                           ("only.wasm", "the wasm"), ("only.wasm.gz", "gzip wasm"), ("out.js", "// out")):
+            with open(os.path.join(self.page, name), "w") as f:
+                f.write(text)
+        os.symlink(os.path.join(base, "secret.txt"), os.path.join(self.page, "out.js.br"))
         self.server = Served(self.page)
 
     def tearDown(self):
@@ -84,6 +101,37 @@ class WebServeTest(unittest.TestCase):
         self.assertEqual(self.server.get(b"/assets/game.js"), (200, b"// the game"))
         # A link that stays inside is fine.
         self.assertEqual(self.server.get(b"/start.html"), (200, b"<p>the page</p>"))
+
+    def test_precompressed_copies_go_to_a_browser_that_accepts_them(self):
+        cases = [
+            (b"/assets/game.js", "gzip, deflate, br", "br", b"brotli bytes", "text/javascript"),
+            (b"/", "br", "br", b"brotli page", "text/html"),
+            (b"/?autoplay", "gzip, br", "br", b"brotli page", "text/html"),
+            (b"/index.html", "gzip", None, b"<p>the page</p>", "text/html"),
+            (b"/assets/game.js", "gzip, deflate", "gzip", b"gzip bytes", "text/javascript"),
+            (b"/assets/game.js", "br;q=0, gzip;q=0.5", "gzip", b"gzip bytes", "text/javascript"),
+            (b"/assets/game.js", "BR", "br", b"brotli bytes", "text/javascript"),
+            (b"/assets/game.js", "identity", None, b"// the game", "text/javascript"),
+            (b"/assets/game.js", None, None, b"// the game", "text/javascript"),
+            (b"/assets/game.js", "gzip;q=0, br;q=0", None, b"// the game", "text/javascript"),
+            (b"/only.wasm", "br", None, b"the wasm", "application/wasm"),
+            (b"/only.wasm", "br, gzip", "gzip", b"gzip wasm", "application/wasm"),
+            # A compressed copy that leads out of the folder is never sent.
+            (b"/out.js", "br", None, b"// out", "text/javascript"),
+        ]
+        for path, accept, encoding, body, kind in cases:
+            with self.subTest(path=path, accept=accept):
+                headers = b"" if accept is None else b"Accept-Encoding: " + accept.encode() + b"\r\n"
+                status, fields, got = self.server.exchange(b"GET " + path + b" HTTP/1.0", headers)
+                self.assertEqual(status, 200)
+                self.assertEqual(got, body)
+                self.assertEqual(fields.get("content-encoding"), encoding)
+                self.assertEqual(fields.get("content-type"), kind)
+                self.assertEqual(fields.get("content-length"), str(len(body)))
+                self.assertEqual(fields.get("vary"), "Accept-Encoding")
+        # HEAD says the same and sends nothing.
+        status, fields, got = self.server.exchange(b"HEAD /assets/game.js HTTP/1.0", b"Accept-Encoding: br\r\n")
+        self.assertEqual((status, fields.get("content-encoding"), got), (200, "br", b""))
 
     def test_links_out_of_the_folder_and_folders_are_not_served(self):
         for path in (b"/leak.txt", b"/away/", b"/assets/", b"/../secret.txt", b"/%2e%2e/secret.txt"):

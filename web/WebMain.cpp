@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/Autoplayer.h"
+#include "audio/SoundNames.h"
 #include "app/EngineSetup.h"
 #include "app/GameScene.h"
 #include "app/StateDump.h"
@@ -39,6 +40,7 @@
 #include "app/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
+#include "web/LateMusic.h"
 
 namespace ovl {
 
@@ -60,6 +62,11 @@ EM_JS(int, JsPageAsksForAutoplay, (), { return new URLSearchParams(location.sear
 // ?verify: the page only re-simulates replays handed to it (ovalith_verify_replay); no game runs
 // beside them, since a re-simulation is a whole engine of its own.
 EM_JS(int, JsPageOnlyVerifies, (), { return new URLSearchParams(location.search).has('verify') ? 1 : 0; });
+// The music, left out of the preloaded data, is fetched once the first frame is on screen.
+EM_JS(void, JsFetchLateMusic, (), {
+  var fetchMusic = Module['ovalithFetchMusic'];
+  if (fetchMusic) fetchMusic();
+});
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
   if (handler) handler();
@@ -94,6 +101,7 @@ struct WebGame {
   // A round being watched (a watch button), on an engine of its own while this one waits.
   std::unique_ptr<ReplayWatch> watch;
   GameScene::Watch watching = GameScene::Watch::Last;
+  LateMusicAudioDevice* lateMusic = nullptr;  // owned by the engine; null when the music is preloaded
 };
 
 std::unique_ptr<WebGame> game;
@@ -181,6 +189,11 @@ void Frame(void* userData) {
   StepFrame(g.engine, g.input, dt, g.drawing);
   g.backend->EndFrame();
   ++g.frame;
+  if (g.frame == 1) JsNotify("onFirstFrame");
+  if (g.lateMusic) {
+    if (g.frame == 1) JsFetchLateMusic();
+    g.lateMusic->Poll();
+  }
   if (g.engine.app.quitRequested) QuitToMenu(g, g.input.quitRequested);
   StartWatch(g);
 }
@@ -234,7 +247,17 @@ int Start() {
   setup.seed = static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
   // The browser lets sound start only after the first tap; SDL resumes it then by itself.
   if (auto mixer = SdlMixerAudioDevice::Create(ASSETS_DIR, &error)) {
+#ifdef OVALITH_WEB_LATE_MUSIC
+    // The game starts silent and the music comes in when it has arrived.
+    std::vector<std::string> music;
+    for (std::string_view name : {sounds::INGAME_MUSIC, sounds::MENU_MUSIC})
+      music.push_back(std::string(sounds::FOLDER) + "/" + std::string(name));
+    auto late = std::make_unique<LateMusicAudioDevice>(std::move(mixer), ASSETS_DIR, std::move(music));
+    g.lateMusic = late.get();
+    setup.audio = std::move(late);
+#else
     setup.audio = std::move(mixer);
+#endif
   } else {
     Log::Warning("no sound: " + error);
   }

@@ -35,8 +35,7 @@ export function serve(folder) {
 
 // No GPU here: WebGL runs on SwiftShader, on the CPU. No network either: nothing in the
 // background may try to reach one. The sandbox is left on unless we run as root.
-export function launch(executablePath, options = {}) {
-  const args = [
+const ARGS = [
     '--headless',
     '--disable-gpu',
     '--no-first-run',
@@ -47,7 +46,20 @@ export function launch(executablePath, options = {}) {
     '--enable-unsafe-swiftshader',
     '--use-angle=swiftshader',
     '--ignore-gpu-blocklist',
-  ];
+];
+function flags() {
+  const args = [...ARGS];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath, headless: true, args, ...options });
+  return args;
+}
+
+export function launch(executablePath, options = {}) {
+  const args = flags();
+  const { args: more = [], ...rest } = options;
+  return chromium.launch({ executablePath, headless: true, args: [...args, ...more], ...rest });
+}
+
+// The same browser with an ordinary (not incognito) profile in the folder given.
+export function launchWithProfile(executablePath, folder, options = {}) {
+  return chromium.launchPersistentContext(folder, { executablePath, headless: true, args: flags(), ...options });
 }

@@ -6,8 +6,12 @@
 // best score, the leaderboard and the analytics log kept across a reload, a second tab on the
 // same saved data that plays but writes nothing while the first is open,
 // the social link opening a tab after its app link failed, a damaged settings file moved aside,
-// Space as a tap, and a landscape window's portrait column. The game's state is read through
-// the page's state dump (the headless runner's keys); screenshots are written to look at.
+// Space as a tap, the page installable and kept by its service worker, a round played and its
+// best kept with the network off, the files sent compressed, the sound started by the first real
+// touch (and not without the page's own resume listeners), and six window shapes with their
+// safe areas, one turned round in the middle of a round (web/test/phone.mjs). The game's state
+// is read through the page's state dump (the headless runner's keys); screenshots are written
+// to look at.
 //
 // Usage: node smoke.mjs PAGE_FOLDER     (the last line of scripts/web.sh --build-only)
 // OVALITH_CHROMIUM: the browser (default: chromium on PATH); OVALITH_SHOTS: where the
@@ -18,6 +22,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { findChromium, launch, serve } from './browser.mjs';
+import { checkShapes, holdSoundLikeAPhone, installabilityErrors, soundAfterFirstTouch } from './phone.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const page = process.argv[2];
@@ -194,10 +199,24 @@ if (!executablePath) {
 }
 const began = Date.now();
 const { server, url } = await serve(page);
-// Sound waits for a tap, as on a phone: playwright's default would let it start at once.
-const browser = await launch(executablePath, { ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'] });
+// Sound waits for a gesture, as on a phone: playwright's default would let it start at once.
+const browser = await launch(executablePath, {
+  ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required'],
+  args: ['--autoplay-policy=user-gesture-required'],
+});
 console.log(`  ${browser.version()} at ${executablePath}`);
 try {
+  // Sound on the first touch, as a phone gives it: nothing with a gesture before it (no
+  // playwright evaluate), one real touch through the DevTools protocol, and the page's own
+  // audio context running after it; the same page without its resume listeners stays silent.
+  const sound = await soundAfterFirstTouch(browser, url);
+  console.log(`  sound on a phone: ${JSON.stringify(sound)}`);
+  check(sound.before === 'suspended' && sound.activatedBefore === false, 'before any touch the sound is held and nothing counted as a gesture');
+  check(sound.leftMenu && sound.after === 'running', "one real touch on Play starts the game and the page's own audio context runs");
+  const unheard = await soundAfterFirstTouch(browser, url, { removeListeners: true });
+  console.log(`  without the page's resume listeners: ${JSON.stringify(unheard)}`);
+  check(unheard.removed && unheard.before === 'suspended' && unheard.after !== 'running', "without the page's resume listeners the same touch leaves the sound off (the check above can fail)");
+
   const context = await browser.newContext({
     viewport: { width: 405, height: 720 },
     deviceScaleFactor: 2,
@@ -205,24 +224,11 @@ try {
     isMobile: true,
     acceptDownloads: true,
   });
+  await holdSoundLikeAPhone(browser, context);
   // The social page's address answers here, without a network.
   await context.route('https://www.facebook.com/**', (route) =>
     route.fulfill({ status: 200, contentType: 'text/html', body: '<title>social page</title>' }),
   );
-  // Headless chromium lets sound start without a gesture; a phone does not. So the page gets
-  // an AudioContext that starts suspended and resumes only during a gesture that counts.
-  await context.addInitScript(() => {
-    const Real = window.AudioContext;
-    window.AudioContext = class extends Real {
-      constructor(...options) {
-        super(...options);
-        this.suspend();
-      }
-      resume() {
-        return navigator.userActivation.isActive ? super.resume() : new Promise(() => {});
-      }
-    };
-  });
   const tab = await context.newPage();
   const errors = [];
   tab.on('console', (m) => {
@@ -233,10 +239,58 @@ try {
   });
   tab.on('pageerror', (e) => errors.push(String(e)));
 
+  // What was sent for each of the page's files, and what the browser offered to take (the
+  // network's own request headers, which only the DevTools protocol shows).
+  const cdp = await context.newCDPSession(tab);
+  await cdp.send('Network.enable');
+  const sent = {};
+  const offers = new Map();
+  const lower = (headers) => Object.fromEntries(Object.entries(headers || {}).map(([k, v]) => [k.toLowerCase(), v]));
+  const onOffer = (e) => offers.set(e.requestId, lower(e.headers)['accept-encoding'] || '');
+  const onAnswer = (e) => {
+    const name = new URL(e.response.url).pathname.replace(/^\//, '') || 'index.html';
+    sent[name] = { requestId: e.requestId, encoding: lower(e.response.headers)['content-encoding'] || 'identity' };
+  };
+  cdp.on('Network.requestWillBeSentExtraInfo', onOffer);
+  cdp.on('Network.responseReceived', onAnswer);
   const opened = Date.now();
   await tab.goto(url);
   await started(tab);
   console.log(`  the game started ${Date.now() - opened} ms after the page was opened`);
+
+  // Installable, by the browser's own rules, and kept by its service worker.
+  const manifest = await cdp.send('Page.getAppManifest');
+  console.log(`  manifest ${manifest.url}: errors ${JSON.stringify(manifest.errors)}`);
+  check(manifest.errors.length === 0 && JSON.parse(manifest.data).short_name === 'Ovalith', 'the web app manifest parses');
+  // This window is an incognito one, where nothing installs; the browser's check runs in an
+  // ordinary profile of its own.
+  const installability = await installabilityErrors(executablePath, url);
+  console.log(`  installability errors in an ordinary profile: ${JSON.stringify(installability)}`);
+  check(installability.length === 0, "the page meets chromium's installability rules");
+  const worker = await tab.evaluate(() =>
+    Promise.race([
+      navigator.serviceWorker.ready.then((r) => r.active && r.active.state),
+      new Promise((done) => setTimeout(() => done('none in 20 s'), 20000)),
+    ]),
+  );
+  check(worker === 'activated', `the service worker is active after the first load (${worker})`);
+  // The music comes after the first frame, on its own.
+  const music = await tab
+    .waitForFunction(() => ['Vorla_ingame_music.ogg', 'Vorla_menu_music.ogg'].every((n) => FS.analyzePath('/assets/Sound/' + n).exists), null, { timeout: 30000 })
+    .then(() => true)
+    .catch(() => false);
+  check(music, 'the music arrives after the first frame');
+  cdp.off('Network.requestWillBeSentExtraInfo', onOffer);
+  cdp.off('Network.responseReceived', onAnswer);
+  await cdp.send('Network.disable');
+  for (const file of Object.values(sent)) file.offered = offers.get(file.requestId) || '';
+  console.log(`  sent: ${JSON.stringify(sent)}`);
+  // Chromium offers brotli over HTTPS (and may on a loopback address); gzip always.
+  for (const name of ['ovalith.wasm', 'ovalith.data', 'ovalith.js', 'index.html']) {
+    const got = sent[name] || { offered: '', encoding: 'not fetched' };
+    const best = /\bbr\b/.test(got.offered) ? 'br' : /\bgzip\b/.test(got.offered) ? 'gzip' : 'identity';
+    check(got.encoding === best && best !== 'identity', `${name} is sent ${got.encoding} (offered: ${got.offered})`);
+  }
   let s = await until(tab, (x) => x.screens.mainMenu, 5000);
   check(s.screens.mainMenu, 'the game opens on its main menu');
   await tab.screenshot({ path: shot('1-menu.png') });
@@ -528,19 +582,29 @@ try {
   console.log(`  golden replays re-simulated in the page: ${goldenMatched} of ${outcomes.length}`);
   await verifier.close();
 
-  // A desktop window, wider than tall, gets a portrait column in its middle.
-  const desk = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-  await desk.goto(url);
-  await started(desk);
-  await sleep(800);
-  const column = await desk.evaluate(() => {
-    const c = document.getElementById('canvas').getBoundingClientRect();
-    return { left: c.left, width: c.width, height: c.height };
-  });
-  console.log(`  landscape window 1280x720: canvas ${column.width}x${column.height} from x=${column.left}`);
-  check(column.width === 405 && column.height === 720 && column.left > 400, 'a landscape window gets a portrait column');
-  await desk.screenshot({ path: shot('5-desktop.png') });
-  await desk.close();
+  // Offline: the page opens from its service worker, plays a round and keeps its best.
+  s = await state(tab);
+  const bestBefore = s.score.TopScore;
+  await context.setOffline(true);
+  await tab.reload();
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  const controlled = await tab.evaluate(() => !!navigator.serviceWorker.controller);
+  check(controlled && s.screens.mainMenu && s.score.TopScore === bestBefore, `offline, a reload opens the game from the service worker with its best ${bestBefore} (${s.score.TopScore})`);
+  await dismissPrompts(tab);
+  await touch(tab, 'playButton');
+  await until(tab, (x) => x.screens.hud, 3000);
+  const offlineRound = await playARound(tab, bestBefore + 1);
+  await sleep(500);
+  await tab.reload();
+  await started(tab);
+  s = await until(tab, (x) => x.screens.mainMenu, 5000);
+  check(offlineRound.score.TopScore > bestBefore && s.score.TopScore === offlineRound.score.TopScore,
+    `offline, a round played to a best of ${offlineRound.score.TopScore} keeps it across a reload (${s.score.TopScore})`);
+  await context.setOffline(false);
+
+  // Six window shapes, with their safe areas; the phone turned round in the middle of a round.
+  await checkShapes(browser, url, check, shot);
 
   check(errors.length === 0, `no errors in the console or the game's log${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } catch (e) {
