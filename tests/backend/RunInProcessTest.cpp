@@ -11,7 +11,7 @@
 
 #include "app/Runner.h"
 #include "engine/sdl/SdlWindow.h"
-#include "tests/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace ovl::test {
 namespace {
