@@ -165,8 +165,10 @@ std::string ScoreService::ClientAddress(const httplib::Request& request) const {
   if (!trusted(address) || !request.has_header("X-Forwarded-For")) return address;
   // Walk from the right: the first address no trusted proxy added is the client.
   std::string chain;
-  for (std::size_t i = 0; i < request.get_header_value_count("X-Forwarded-For"); ++i)
-    chain += (chain.empty() ? "" : ",") + request.get_header_value("X-Forwarded-For", i);
+  for (std::size_t i = 0; i < request.get_header_value_count("X-Forwarded-For"); ++i) {
+    if (!chain.empty()) chain += ',';
+    chain += request.get_header_value("X-Forwarded-For", i);
+  }
   std::size_t end = chain.size();
   while (end > 0) {
     const std::size_t comma = chain.rfind(',', end - 1);

@@ -103,15 +103,30 @@ bool IsHex(std::string_view text, std::size_t size) {
 bool IsPlayerId(std::string_view text) { return IsHex(text, 32); }
 
 std::string ScoreStore::BoardKey(const std::string& board, Span span, UnixSeconds at) {
-  std::string key = "ovalith:board:{" + board + "}:" + SpanName(span);
-  if (span != Span::All) key += ":" + SpanPeriod(span, at);
+  // Built piece by piece (g++ 12 warns of a false overlap in a chain of temporaries).
+  std::string key = "ovalith:board:{";
+  key += board;
+  key += "}:";
+  key += SpanName(span);
+  if (span != Span::All) {
+    key += ':';
+    key += SpanPeriod(span, at);
+  }
   return key;
 }
 
 std::string ScoreStore::ReplayKey(const std::string& board, Span span, UnixSeconds at, const std::string& player) {
-  std::string key = "ovalith:replay:{" + board + "}:" + SpanName(span);
-  if (span != Span::All) key += ":" + SpanPeriod(span, at);
-  return key + ":" + player;
+  std::string key = "ovalith:replay:{";
+  key += board;
+  key += "}:";
+  key += SpanName(span);
+  if (span != Span::All) {
+    key += ':';
+    key += SpanPeriod(span, at);
+  }
+  key += ':';
+  key += player;
+  return key;
 }
 
 std::string ScoreStore::OwnerKey(const std::string& board, const std::string& digest, std::uint64_t seed) {

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"Unknown", "GET", "/v2/boards/b", 404, {}},
         RouteCase{"DeleteBoard", "DELETE", "/v1/boards/b", 405, {}},
         RouteCase{"NoSlash", "GET", "v1/boards/b", 400, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Query, DefaultsAndBounds) {
   const auto defaults = ParseListQuery({});

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Calendar, SpanPeriods,
                                          PeriodCase{"SundayOfLastWeek", 1609718399, "2021-01-03", "2020-W53"},
                                          PeriodCase{"MondayOfNextYear", 1735516800, "2024-12-30", "2025-W01"},
                                          PeriodCase{"LastSecondOf1999", 946684799, "1999-12-31", "1999-W52"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SpanEnds, DayEndsAtMidnightAndWeekOnMonday) {
   EXPECT_EQ(SpanEnd(Span::Day, 1798095900), 1798156800);   // 2026-12-25T00:00Z
