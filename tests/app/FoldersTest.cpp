@@ -48,14 +48,8 @@ Result RunGame(const std::string& arguments, const std::string& environment = ""
   const std::string command = "timeout 120 env " + environment + " SDL_AUDIODRIVER=dummy '" +
                               std::string(OVALITH_BINARY) + "' " + arguments +
                               (stdoutTo.empty() ? " 2>&1" : " 2>&1 >" + stdoutTo);
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) r.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  const CommandRun run = RunCommand(command);
+  return {run.status, run.output};
 }
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }

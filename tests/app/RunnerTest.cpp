@@ -31,16 +31,8 @@ struct Result {
 class RunnerTest : public ::testing::Test {
  protected:
   Result Run(const std::string& arguments, const std::string& environment = "") const {
-    const std::string command = environment + " '" + std::string(OVALITH_BINARY) + "' " + arguments + " 2>&1";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    const CommandRun run = RunCommand(environment + " '" + std::string(OVALITH_BINARY) + "' " + arguments + " 2>&1");
+    return {run.status, run.output};
   }
   std::string Headless(const std::string& more) const {
     return "--headless --data-dir '" + (dir.Path() / "data").string() + "' --cache-dir '" +

@@ -35,18 +35,14 @@ struct Result {
 };
 
 Result RunGame(const std::string& arguments) {
+  // Piece by piece: g++ 12 warns of a false overlap in a chain of string temporaries.
   std::string command = "'";
   command += OVALITH_BINARY;
-  command += "' " + arguments + " 2>&1";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buffer{};
-  std::size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  command += "' ";
+  command += arguments;
+  command += " 2>&1";
+  const CommandRun run = RunCommand(command);
+  return {run.status, run.output};
 }
 
 // Every file of a folder but the lock, by name.
@@ -221,25 +217,8 @@ class WatchInGameTest : public GameFixture {
     p.SetInt("first_play", 1);
     p.SetInt("has_rated", 2);
   }
-  void TapWhen(const std::function<bool(const DropResult&)>& wanted) {
-    for (int i = 0; i < 3000; ++i) {
-      const auto drop = Autoplayer::DropNow(*scene);
-      if (!C().IsAnimationRunning() && !C().IsGameOver() && drop && wanted(*drop)) {
-        Tap();
-        return;
-      }
-      Frame();
-    }
-    FAIL() << "no such drop came";
-  }
-  // `clean` clean drops, then a miss and NO THANKS, and game over fades in.
-  void PlayRound(int clean) {
-    for (int i = 0; i < clean; ++i) TapWhen([](const DropResult& d) { return d.clean; });
-    TapWhen([](const DropResult& d) { return d.miss; });
-    Frames(30);
-    Press("continueNoButton");
-    Frames(40);
-  }
+  // ... and game over fades in.
+  void PlayRound(int clean) { GameFixture::PlayRound(clean, 40); }
   bool Shown(const char* control) const { return scene->Control(control)->ActiveInHierarchy(); }
 };
 

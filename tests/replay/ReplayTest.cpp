@@ -213,14 +213,9 @@ TEST(ReplayVerifierTest, ReSimulatingAsAHeadlessRunGivesTheSameOutcome) {
 
 // The program's exit statuses: 0 matches, 5 does not, 2 no replay.
 int VerifyStatus(const std::filesystem::path& file, std::string* out = nullptr, const std::string& how = "--verify") {
-  const std::string command = std::string("'") + OVALITH_BINARY + "' " + how + " '" + file.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string text;
-  char buffer[512];
-  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  const int status = pipe != nullptr ? pclose(pipe) : -1;
-  if (out != nullptr) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const CommandRun run = RunCommand(std::string("'") + OVALITH_BINARY + "' " + how + " '" + file.string() + "' 2>&1");
+  if (out != nullptr) *out = run.output;
+  return run.status;
 }
 
 TEST(ReplayVerifyCommandTest, ExitsZeroFiveOrTwo) {
@@ -278,27 +273,7 @@ TEST(ReplayWatchTest, APlaybackEndsWithTheOutcomeAndExitsAsVerifyDoes) {
 class ReplayRecorderTest : public GameFixture {
  protected:
   std::filesystem::path Data() const { return engine->app.persistentDataPath; }
-  // Taps in the first frame in which taps play and the drop would be what `wanted` says: a
-  // player's tap, nothing laid into place by hand, so that the round can be re-simulated.
-  void TapWhen(const std::function<bool(const DropResult&)>& wanted) {
-    for (int i = 0; i < 3000; ++i) {
-      const auto drop = Autoplayer::DropNow(*scene);
-      if (!C().IsAnimationRunning() && !C().IsGameOver() && drop && wanted(*drop)) {
-        Tap();
-        return;
-      }
-      Frame();
-    }
-    FAIL() << "no such drop came";
-  }
-  // `clean` clean drops, then a miss and NO THANKS.
-  void PlayRound(int clean) {
-    for (int i = 0; i < clean; ++i) TapWhen([](const DropResult& d) { return d.clean; });
-    TapWhen([](const DropResult& d) { return d.miss; });
-    Frames(30);
-    Press("continueNoButton");
-    Frames(5);
-  }
+  void PlayRound(int clean) { GameFixture::PlayRound(clean, 5); }
 };
 
 TEST_F(ReplayRecorderTest, EveryRoundIsKeptAsLastAndTheBestOnlyWhenBeaten) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 
+#include "app/Autoplayer.h"
 #include "app/EngineSetup.h"
 #include "engine/Application.h"
 
@@ -94,6 +95,26 @@ std::vector<std::string> GameFixture::AudioSince(std::uint64_t fromFrame) const 
     if (frame >= fromFrame) out.push_back(name);
   }
   return out;
+}
+
+void GameFixture::TapWhen(const std::function<bool(const DropResult&)>& wanted) {
+  for (int i = 0; i < 3000; ++i) {
+    const auto drop = Autoplayer::DropNow(*scene);
+    if (!C().IsAnimationRunning() && !C().IsGameOver() && drop && wanted(*drop)) {
+      Tap();
+      return;
+    }
+    Frame();
+  }
+  FAIL() << "no such drop came";
+}
+
+void GameFixture::PlayRound(int clean, int after) {
+  for (int i = 0; i < clean; ++i) TapWhen([](const DropResult& d) { return d.clean; });
+  TapWhen([](const DropResult& d) { return d.miss; });
+  Frames(30);
+  Press("continueNoButton");
+  Frames(after);
 }
 
 }  // namespace ovl::test

@@ -19,6 +19,7 @@
 #include "tests/support/GameControllerTestAccess.h"
 #include "tests/support/TestSupport.h"
 #include "engine/ui/UiSystem.h"
+#include "game/DropRule.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
@@ -58,6 +59,11 @@ class GameFixture : public ::testing::Test {
     AlignArc(offset);
     Tap();
   }
+  // A player's tap in the first frame in which taps play and the drop would be what `wanted`
+  // says (nothing laid into place by hand, so the round re-simulates); fails after 3000 frames.
+  void TapWhen(const std::function<bool(const DropResult&)>& wanted);
+  // `clean` clean drops, then a miss and NO THANKS, and `after` frames more.
+  void PlayRound(int clean, int after);
   // Runs frames until the board has stopped animating (at most `limit` frames).
   void SettleBoard(int limit = 120);
 

@@ -1,5 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -47,6 +52,17 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
   return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b << ", " << actual.a
                                        << ") is not (" << expected.r << ", " << expected.g << ", " << expected.b
                                        << ", " << expected.a << ")";
+}
+
+CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 }  // namespace ovl::test

@@ -48,6 +48,15 @@ class TempDir {
   std::filesystem::path path;
 };
 
+// A command line run through the shell and waited for: its exit status (-1 when it did not exit)
+// and what it printed on the streams the command line sends to the pipe (its standard output;
+// add 2>&1 for the errors too).
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+CommandRun RunCommand(const std::string& command);
+
 std::string ReadText(const std::filesystem::path& file);
 void WriteText(const std::filesystem::path& file, const std::string& text);
 
