@@ -252,21 +252,7 @@ ClipLevels MeasureLevels(const PcmClip& clip) {
 
   // The high band of the channels' mid signal, through two flat highpass stages (24 dB per
   // octave): a quarter of the power at HIGH_BAND_HZ itself, next to none an octave below.
-  Svf first;
-  Svf second;
-  first.SetCutoff(HIGH_BAND_HZ, 0.707);
-  second.SetCutoff(HIGH_BAND_HZ, 0.707);
-  double whole = 0.0;
-  double high = 0.0;
-  for (std::size_t frame = 0; frame < clip.Frames(); ++frame) {
-    double mid = 0.0;
-    for (int c = 0; c < clip.channels; ++c) mid += Sample(clip, frame, c);
-    mid /= clip.channels;
-    const double top = second.Highpass(first.Highpass(static_cast<float>(mid)));
-    whole += mid * mid;
-    high += top * top;
-  }
-  if (whole > 0.0 && high > 0.0) levels.highBandDb = 10.0 * std::log10(high / whole);
+  levels.highBandDb = BandShareDb(clip, HIGH_BAND_HZ);
   return levels;
 }
 
