@@ -22,6 +22,9 @@ struct ApplicationState {
   std::vector<std::string> openedUrls;
   // Re-simulating a replay: only the rules run; meshes are not rebuilt and nothing is drawn.
   bool rulesOnly = false;
+  // A text field has the keyboard: the backend turns text input on (a phone's keyboard opens on
+  // the page) and fills FrameInput::typed; off again when the field lets go.
+  bool textInputWanted = false;
 };
 
 class Application {

@@ -2,6 +2,7 @@
 // Input sampled once per frame: the back key and the primary pointer (touch or left button).
 
 #include <glm/glm.hpp>
+#include <string>
 
 namespace ovl {
 
@@ -14,6 +15,11 @@ struct FrameInput {
   bool pointerNamed = false;   // the press was aimed at a control by its name (a script's press
                                // line), not a finger's tap: a button's guard lets it through
   bool quitRequested = false;  // the window's close button
+  // Typing, while a text field has asked for it (Application::textInputWanted): the UTF-8 text
+  // typed this frame, the backspaces pressed, and whether Enter went down.
+  std::string typed;
+  int backspaces = 0;
+  bool enterDown = false;
 };
 
 // What the UI made of the pointer this frame.
