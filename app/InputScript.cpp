@@ -95,8 +95,22 @@ class LineParser {
         return fail(action + " wants a file name without a NUL byte, got " + Quoted(w[2]));
       e.kind = action == "dump" ? ScriptEvent::Kind::Dump : ScriptEvent::Kind::Screenshot;
       e.argument = w[2];
+    } else if (action == "type") {
+      // The rest of the line as it stands, inner blanks kept: "type Ann Lee" types "Ann Lee".
+      if (args == 0) return fail("type wants the text to type");
+      const std::size_t at = line.find("type") + 4;
+      std::string_view text = line.substr(at);
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+      e.kind = ScriptEvent::Kind::Type;
+      e.argument = std::string(text);
+    } else if (action == "key") {
+      if (args != 1 || (w[2] != "enter" && w[2] != "backspace"))
+        return fail("key wants enter or backspace");
+      e.kind = ScriptEvent::Kind::Key;
+      e.argument = w[2];
     } else {
-      return fail("unknown action " + Quoted(action) + " (tap, back, press, dump, screenshot, quit)");
+      return fail("unknown action " + Quoted(action) + " (tap, back, press, type, key, dump, screenshot, quit)");
     }
     events.push_back(std::move(e));
     return {};

@@ -221,6 +221,13 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
       case ScriptEvent::Kind::Back:
         input.backDown = true;
         break;
+      case ScriptEvent::Kind::Type:
+        input.typed += e.argument;
+        break;
+      case ScriptEvent::Kind::Key:
+        if (e.argument == "enter") input.enterDown = true;
+        if (e.argument == "backspace") ++input.backspaces;
+        break;
       case ScriptEvent::Kind::Screenshot:
         session.engine.WantFrameDrawn();
         [[fallthrough]];
@@ -421,7 +428,8 @@ struct Watching {
 bool WriteWatchDump(const Watching& w, std::uint64_t frame, const std::filesystem::path& file) {
   ReplayWatch& watch = *w.watch;
   nlohmann::json dump = DumpState(watch.WatchEngine(), watch.Scene(), frame);
-  dump["watching"] = {{"replay", w.which == GameScene::Watch::Best ? "best" : "last"},
+  const char* replay = w.which == GameScene::Watch::Best ? "best" : w.which == GameScene::Watch::Online ? "online" : "last";
+  dump["watching"] = {{"replay", replay},
                       {"roundFrame", watch.RoundFrame()},
                       {"ended", watch.Ended()},
                       {"matches", watch.Verification().matches}};
@@ -436,8 +444,10 @@ void StartWatch(const RunOptions& options, Session& session, const std::filesyst
                 const replay::ReplayRecorder& recorder, Watching& watching) {
   const std::optional<GameScene::Watch> which = scene.TakeWatchRequest();
   if (!which) return;
-  const std::vector<std::uint8_t>& bytes =
-      *which == GameScene::Watch::Best ? recorder.BestRoundBytes() : recorder.LastRoundBytes();
+  // A round fetched from the online board plays exactly as the menu's best does.
+  const std::vector<std::uint8_t>& bytes = *which == GameScene::Watch::Online ? scene.FetchedReplay()
+                                           : *which == GameScene::Watch::Best ? recorder.BestRoundBytes()
+                                                                              : recorder.LastRoundBytes();
   if (bytes.empty()) return;
   std::string why;
   watching.watch = ReplayWatch::Open(bytes, *session.backend, assets, session.window != nullptr || options.drawEveryFrame,
@@ -576,6 +586,7 @@ int Run(const RunOptions& options) {
     if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
       session.window->SetFullScreen(engine.app.fullScreen);
     }
+    if (session.window) session.window->SetTextInput(engine.app.textInputWanted);
     if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
     const bool drawn = StepFrame(engine, input, dt, drawing);
     if (options.checkInvariants && scene.game) {

@@ -18,6 +18,8 @@
 #include "services/ShareHandler.h"
 #include "ui/GameUI.h"
 #include "ui/LeaderboardOverlay.h"
+#include "app/SceneOnlineBoard.h"
+#include "platform/OnlineBoard.h"
 
 namespace ovl {
 
@@ -30,7 +32,9 @@ void GameScene::StartPlatform() {
   // Whatever the program (or a test) installed stays; otherwise the local headless set.
   if (!Platform::Installed()) Platform::Install(Platform::Local(PlatformKind::Headless));
   // Before every other behaviour, so completions and the leaderboard's back key come first.
-  engine.scene.CreateObject("Platform").AddComponent<PlatformPump>();
+  GameObject& platform = engine.scene.CreateObject("Platform");
+  platform.AddComponent<PlatformPump>();
+  boardBack = &platform.AddComponent<BoardBackKey>();
   // The store links of the prompts go the same way as every other address.
   engine.urlOpener = [](const std::string& url) { Platform::System().View(url); };
 }
@@ -71,6 +75,8 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddButton(overlayObject, nullptr, false);
   auto& overlay = overlayObject.AddComponent<LeaderboardOverlay>();
   overlay.panel = &overlayObject;
+  boardOverlay = &overlay;
+  boardBack->overlay = &overlay;
 
   GameObject& card = Element(s, overlayObject, "leaderboardCard", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f,
                              LEADERBOARD_WIDTH, LEADERBOARD_HEIGHT);
@@ -79,6 +85,7 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddText(title, LEADERBOARD_TITLE_TEXT, 92.0f, TEXT_COLOR);
   GameObject& subtitle = Element(s, card, "leaderboardSubtitle", Anchor::Top, 0, 205, LEADERBOARD_WIDTH - 80, 56);
   AddText(subtitle, LEADERBOARD_SUBTITLE_TEXT, 40.0f, HINT_COLOR, false);
+  overlay.subtitle = &subtitle;
   GameObject& rule = Element(s, card, "leaderboardRule", Anchor::Top, 0, 262, LEADERBOARD_ROW_WIDTH, 4);
   AddImage(rule, nullptr, Color(HINT_COLOR.r, HINT_COLOR.g, HINT_COLOR.b, 0.35f));
 
@@ -110,10 +117,16 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddButton(close, [board] { board->Hide(); });
   GameObject& closeLabel = Element(s, close, "leaderboardCloseLabel", Anchor::Stretch, 0, 0, 0, 0);
   AddText(closeLabel, LEADERBOARD_CLOSE_TEXT, 56.0f, BUTTON_TEXT_COLOR);
+  BuildOnlineBoard(card, overlay);
+  BuildRoundPlace();
   overlayObject.SetActive(false);
 
   // The local services draw their board here; another client brings its own screen.
   if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices())) local->SetScreen(&overlay);
+  // An online client that acts on the board's controls itself is connected here; one that
+  // keeps its actions apart calls ConnectOnlineBoard (and shows the board through
+  // BoardOverlay(), an OnlineBoardScreen).
+  if (auto* online = dynamic_cast<OnlineBoardActions*>(&Platform::GameServices())) ConnectOnlineBoard(online);
 
   controls["leaderboardButton"] = &leaderboard;
   controls["likeButton"] = &like;

@@ -60,10 +60,10 @@ TEST(InputScriptTest, ErrorsQuoteAShortPrintableExcerpt) {
     std::string text;
     std::string message;
   } cases[] = {
-      {std::string("0 ta\0p\n", 7), "s.txt:1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
+      {std::string("0 ta\0p\n", 7), "s.txt:1: unknown action 'ta\\x00p' (tap, back, press, type, key, dump, screenshot, quit)"},
       {std::string("\x01\x02 tap\n", 7), "s.txt:1: '\\x01\\x02' is not a frame number"},
       {"0 " + std::string(200, 'j') + "\n", "s.txt:1: unknown action '" + std::string(60, 'j') +
-                                                "...' (tap, back, press, dump, screenshot, quit)"},
+                                                "...' (tap, back, press, type, key, dump, screenshot, quit)"},
       {"0 tap\n0 " + std::string(MAX_SCRIPT_LINE_BYTES, 'k') + "\n",
        "s.txt:2: line is longer than 8192 bytes: '0 " + std::string(58, 'k') + "...'"},
   };
