@@ -16,7 +16,9 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiTextField.h"
+#include "platform/LocalGameServices.h"
 #include "platform/OnlineBoard.h"
+#include "platform/Platform.h"
 #include "ui/GameUI.h"
 #include "ui/LeaderboardOverlay.h"
 
@@ -226,6 +228,11 @@ void GameScene::ConnectOnlineBoard(OnlineBoardActions* actions) {
   if (onlineActions != nullptr && onlineActions != actions) onlineActions->playReplay = nullptr;
   onlineActions = actions;
   if (boardOverlay != nullptr) boardOverlay->SetActions(actions);
+  // The board is the online one now: the local services, if they are still about, no longer
+  // draw on it (nor close it with their back key before the name field has let go).
+  if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices()); local != nullptr && actions != nullptr &&
+                                                                                  local->Screen() == boardOverlay)
+    local->SetScreen(nullptr);
   if (actions != nullptr) actions->playReplay = [this](std::vector<std::uint8_t> bytes) { WatchFetched(std::move(bytes)); };
 }
 

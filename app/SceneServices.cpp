@@ -85,9 +85,9 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddText(title, LEADERBOARD_TITLE_TEXT, 92.0f, TEXT_COLOR);
   GameObject& subtitle = Element(s, card, "leaderboardSubtitle", Anchor::Top, 0, 205, LEADERBOARD_WIDTH - 80, 56);
   AddText(subtitle, LEADERBOARD_SUBTITLE_TEXT, 40.0f, HINT_COLOR, false);
-  overlay.subtitle = &subtitle;
   GameObject& rule = Element(s, card, "leaderboardRule", Anchor::Top, 0, 262, LEADERBOARD_ROW_WIDTH, 4);
   AddImage(rule, nullptr, Color(HINT_COLOR.r, HINT_COLOR.g, HINT_COLOR.b, 0.35f));
+  overlay.localOnly = {&subtitle, &rule};
 
   const float half = LEADERBOARD_ROW_WIDTH * 0.5f;
   for (int i = 0; i < LEADERBOARD_ROWS; ++i) {

@@ -74,7 +74,8 @@ void LeaderboardOverlay::SetActions(OnlineBoardActions* value) {
   for (const LeaderboardRow& r : rows)
     if (r.row != nullptr) r.row->SetActive(!on && r.row->ActiveSelf());
   if (emptyText != nullptr && on) emptyText->Owner().SetActive(false);
-  if (subtitle != nullptr) subtitle->SetActive(!on);
+  for (GameObject* o : localOnly)
+    if (o != nullptr) o->SetActive(!on);
   if (online.root != nullptr) online.root->SetActive(on);
   LayOutOnline();
 }
@@ -186,6 +187,7 @@ void LeaderboardOverlay::Redraw() {
   std::string status;
   if (shownTop.empty() && view.state == BoardState::Ready) status = "No scores yet.";
   if (shownTop.empty() && view.state == BoardState::Offline) status = "The board comes back online.";
+  if (shownTop.empty() && view.state == BoardState::Loading) status = "Loading the board\xE2\x80\xA6";
   set(online.status, status);
   if (online.status != nullptr) online.status->Owner().SetActive(!status.empty());
 
@@ -258,7 +260,7 @@ void LeaderboardOverlay::LayOutOnline() {
   float rowsTop = head;
   if (twoColumns) {
     card = {std::min(1700.0f, room.x), std::min(1200.0f, room.y)};
-    leftWidth = std::clamp(card.x * 0.42f, 3.0f * control + 2.0f * GAP + 2.0f * PAD, 760.0f);
+    leftWidth = std::clamp(card.x * 0.46f, 3.0f * control + 2.0f * GAP + 2.0f * PAD, 800.0f);
     rowsWidth = card.x - leftWidth - PAD;
     rowsX = -card.x * 0.5f + leftWidth + rowsWidth * 0.5f;
     rowsTop = PAD;
@@ -275,7 +277,7 @@ void LeaderboardOverlay::LayOutOnline() {
     for (GameObject* child : cardObject->Children()) {
       if (child->Name() == "leaderboardTitle") {
         PlaceTop(child, leftX, PAD + TITLE_HEIGHT * 0.5f, inner, TITLE_HEIGHT);
-        if (auto* t = child->GetComponent<UiText>()) t->fontSize = std::min(80.0f, inner / 8.0f);
+        if (auto* t = child->GetComponent<UiText>()) t->fontSize = std::min(80.0f, inner / 9.0f);
       }
       if (child->Name() == "leaderboardClose")
         PlaceTop(child, leftX, card.y - PAD - close * 0.5f, std::min(inner, std::max(420.0f, finger)), close);
@@ -291,9 +293,12 @@ void LeaderboardOverlay::LayOutOnline() {
   // Tabs side by side.
   float y = PAD + TITLE_HEIGHT + GAP + control * 0.5f;
   const float tabWidth = (inner - 2.0f * GAP) / 3.0f;
-  for (std::size_t i = 0; i < BOARD_SPANS; ++i)
+  for (std::size_t i = 0; i < BOARD_SPANS; ++i) {
     PlaceTop(online.tabs[i], leftX - inner * 0.5f + tabWidth * (0.5f + static_cast<float>(i)) + GAP * static_cast<float>(i),
              y, tabWidth, control);
+    // "This week" fits its tab.
+    if (online.tabLabels[i] != nullptr) online.tabLabels[i]->fontSize = std::min(40.0f, (tabWidth - 24.0f) / 5.6f);
+  }
   y += control * 0.5f + GAP + LINE_HEIGHT * 0.5f;
   // The player's line, the spinner at its end.
   const float spin = LINE_HEIGHT;
@@ -303,7 +308,7 @@ void LeaderboardOverlay::LayOutOnline() {
   // The name: the field and its save control, the note under them.
   const float footTop = card.y - foot;
   y = footTop + GAP + control * 0.5f;
-  const float saveWidth = std::max(220.0f, finger);
+  const float saveWidth = std::max(180.0f, finger);
   PlaceTop(OwnerOf(online.nameField), leftX - (saveWidth + GAP) * 0.5f, y, inner - saveWidth - GAP, control);
   PlaceTop(online.nameSave, leftX + inner * 0.5f - saveWidth * 0.5f, y, saveWidth, control);
   y += control * 0.5f + 6.0f + NOTE_HEIGHT * 0.5f;
@@ -326,8 +331,7 @@ void LeaderboardOverlay::LayOutOnline() {
     PlaceTop(OwnerOf(r.score), half - watchSize - 24.0f - scoreWidth * 0.5f, ROW_HEIGHT * 0.5f, scoreWidth, ROW_HEIGHT);
     PlaceTop(OwnerOf(r.watch), half - watchSize * 0.5f - 4.0f, ROW_HEIGHT * 0.5f, watchSize, watchSize);
   }
-  PlaceTop(online.gap, rowsX, rowsTop + step * (static_cast<float>(TOP_ROWS) + GAP_SLOTS * 0.5f), rowsWidth,
-           std::max(4.0f, step * GAP_SLOTS * 0.4f));
+  PlaceTop(online.gap, rowsX, rowsTop + step * (static_cast<float>(TOP_ROWS) + GAP_SLOTS * 0.5f), rowsWidth, 4.0f);
   PlaceTop(OwnerOf(online.status), rowsX, rowsTop + step * 5.0f, rowsWidth, 2.0f * LINE_HEIGHT);
   if (online.laidOut) online.laidOut();
   Redraw();

@@ -79,7 +79,8 @@ class LeaderboardOverlay : public Behaviour, public LeaderboardScreen, public On
   GameObject* panel = nullptr;
   std::vector<LeaderboardRow> rows;
   UiText* emptyText = nullptr;
-  GameObject* subtitle = nullptr;  // the local board's line under the title
+  // The local board's own parts besides its rows: the line under the title and its rule.
+  std::vector<GameObject*> localOnly;
   OnlineBoardParts online;
 
   // The online client's side of the board; null for the local services (the board of this
