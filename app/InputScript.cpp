@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Excerpt.h"
+#include "engine/Input.h"
 #include "engine/Portability.h"
 
 namespace ovl {
@@ -167,6 +168,12 @@ void SortByFrame(std::vector<ScriptEvent>& events) {
 }
 
 }  // namespace
+
+void AddTyping(const ScriptEvent& event, FrameInput& input) {
+  if (event.kind == ScriptEvent::Kind::Type) input.typed += event.argument;
+  if (event.kind == ScriptEvent::Kind::Key && event.argument == "enter") input.enterDown = true;
+  if (event.kind == ScriptEvent::Kind::Key && event.argument == "backspace") ++input.backspaces;
+}
 
 // A script read as it goes: the open file and the line it is in.
 struct InputScript::Stream {

@@ -33,6 +33,10 @@ struct ScriptEvent {
   int line = 0;
 };
 
+// What a type or key line adds to its frame's typing (FrameInput::typed, backspaces, enterDown);
+// nothing for any other line.
+void AddTyping(const ScriptEvent& event, struct FrameInput& input);
+
 struct InputScript {
   std::filesystem::path file;
   std::vector<ScriptEvent> events;  // in frame order, file order within a frame

@@ -222,11 +222,8 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
         input.backDown = true;
         break;
       case ScriptEvent::Kind::Type:
-        input.typed += e.argument;
-        break;
       case ScriptEvent::Kind::Key:
-        if (e.argument == "enter") input.enterDown = true;
-        if (e.argument == "backspace") ++input.backspaces;
+        AddTyping(e, input);
         break;
       case ScriptEvent::Kind::Screenshot:
         session.engine.WantFrameDrawn();

@@ -145,7 +145,8 @@ class LayoutSweepTest : public GameFixture {
 
   void ExpectClearScreen(const std::string& where) const {
     static const std::vector<std::string> onTheBoard = {"playButton", "continueRing", "timerText", "pressImage"};
-    static const std::vector<std::string> inTheCentre = {"gameOverScore", "scoreLabel", "newBestBadge", "gameOverTopScore"};
+    static const std::vector<std::string> inTheCentre = {"gameOverScore", "scoreLabel", "newBestBadge", "gameOverTopScore",
+                                                         "gameOverPlace"};
     const auto seen = Visible(nullptr);
     EXPECT_FALSE(seen.empty()) << where;
     const glm::vec2 c = Centre();
@@ -316,6 +317,17 @@ class LayoutSweepTest : public GameFixture {
     Frames(55);
     ASSERT_FALSE(Ui().gameOverElements.newBestBadge->Owner().ActiveInHierarchy()) << shape;
     ExpectClearScreen(shape + " game over");
+    {
+      // Signed in online, with the service's answer: where the round placed, under the best.
+      FakeOnlineBoard placed;
+      placed.place = RoundPlace{BoardSpan::Week, 12345};
+      scene->ConnectOnlineBoard(&placed);
+      Frame();
+      ASSERT_TRUE(engine->scene.Find("gameOverPlace")->ActiveInHierarchy()) << shape;
+      ExpectClearScreen(shape + " game over with its place");
+      scene->ConnectOnlineBoard(nullptr);
+      Frame();
+    }
     Press("helpButton");
     ExpectCrossfadesClear(shape + " game over to tutorial", 60);
     recorder.reset();

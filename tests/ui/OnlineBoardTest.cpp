@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/InputScript.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -251,6 +252,28 @@ TEST_F(OnlineBoardTest, TheNameFieldTakesTypingWhileItHasTheKeyboardAndEnterSend
   EXPECT_EQ(Board().online.nameNote->Text(), "Sending your name\xE2\x80\xA6");
 }
 
+// A script's type and key lines, frame by frame, as the headless runner feeds them.
+TEST_F(OnlineBoardTest, AScriptTypesTheNameWithTypeAndKeyLines) {
+  Connect();
+  ThreeSpans();
+  Open();
+  std::string error;
+  const auto script = Taken(InputScript::Parse("0 type Zoe  Q\n1 key backspace\n1 key backspace\n2 type e\n"
+                                               "3 key enter\n",
+                                               "name.txt"),
+                            error);
+  ASSERT_TRUE(script.has_value()) << error;
+  Press("leaderboardNameField");
+  for (std::uint64_t frame = 0; frame <= 3; ++frame) {
+    FrameInput in;
+    for (const ScriptEvent& e : script->events)
+      if (e.frame == frame) AddTyping(e, in);
+    Frame(in);
+    if (frame == 1) EXPECT_EQ(Board().online.nameField->Text(), "Zoe ");
+  }
+  EXPECT_EQ(fake.names, std::vector<std::string>{"Zoe e"});
+}
+
 TEST_F(OnlineBoardTest, TheBackKeyLetsTheFieldGoFirstThenClosesTheBoardAndGoesNoFurther) {
   Connect();
   ThreeSpans();
@@ -347,6 +370,46 @@ TEST_F(OnlineBoardTest, TallScreensTakeOneColumnAndShortOnesTwo) {
     engine.reset();
     target.reset();
   }
+}
+
+TEST_F(OnlineBoardTest, GameOverSaysWhereTheRoundPlacedOnlyOnceTheServiceHasAnswered) {
+  Launch(NoPrompt);
+  Frames(30);
+  const GameObject& place = Named("gameOverPlace");
+  const auto dumped = [&] { return DumpState(*engine, *scene, FrameCount())["texts"]["gameOverPlace"]; };
+  // Not connected: an answer of a client the game does not know says nothing.
+  fake.place = RoundPlace{BoardSpan::Day, 3};
+  StartRound();
+  PlayRound(1, 40);
+  ASSERT_TRUE(Ui().ShowsGameOver());
+  EXPECT_FALSE(place.ActiveInHierarchy());
+
+  scene->ConnectOnlineBoard(&fake);
+  fake.place.reset();
+  Press("restartButton");
+  Frames(40);
+  PlayRound(2, 40);
+  ASSERT_TRUE(Ui().ShowsGameOver());
+  // No answer yet: nothing, not a placeholder.
+  Frames(20);
+  EXPECT_FALSE(place.ActiveInHierarchy());
+  EXPECT_EQ(dumped(), "");
+  fake.place = RoundPlace{BoardSpan::Day, 12};
+  Frame();
+  ASSERT_TRUE(place.ActiveInHierarchy());
+  EXPECT_EQ(place.GetComponent<UiText>()->Text(), "#12 today");
+  EXPECT_EQ(dumped(), "#12 today");
+  // Under the best score.
+  const UiRect best = engine->ui->ScreenRect(Named("gameOverTopScore"));
+  const UiRect line = engine->ui->ScreenRect(place);
+  EXPECT_GE(line.y, best.y + best.height);
+  Picture("online-game-over");
+  // The next round leaves game over, and the line with it until its own answer comes.
+  fake.place.reset();
+  Press("restartButton");
+  Frames(40);
+  EXPECT_FALSE(place.ActiveInHierarchy());
+  EXPECT_EQ(dumped(), "");
 }
 
 TEST_F(OnlineBoardTest, WithoutTheOnlineClientTheBoardIsTheLocalOne) {
