@@ -184,9 +184,14 @@ void GameScene::BuildOnlineBoard(GameObject& card, LeaderboardOverlay& overlay) 
     if (parts.nameField != nullptr) {
       GameObject* fieldObject = &parts.nameField->Owner();
       reshape(fieldObject, 0.3f);
-      // Twenty characters fit the field.
-      if (auto* rt = fieldObject->GetComponent<RectTransform>(); rt != nullptr && parts.nameField->label != nullptr)
-        parts.nameField->label->fontSize = std::clamp((rt->sizeDelta.x - 48.0f) / 12.0f, 28.0f, 44.0f);
+      // A size at which most names fit the field; a longer one shows its end.
+      if (auto* rt = fieldObject->GetComponent<RectTransform>(); rt != nullptr && parts.nameField->label != nullptr) {
+        const float font = std::clamp((rt->sizeDelta.x - 48.0f) / 11.0f, 30.0f, 44.0f);
+        parts.nameField->label->fontSize = font;
+        // Room for the caret too, at an ordinary letter's width.
+        parts.nameField->visibleCharacters =
+            static_cast<std::size_t>(std::max(4.0f, (rt->sizeDelta.x - 48.0f) / (font * 0.6f) - 1.0f));
+      }
     }
   };
 }

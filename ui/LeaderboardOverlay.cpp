@@ -43,6 +43,7 @@ std::string CutToFit(const std::string& utf8, std::size_t characters) {
   if (UiTextField::Characters(utf8) <= characters || characters == 0) return utf8;
   std::string cut;
   UiTextField::Append(cut, utf8, characters - 1);
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();  // "Twenty…", not "Twenty …"
   return cut + "\xE2\x80\xA6";
 }
 
@@ -157,7 +158,7 @@ void LeaderboardOverlay::Redraw() {
     shownAround.assign(span.around.begin(),
                        span.around.begin() + static_cast<std::ptrdiff_t>(std::min(span.around.size(), AROUND_ROWS)));
 
-  const std::size_t nameCharacters = static_cast<std::size_t>(std::max(4.0f, rowNameWidth / (42.0f * 0.58f)));
+  const std::size_t nameCharacters = static_cast<std::size_t>(std::max(4.0f, rowNameWidth / (42.0f * 0.55f)));
   for (std::size_t i = 0; i < online.rows.size(); ++i) {
     const OnlineBoardRow& r = online.rows[i];
     const OnlineRow* row = nullptr;

@@ -143,10 +143,22 @@ void UiTextField::Show() {
     return;
   }
   label->color = textColor;
+  // The end of a text longer than the label has room for.
+  std::string_view tail = text;
+  if (visibleCharacters > 0) {
+    std::size_t over = Characters(text) > visibleCharacters ? Characters(text) - visibleCharacters : 0;
+    while (over > 0 && !tail.empty()) {
+      tail.remove_prefix(1);
+      while (!tail.empty() && Continuation(static_cast<unsigned char>(tail.front()))) tail.remove_prefix(1);
+      --over;
+    }
+  }
   const std::size_t shown = label->Text().size();
   // SetText only when something changed: the label keeps its texture between frames.
-  if (caret != caretShown || shown != text.size() + (caret ? 1 : 0) || label->Text().compare(0, text.size(), text) != 0) {
-    label->SetText(caret ? text + "|" : text);
+  if (caret != caretShown || shown != tail.size() + (caret ? 1 : 0) || label->Text().compare(0, tail.size(), tail) != 0) {
+    std::string value(tail);
+    if (caret) value += '|';
+    label->SetText(value);
     caretShown = caret;
   }
 }

@@ -22,6 +22,9 @@ class UiTextField : public Behaviour {
  public:
   UiText* label = nullptr;  // draws the text (left-aligned reads best with a caret)
   std::size_t maxLength = 20;  // characters, not bytes
+  // How many characters the label has room for (0: all); a longer text shows its end, where
+  // the caret is.
+  std::size_t visibleCharacters = 0;
   std::string placeholder;
   Color textColor = Color::White();
   Color placeholderColor = Color(1.0f, 1.0f, 1.0f, 0.5f);

@@ -53,7 +53,15 @@ class FakeOnlineBoard : public OnlineBoardActions {
   // The top `count` rows: rank i scores 100 - i, named "P<rank>" unless `unnamedFrom` <= i.
   static std::vector<OnlineRow> Top(int count, char id = 'a', int unnamedFrom = 1000) {
     std::vector<OnlineRow> rows;
-    for (int i = 1; i <= count; ++i) rows.push_back(Row(i, i >= unnamedFrom ? "" : "P" + std::to_string(i), 100 - i, id));
+    for (int i = 1; i <= count; ++i) {
+      // Piece by piece: g++ 12 warns falsely about "P" + a temporary string.
+      std::string name;
+      if (i < unnamedFrom) {
+        name = "P";
+        name += std::to_string(i);
+      }
+      rows.push_back(Row(i, std::move(name), 100 - i, id));
+    }
     return rows;
   }
 };

@@ -269,7 +269,9 @@ TEST_F(OnlineBoardTest, AScriptTypesTheNameWithTypeAndKeyLines) {
     for (const ScriptEvent& e : script->events)
       if (e.frame == frame) AddTyping(e, in);
     Frame(in);
-    if (frame == 1) EXPECT_EQ(Board().online.nameField->Text(), "Zoe ");
+    if (frame == 1) {
+      EXPECT_EQ(Board().online.nameField->Text(), "Zoe ");
+    }
   }
   EXPECT_EQ(fake.names, std::vector<std::string>{"Zoe e"});
 }
@@ -344,12 +346,15 @@ TEST_F(OnlineBoardTest, TallScreensTakeOneColumnAndShortOnesTwo) {
   struct Case {
     int width, height;
     bool twoColumns;
+    bool wholeName;  // a name of twenty characters fits its row
   };
-  for (const Case c : {Case{1080, 1920, false}, Case{720, 1280, false}, Case{1920, 1080, true}, Case{800, 600, true}}) {
+  for (const Case c : {Case{1080, 1920, false, true}, Case{720, 1280, false, true}, Case{1920, 1080, true, true},
+                       Case{800, 600, true, true}, Case{720, 720, true, false}, Case{2400, 1080, true, true}}) {
     screenWidth = c.width;
     screenHeight = c.height;
     Connect();
     ThreeSpans();
+    fake.view.spans[2].top[1].name = "Twenty characters ab";
     fake.view.state = BoardState::Loading;
     fake.view.nameRefusal = "That name is taken.";
     Open(BoardSpan::All);
@@ -365,6 +370,10 @@ TEST_F(OnlineBoardTest, TallScreensTakeOneColumnAndShortOnesTwo) {
     const UiRect second = engine->ui->ScreenRect(*scene->Control("leaderboardWatch2"));
     const float scale = engine->scene.FindObjectOfType<Canvas>()->ScaleFactor(c.width, c.height);
     EXPECT_GE((second.y - first.y) / scale, 40.0f - 0.01f) << shape;
+    EXPECT_EQ(RowPart(2, "name") == "Twenty characters ab", c.wholeName) << shape << ": " << RowPart(2, "name");
+    if (!c.wholeName) {
+      EXPECT_EQ(RowPart(2, "name").rfind("\xE2\x80\xA6"), RowPart(2, "name").size() - 3) << shape;
+    }
     Picture("online-shape");
     scene.reset();
     engine.reset();
