@@ -252,6 +252,30 @@ TEST_F(OnlineBoardTest, TheNameFieldTakesTypingWhileItHasTheKeyboardAndEnterSend
   EXPECT_EQ(Board().online.nameNote->Text(), "Sending your name\xE2\x80\xA6");
 }
 
+// A press anywhere else lets the keyboard go, as a phone's field does; typing then goes nowhere.
+TEST_F(OnlineBoardTest, APressElsewhereLetsTheFieldGo) {
+  Connect();
+  ThreeSpans();
+  Open();
+  Press("leaderboardNameField");
+  Type("Al");
+  ASSERT_TRUE(Board().online.nameField->Focused());
+  Press("leaderboardTabWeek");
+  EXPECT_FALSE(Board().online.nameField->Focused());
+  EXPECT_FALSE(engine->app.textInputWanted);
+  Type("x", 1, true);
+  EXPECT_EQ(Board().online.nameField->Text(), "Al");
+  EXPECT_TRUE(fake.names.empty()) << "Enter without the keyboard sends nothing";
+  EXPECT_EQ(fake.selected, std::vector<BoardSpan>{BoardSpan::Week}) << "the press still chose its tab";
+  // Closing the board lets it go too.
+  Press("leaderboardNameField");
+  Frame();
+  ASSERT_TRUE(engine->app.textInputWanted);
+  Press("leaderboardClose");
+  EXPECT_FALSE(Board().IsShowing());
+  EXPECT_FALSE(engine->app.textInputWanted);
+}
+
 // A script's type and key lines, frame by frame, as the headless runner feeds them.
 TEST_F(OnlineBoardTest, AScriptTypesTheNameWithTypeAndKeyLines) {
   Connect();
