@@ -12,7 +12,9 @@
 #include "engine/Log.h"
 #include "engine/ui/Ui.h"
 #include "platform/Deployment.h"
+#include "data/DataManager.h"
 #include "platform/LocalGameServices.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "services/ServicesManager.h"
 #include "services/ShareHandler.h"
@@ -114,6 +116,12 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
 
   // The local services draw their board here; another client brings its own screen.
   if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices())) local->SetScreen(&overlay);
+  // The online board draws on the same overlay once it can show the online view; offline it
+  // shows this machine's best beside the kept board.
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) {
+    online->SetScreen(dynamic_cast<OnlineBoardScreen*>(&overlay));
+    online->SetLocalBest([] { return static_cast<std::int64_t>(DataManager::Instance().TopScore()); });
+  }
 
   controls["leaderboardButton"] = &leaderboard;
   controls["likeButton"] = &like;
