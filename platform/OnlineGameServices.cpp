@@ -443,8 +443,7 @@ void OnlineGameServices::Enqueue(const Report& report, std::vector<std::uint8_t>
   }
   while (queue.size() >= QUEUE_LIMIT) {
     // The oldest that is not on its way goes.
-    auto oldest = queue.begin();
-    if (sending && oldest != queue.end()) ++oldest;
+    auto oldest = std::find_if(queue.begin(), queue.end(), [](const QueuedRound& q) { return !q.inFlight; });
     if (oldest == queue.end()) break;
     Log::Warning(Line("the queue holds " + std::to_string(QUEUE_LIMIT) + " rounds; the oldest" +
                       (oldest->score >= 0 ? " (score " + std::to_string(oldest->score) + ")" : std::string()) +
@@ -528,16 +527,21 @@ void OnlineGameServices::LoadQueue() {
   if (!queue.empty()) Debug(std::to_string(queue.size()) + " rounds wait to be sent");
 }
 
-void OnlineGameServices::SendNextRound(bool ignoreBackoff) {
-  if (sending || queue.empty() || !signedIn || !account) return;
-  if (!ignoreBackoff && std::chrono::steady_clock::now() < nextTry) return;
-  QueuedRound& q = queue.front();
-  if (q.score < 0 && rounds != nullptr) q.score = rounds->ClaimOf(q.bytes).value_or(-1);
-  sending = true;
-  HttpRequest request{"POST", "/v1/boards/" + q.board + "/rounds", std::string(q.bytes.begin(), q.bytes.end()),
-                      "application/octet-stream", account->token};
-  const std::uint64_t number = q.number;
-  Request(std::move(request), [this, number](const HttpAnswer& answer) { OnRoundAnswer(number, answer); });
+void OnlineGameServices::SendNextRound(bool quittingNow) {
+  if (queue.empty() || !signedIn || !account) return;
+  const bool onItsWay = std::any_of(queue.begin(), queue.end(), [](const QueuedRound& q) { return q.inFlight; });
+  // The backoff (and the service's Retry-After) holds even as the game quits.
+  if (std::chrono::steady_clock::now() < nextTry || (onItsWay && !quittingNow)) return;
+  for (QueuedRound& q : queue) {
+    if (q.inFlight) continue;
+    if (q.score < 0 && rounds != nullptr) q.score = rounds->ClaimOf(q.bytes).value_or(-1);
+    q.inFlight = true;
+    HttpRequest request{"POST", "/v1/boards/" + q.board + "/rounds", std::string(q.bytes.begin(), q.bytes.end()),
+                        "application/octet-stream", account->token};
+    const std::uint64_t number = q.number;
+    Request(std::move(request), [this, number](const HttpAnswer& answer) { OnRoundAnswer(number, answer); });
+    if (!quittingNow) return;
+  }
 }
 
 void OnlineGameServices::BackOff(int retryAfterSeconds) {
@@ -548,10 +552,10 @@ void OnlineGameServices::BackOff(int retryAfterSeconds) {
 }
 
 void OnlineGameServices::OnRoundAnswer(std::uint64_t number, const HttpAnswer& answer) {
-  sending = false;
   const auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedRound& q) { return q.number == number; });
   if (it == queue.end()) return;  // dropped meanwhile by the queue's bound
   QueuedRound& q = *it;
+  q.inFlight = false;
   const std::string what = q.score >= 0 ? "the round of score " + std::to_string(q.score) : "a queued round";
   if (answer.status == 200) {
     const json body = json::parse(answer.body, nullptr, false);

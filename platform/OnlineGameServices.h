@@ -125,6 +125,7 @@ class OnlineGameServices : public GameServicesClient, public OnlineBoardActions 
     std::uint64_t reportSequence = 0;  // 0 for one read back from the folder
     std::vector<Completion> completions;
     std::filesystem::path file;  // empty while it lives in memory only
+    bool inFlight = false;
   };
 
   void Request(HttpRequest request, Handler handler);
@@ -141,7 +142,9 @@ class OnlineGameServices : public GameServicesClient, public OnlineBoardActions 
   void ResolveReports();
   void Enqueue(const Report& report, std::vector<std::uint8_t> bytes);
   void DropFromQueue(std::uint64_t number);
-  void SendNextRound(bool ignoreBackoff);
+  // The oldest round, when none is on its way and the backoff allows; quitting, every round
+  // the backoff allows (the transport sends them in order, and the game waits a moment).
+  void SendNextRound(bool quittingNow);
   void OnRoundAnswer(std::uint64_t number, const HttpAnswer& answer);
   void BackOff(int retryAfterSeconds);
   void Complete(std::vector<Completion>& completions, bool success);
@@ -186,7 +189,6 @@ class OnlineGameServices : public GameServicesClient, public OnlineBoardActions 
   std::uint64_t reportSequence = 0;
   std::deque<QueuedRound> queue;
   std::uint64_t nextNumber = 1;
-  bool sending = false;
   std::chrono::steady_clock::time_point nextTry{};
   std::chrono::seconds backoff{0};
   std::optional<RoundPlace> lastPlace;
