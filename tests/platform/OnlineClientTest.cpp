@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Files.h"
 #include "replay/Replay.h"
 #include "platform/Deployment.h"
@@ -78,8 +80,29 @@ int DeadPort() {
   return l.port;
 }
 
+// Built piece by piece: g++ 12 warns falsely about chains of string temporaries.
 std::string RowsBody(const std::string& rows) {
-  return R"({"board":"top-players","span":"day","period":"2026-12-24","cursor":null,"rows":)" + rows + "}";
+  std::string body = R"({"board":"top-players","span":"day","period":"2026-12-24","cursor":null,"rows":)";
+  body += rows;
+  body += '}';
+  return body;
+}
+
+std::string ListOf(const std::string& row, int count) {
+  std::string list = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) list += ',';
+    list += row;
+  }
+  list += ']';
+  return list;
+}
+
+std::string Padded(std::size_t bytes) {
+  std::string body(bytes, ' ');
+  body.front() = '[';
+  body.back() = ']';
+  return body;
 }
 
 const std::string GOOD_ROW =
@@ -140,12 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTop{"PlayerNotAnId", 200, RowsBody(R"([{"rank":1,"player":"../../x","name":"A","score":1,"date":"d"}])"), "player"},
                       BadTop{"NegativeScore", 200, RowsBody(R"([{"rank":1,"player":"fedcba9876543210fedcba9876543210","name":"A","score":-4,"date":"d"}])"), "score"},
                       BadTop{"RowsNotAList", 200, R"({"period":"2026-12-24","rows":{"rank":1}})", "no list of rows"},
-                      BadTop{"ElevenRows", 200, RowsBody("[" + [] {
-                               std::string rows;
-                               for (int i = 0; i < 11; ++i) rows += (i ? "," : "") + GOOD_ROW;
-                               return rows;
-                             }() + "]"), "more rows than asked for"},
-                      BadTop{"TwoMebibytes", 200, "[" + std::string(2u << 20, ' ') + "]", "over 1048576 bytes"},
+                      BadTop{"ElevenRows", 200, RowsBody(ListOf(GOOD_ROW, 11)), "more rows than asked for"},
+                      BadTop{"TwoMebibytes", 200, Padded(2u << 20), "over 1048576 bytes"},
                       BadTop{"ServerError", 500, R"({"error":"boom"})", "500: boom"}),
     [](const ::testing::TestParamInfo<BadTop>& p) { return std::string(p.param.name); });
 
@@ -236,7 +255,7 @@ TEST(OnlineClient, NoRequestIsSentOrAnsweredOnTheFramesThread) {
   TinyService service;
   service.server.Get(R"(/v1/boards/top-players)", [&](const httplib::Request&, httplib::Response& res) {
     res.status = 200;
-    res.set_content(RowsBody("[" + GOOD_ROW + "]"), "application/json");
+    res.set_content(RowsBody(ListOf(GOOD_ROW, 1)), "application/json");
   });
   service.Start();
   OnlineHarness h(service.Url());
@@ -431,6 +450,58 @@ TEST(OnlineClient, TheDeploymentNamesAServiceOnlyAsARightAddress) {
   ASSERT_FALSE(plain);
   EXPECT_NE(plain.Error().find("\"scores_url\""), std::string::npos) << plain.Error();
   EXPECT_FALSE(Deployment::Parse(base + R"(,"scores_url":7})"));
+}
+
+}  // namespace
+}  // namespace ovl::test
+
+namespace ovl::test {
+namespace {
+
+TEST(OnlineClient, TheServicesRefusalOfANameIsShownAndNothingIsKept) {
+  TinyService service;
+  service.server.Put(R"(/v1/players/me)", [&](const httplib::Request& req, httplib::Response& res) {
+    ++service.requests;
+    EXPECT_EQ(req.body, R"({"name":"Ada"})");
+    res.status = 400;
+    res.set_content(R"({"error":"that name is not allowed here"})", "application/json");
+  });
+  service.Start();
+  OnlineHarness h(service.Url());
+  WriteAccount(h.Data(), PLAYER, TOKEN, "Old");
+  const std::string account = ReadText(h.Data() / "account.json");
+  h.Start();
+  ASSERT_TRUE(h.SignIn());
+  h.Client().SetName("Ada");
+  EXPECT_TRUE(h.Client().View().namePending);
+  ASSERT_TRUE(h.PumpUntil([&] { return !h.Client().View().namePending; }));
+  EXPECT_EQ(service.requests.load(), 1);
+  EXPECT_EQ(h.Client().View().nameRefusal, "that name is not allowed here");
+  EXPECT_EQ(h.Client().View().name, "Old");
+  EXPECT_EQ(ReadText(h.Data() / "account.json"), account);
+}
+
+TEST(OnlineClient, ABadScoresAddressStopsTheGameInOneLineBeforeItTouchesAnything) {
+  TempDir dir;
+  const CommandRun run = RunCommand(std::string(OVALITH_BINARY) + " --headless --frames 1 --data-dir " +
+                                    (dir.Path() / "data").string() + " --scores-url http://scores.example.org 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "ovalith: --scores-url: plain http only to this machine (127.0.0.1, [::1], localhost); use https, got "
+            "'http://scores.example.org'\n");
+  EXPECT_FALSE(fs::exists(dir.Path() / "data"));
+}
+
+TEST(OnlineClient, WithoutAServiceTheBoardIsThisMachinesAsBefore) {
+  TempDir dir;
+  const fs::path data = dir.Path() / "data";
+  const CommandRun run = RunCommand(std::string(OVALITH_BINARY) + " --headless --frames 60 --autoplay --data-dir " +
+                                    data.string() + " --dump-state " + (dir.Path() / "dump.json").string() + " 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto dump = nlohmann::json::parse(ReadText(dir.Path() / "dump.json"));
+  EXPECT_TRUE(dump["online"].is_null());
+  EXPECT_FALSE(fs::exists(data / "account.json"));
+  EXPECT_FALSE(fs::exists(data / "online-queue"));
 }
 
 }  // namespace
