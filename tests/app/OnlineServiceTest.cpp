@@ -199,6 +199,8 @@ TEST_F(OnlineService, EveryRoundPlayedIsOnTheBoardOfEverySpanWithItsVerifiedScor
   EXPECT_EQ(best, *std::max_element(submitted.begin(), submitted.end()));
   EXPECT_EQ(dump["online"]["queued"], 0);
   EXPECT_EQ(dump["online"]["signedIn"], true);
+  // Alone on today's board: the last round placed the player first.
+  EXPECT_EQ(dump["online"]["place"], 1);
   for (const char* span : {"day", "week", "all"}) {
     const json row = RowOf(span, me.id);
     ASSERT_TRUE(row.is_object()) << span;

@@ -504,5 +504,37 @@ TEST(OnlineClient, WithoutAServiceTheBoardIsThisMachinesAsBefore) {
   EXPECT_FALSE(fs::exists(data / "online-queue"));
 }
 
+TEST(OnlineClient, ASecondCopyOfTheGameWritesNothingInTheDataFolder) {
+  TinyService service;
+  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    ++service.requests;
+    res.status = 503;
+  });
+  service.Start();
+  {
+    // No account yet: the copy holding the folder makes the player, not this one.
+    OnlineHarness h(service.Url());
+    h.TheEngine().app.keepDataInMemory = true;
+    h.Start();
+    EXPECT_FALSE(h.SignIn());
+    EXPECT_EQ(service.requests.load(), 0);
+    EXPECT_FALSE(fs::exists(h.Data() / "account.json"));
+  }
+  OnlineHarness h(service.Url());
+  WriteAccount(h.Data(), PLAYER, TOKEN);
+  const std::string account = ReadText(h.Data() / "account.json");
+  h.TheEngine().app.keepDataInMemory = true;
+  h.Start();
+  ASSERT_TRUE(h.SignIn());
+  h.rounds.last = GoldenReplay("restart.replay");
+  h.Client().SubmitScore(BOARD, ClaimedScore(h.rounds.last), nullptr);
+  ASSERT_TRUE(h.PumpUntil([&] { return service.requests.load() == 1 && !h.lines.empty(); }));
+  h.Client().Finish(std::chrono::milliseconds(500));
+  // The round waits in memory only; the account is read, never written.
+  EXPECT_EQ(h.Client().Queued(), 1u);
+  EXPECT_FALSE(fs::exists(h.Data() / "online-queue"));
+  EXPECT_EQ(ReadText(h.Data() / "account.json"), account);
+}
+
 }  // namespace
 }  // namespace ovl::test

@@ -45,6 +45,7 @@ class OnlineHarness {
   void Start();
   OnlineGameServices& Client() { return *client; }
   const std::filesystem::path& Data() const { return data; }
+  Engine& TheEngine() { return engine; }
   // One frame's Pump.
   void Pump();
   // Pumps until `done` holds or 20 s have passed; whether it held.
