@@ -57,9 +57,17 @@ class NativeHttpTransport final : public HttpTransport {
       wake.wait_for(lock, limit, [this] { return jobs.empty() && !busy; });
       stopping = true;
       left.swap(jobs);
-      // Whatever is still on its way is cut off; its answer is "dropped".
-      if (current != nullptr) current->stop();
       wake.notify_all();
+    }
+    // Whatever is still on its way is cut off (its answer is "dropped"); again until the worker
+    // has gone, since a request only just starting may not have its socket yet.
+    while (true) {
+      {
+        std::lock_guard lock(mutex);
+        if (workerDone) break;
+        if (current != nullptr) current->stop();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     worker.join();
     for (Job& job : left) Dropped(job.done);
@@ -79,6 +87,12 @@ class NativeHttpTransport final : public HttpTransport {
   }
 
   void Work() {
+    Loop();
+    std::lock_guard lock(mutex);
+    workerDone = true;
+  }
+
+  void Loop() {
     while (true) {
       Job job;
       {
@@ -185,6 +199,7 @@ class NativeHttpTransport final : public HttpTransport {
   std::deque<Job> jobs;
   bool busy = false;
   bool stopping = false;
+  bool workerDone = false;
   httplib::Client* current = nullptr;
   std::thread worker;
 };

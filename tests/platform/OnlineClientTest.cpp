@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTop{"RowsNotAList", 200, R"({"period":"2026-12-24","rows":{"rank":1}})", "no list of rows"},
                       BadTop{"ElevenRows", 200, RowsBody(ListOf(GOOD_ROW, 11)), "more rows than asked for"},
                       BadTop{"TwoMebibytes", 200, Padded(2u << 20), "over 1048576 bytes"},
+                      BadTop{"Redirect", 301, "{}", "301, a redirect to"},
                       BadTop{"ServerError", 500, R"({"error":"boom"})", "500: boom"}),
     [](const ::testing::TestParamInfo<BadTop>& p) { return std::string(p.param.name); });
 
@@ -179,7 +180,7 @@ TEST(OnlineClient, ARedirectElsewhereIsRefusedAndTheTokenNeverLeaves) {
   TinyService service;
   service.server.Post(R"(/v1/boards/top-players/rounds)", [&](const httplib::Request&, httplib::Response& res) {
     ++service.requests;
-    res.status = 307;
+    res.status = 302;
     res.set_header("Location", elsewhere.Url() + "/steal");
   });
   service.Start();
@@ -195,7 +196,7 @@ TEST(OnlineClient, ARedirectElsewhereIsRefusedAndTheTokenNeverLeaves) {
   EXPECT_EQ(service.requests.load(), 1);
   EXPECT_EQ(reached.load(), 0);
   ASSERT_EQ(h.lines.size(), 1u);
-  EXPECT_NE(h.lines[0].find("307, a redirect to"), std::string::npos) << h.lines[0];
+  EXPECT_NE(h.lines[0].find("302, a redirect to '" + elsewhere.Url() + "/steal'"), std::string::npos) << h.lines[0];
   EXPECT_EQ(h.lines[0].find(TOKEN), std::string::npos);
   // Not refused for good: the round waits on disk for a service that answers.
   EXPECT_EQ(h.Client().Queued(), 1u);
@@ -534,6 +535,131 @@ TEST(OnlineClient, ASecondCopyOfTheGameWritesNothingInTheDataFolder) {
   EXPECT_EQ(h.Client().Queued(), 1u);
   EXPECT_FALSE(fs::exists(h.Data() / "online-queue"));
   EXPECT_EQ(ReadText(h.Data() / "account.json"), account);
+}
+
+// A stand-in for the overlay: what it was asked to show.
+class SeenScreen : public OnlineBoardScreen {
+ public:
+  void ShowOnline(const OnlineBoardView& view, BoardSpan tab) override {
+    shown.push_back({view.state, view.cached, tab});
+    open = true;
+  }
+  bool IsShowing() const override { return open; }
+  void Hide() override { open = false; }
+  struct Shown {
+    BoardState state;
+    bool cached;
+    BoardSpan tab;
+  };
+  std::vector<Shown> shown;
+  bool open = false;
+};
+
+TEST(OnlineClient, TheScreenIsRedrawnAsTheBoardArrivesAndTheBackKeyClosesIt) {
+  TinyService service;
+  service.server.Get(R"(/v1/boards/top-players)", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    res.set_content(RowsBody(ListOf(GOOD_ROW, 1)), "application/json");
+  });
+  service.Start();
+  OnlineHarness h(service.Url());
+  WriteAccount(h.Data(), PLAYER, TOKEN);
+  WriteText(h.Data() / "online-board.json", KEPT_BOARD);
+  h.Start();
+  SeenScreen screen;
+  h.Client().SetScreen(&screen);
+  h.Client().SetLocalBest([] { return std::int64_t{17}; });
+  h.Client().ShowLeaderboardUI(BOARD);
+  // At once: the kept board, loading, on today's tab, with this machine's best.
+  ASSERT_EQ(screen.shown.size(), 1u);
+  EXPECT_EQ(screen.shown[0].state, BoardState::Loading);
+  EXPECT_TRUE(screen.shown[0].cached);
+  EXPECT_EQ(h.Client().View().localBest, 17);
+  ASSERT_TRUE(h.PumpUntil([&] { return screen.shown.back().state == BoardState::Ready; }));
+  EXPECT_FALSE(screen.shown.back().cached);
+  // The other player's row, and no row of ours: the rows around us are asked for (404 here).
+  EXPECT_EQ(h.Client().View().spans[0].top[0].name, "Ada");
+  EXPECT_FALSE(h.Client().View().spans[0].ownRank);
+  h.Client().SelectSpan(BoardSpan::Week);
+  EXPECT_EQ(screen.shown.back().tab, BoardSpan::Week);
+  EXPECT_EQ(h.Client().Tab(), BoardSpan::Week);
+  h.TheEngine().input.backDown = true;
+  h.Pump();
+  EXPECT_FALSE(screen.open);
+  EXPECT_FALSE(h.TheEngine().input.backDown);  // spent on the board, not the game
+  h.Client().Finish(std::chrono::milliseconds(500));
+  // The kept board is now this answer's.
+  EXPECT_NE(ReadText(h.Data() / "online-board.json").find("2026-12-24"), std::string::npos);
+}
+
+struct Forced {
+  const char* name;
+  const char* value;
+};
+class ForcedSignIn : public ::testing::TestWithParam<Forced> {};
+
+TEST_P(ForcedSignIn, AsksTheServiceNothingAndRemembersNoWish) {
+  TinyService service;
+  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    ++service.requests;
+    res.status = 500;
+  });
+  service.Start();
+  TempDir dir;
+  const fs::path data = dir.Path() / "data";
+  fs::create_directories(data);
+  WriteText(data / "settings.json", "{\"first_play\": 1}\n");
+  WriteText(dir.Path() / "script.txt", "10 press leaderboardButton\n");
+  const CommandRun run = RunCommand("OVALITH_SIGN_IN=" + std::string(GetParam().value) + " " + OVALITH_BINARY +
+                                    " --headless --frames 120 --input " + (dir.Path() / "script.txt").string() +
+                                    " --data-dir " + data.string() + " --scores-url " + service.Url() +
+                                    " --dump-state " + (dir.Path() / "dump.json").string() + " 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto dump = nlohmann::json::parse(ReadText(dir.Path() / "dump.json"));
+  EXPECT_EQ(dump["online"]["signedIn"], false);
+  EXPECT_EQ(dump["prefs"]["wants_leaderboards"], 0);
+  EXPECT_EQ(dump["leaderboard"]["showing"], false);
+  EXPECT_EQ(service.requests.load(), 0);
+  EXPECT_FALSE(fs::exists(data / "account.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ForcedSignIn, ::testing::Values(Forced{"Fail", "fail"}, Forced{"Cancel", "cancel"}),
+                         [](const ::testing::TestParamInfo<Forced>& p) { return std::string(p.param.name); });
+
+TEST(OnlineClient, ARoundTheServiceCannotTakeNowIsTriedAgainLaterAndRetryAfterIsHonoured) {
+  struct Case {
+    int status;
+    const char* retryAfter;
+    bool triedAgainSoon;
+  };
+  for (const Case c : {Case{503, nullptr, true}, Case{429, "3600", false}, Case{503, "3600", false}}) {
+    TinyService service;
+    service.server.Post(R"(/v1/boards/top-players/rounds)", [&](const httplib::Request&, httplib::Response& res) {
+      ++service.requests;
+      res.status = c.status;
+      if (c.retryAfter != nullptr) res.set_header("Retry-After", c.retryAfter);
+      res.set_content(R"({"error":"busy"})", "application/json");
+    });
+    service.Start();
+    OnlineHarness h(service.Url());
+    WriteAccount(h.Data(), PLAYER, TOKEN);
+    h.Start();
+    ASSERT_TRUE(h.SignIn());
+    h.rounds.last = GoldenReplay("restart.replay");
+    h.Client().SubmitScore(BOARD, ClaimedScore(h.rounds.last), nullptr);
+    ASSERT_TRUE(h.PumpUntil([&] { return !h.lines.empty(); }));
+    EXPECT_NE(h.lines[0].find(std::to_string(c.status) + ": busy"), std::string::npos) << h.lines[0];
+    if (c.triedAgainSoon) {
+      // The first wait is a second.
+      EXPECT_TRUE(h.PumpUntil([&] { return service.requests.load() >= 2; }));
+    } else {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      h.PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+      h.Client().Finish(std::chrono::milliseconds(500));  // quitting does not jump the wait either
+      EXPECT_EQ(service.requests.load(), 1) << c.status;
+    }
+    EXPECT_EQ(h.Client().Queued(), 1u);
+  }
 }
 
 }  // namespace
