@@ -662,5 +662,20 @@ TEST(OnlineClient, ARoundTheServiceCannotTakeNowIsTriedAgainLaterAndRetryAfterIs
   }
 }
 
+TEST(OnlineClient, ADamagedAccountIsKeptAsideInALineThatNeverQuotesIt) {
+  OnlineHarness h("http://127.0.0.1:" + std::to_string(DeadPort()));
+  const std::string damaged = R"({"player": ")" + PLAYER + R"(", "token": "hunter2-secret"})";
+  fs::create_directories(h.Data());
+  WriteText(h.Data() / "account.json", damaged);
+  h.Start();
+  ASSERT_EQ(h.lines.size(), 1u);
+  EXPECT_NE(h.lines[0].find("is damaged (no token of the service's shape); kept as account.json.bad"), std::string::npos)
+      << h.lines[0];
+  EXPECT_EQ(h.lines[0].find("hunter2"), std::string::npos);
+  EXPECT_EQ(ReadText(h.Data() / "account.json.bad"), damaged);
+  EXPECT_FALSE(fs::exists(h.Data() / "account.json"));
+  EXPECT_TRUE(h.Client().View().player.empty());
+}
+
 }  // namespace
 }  // namespace ovl::test
