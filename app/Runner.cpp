@@ -20,6 +20,7 @@
 #include "app/Invariants.h"
 #include "app/Monkey.h"
 #include "app/PreviewScene.h"
+#include "app/RecorderRounds.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -37,6 +38,8 @@
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "platform/Deployment.h"
+#include "platform/HttpTransport.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "app/SceneParts.h"
 #include "engine/ui/Ui.h"
@@ -296,6 +299,9 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
            LoopState& loop, bool dumpWritten = false) {
   // A broken run is stopped where it broke; nothing is written after it.
   if (loop.invariantBroken) return EXIT_INVARIANT_BROKEN;
+  // What is on its way to the online board gets the read timeout at most; the queue on disk
+  // keeps what has not arrived by then. The last dump shows what is left.
+  Platform::GameServices().Finish(HttpLimits{}.read);
   if (options.checkInvariants) PrintSoakSummary(lastFrame + 1, loop.checker);
   if (!options.dumpState.empty() && !dumpWritten) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
   session.engine.prefs->Flush();
@@ -502,6 +508,12 @@ int Run(const RunOptions& options) {
     std::fprintf(stderr, "ovalith: %s\n", PrintableLine(loaded.Error()).c_str());
     return 1;
   }
+  // --scores-url wins over the deployment's service.
+  if (!options.scoresUrl.empty()) {
+    DeploymentSettings settings = Deployment::Get();
+    settings.scoresUrl = options.scoresUrl;
+    Deployment::Install(std::move(settings));
+  }
 
   if (!options.replay.empty()) return RunReplay(options, script, assets);
 
@@ -523,8 +535,12 @@ int Run(const RunOptions& options) {
 
   // Every round played is recorded; best.replay and last.replay live beside the save.
   std::optional<replay::ReplayRecorder> recorder;
+  std::optional<RecorderRounds> rounds;
   if (scene.game) {
     recorder.emplace(scene.game->Controller(), engine.app.persistentDataPath);
+    // The online board sends each round with its replay.
+    rounds.emplace(*recorder);
+    if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) online->SetRoundReplays(&*rounds);
     // A window's rounds each get a fresh seed from the system; a given seed repeats a run.
     if (!options.headless && !options.seed) scene.game->Controller().roundSeeds = EntropySeed;
   }

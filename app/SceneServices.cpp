@@ -12,7 +12,9 @@
 #include "engine/Log.h"
 #include "engine/ui/Ui.h"
 #include "platform/Deployment.h"
+#include "data/DataManager.h"
 #include "platform/LocalGameServices.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "services/ServicesManager.h"
 #include "services/ShareHandler.h"
@@ -123,10 +125,13 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
 
   // The local services draw their board here; another client brings its own screen.
   if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices())) local->SetScreen(&overlay);
-  // An online client that acts on the board's controls itself is connected here; one that
-  // keeps its actions apart calls ConnectOnlineBoard (and shows the board through
-  // BoardOverlay(), an OnlineBoardScreen).
-  if (auto* online = dynamic_cast<OnlineBoardActions*>(&Platform::GameServices())) ConnectOnlineBoard(online);
+  // The online client acts on the board's controls and draws on the same overlay; offline it
+  // shows this machine's best beside the kept board.
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) {
+    ConnectOnlineBoard(online);
+    online->SetScreen(&overlay);
+    online->SetLocalBest([] { return static_cast<std::int64_t>(DataManager::Instance().TopScore()); });
+  }
 
   controls["leaderboardButton"] = &leaderboard;
   controls["likeButton"] = &like;

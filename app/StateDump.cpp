@@ -11,6 +11,7 @@
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "services/AnalyticsManager.h"
 #include "services/LeaderBoardHandler.h"
@@ -100,6 +101,21 @@ void DumpServices(Engine& engine, json& out) {
                         {"submitted", leaderboard != nullptr ? json(leaderboard->Submitted()) : json::array()},
                         {"showing", board != nullptr && board->IsShowing()}};
   if (board != nullptr && board->Actions() != nullptr) DumpOnlineBoard(*board, out["leaderboard"]);
+  // The online board's client, when a score service is named (never the token).
+  if (const auto* online = dynamic_cast<const OnlineGameServices*>(&Platform::GameServices())) {
+    json last;
+    if (const auto& note = online->LastAnswer()) {
+      last = {{"request", note->request}, {"status", note->status}};
+      if (note->status == 0) last["failure"] = note->failure;
+    }
+    const auto place = online->LastRoundPlace();
+    out["online"] = {{"signedIn", online->IsSignedIn()},
+                     {"queued", online->Queued()},
+                     {"lastAnswer", last},
+                     {"place", place ? json(place->rank) : json()}};
+  } else {
+    out["online"] = nullptr;
+  }
   json events = json::array();
   if (const AnalyticsManager* analytics = AnalyticsManager::Existing()) {
     for (const LoggedEvent& e : analytics->Logged()) {

@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Time.h"
 #include "engine/ui/UiTextField.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 
 namespace ovl {
@@ -343,6 +344,8 @@ void LeaderboardOverlay::OnDestroy() {
   if (!Platform::Installed()) return;
   if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices()); local != nullptr && local->Screen() == this)
     local->SetScreen(nullptr);
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices()); online != nullptr && online->Screen() == this)
+    online->SetScreen(nullptr);
 }
 
 }  // namespace ovl
