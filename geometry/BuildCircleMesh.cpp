@@ -158,6 +158,7 @@ Mesh& BuildCircleMesh::MeshToFill(MeshRenderer* renderer) {
       if (generateNormals) mesh->SetNormals(points);
       mesh->SetUVs(std::vector<glm::vec2>(2 * most));
       mesh->SetTriangles(std::vector<int>(6 * most));
+      mesh->SetContours(std::vector<int>(2 * most + 2));
     }
   }
   return *mesh;

@@ -24,6 +24,7 @@ std::int64_t UnZigZag(std::uint64_t z) {
 
 class Writer {
  public:
+  explicit Writer(std::vector<std::uint8_t>& bytes) : out(bytes) {}
   void Byte(std::uint8_t b) { out.push_back(b); }
   void Varint(std::uint64_t v) {
     while (v >= 0x80) {
@@ -40,7 +41,7 @@ class Writer {
   }
   void F32(float f) { U32(BitCopy<std::uint32_t>(f)); }
   void F64(double d) { U64(BitCopy<std::uint64_t>(d)); }
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t>& out;
 };
 
 // Reads forward; the first thing that does not fit sets the reason, and every later read fails.
@@ -104,7 +105,14 @@ class Reader {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
-  Writer w;
+  std::vector<std::uint8_t> bytes;
+  EncodeReplayInto(r, bytes);
+  return bytes;
+}
+
+void EncodeReplayInto(const Replay& r, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  Writer w(bytes);
   for (std::uint8_t b : MAGIC) w.Byte(b);
   w.Byte(FORMAT_VERSION);
   w.Varint(r.rulesVersion);
@@ -147,7 +155,6 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
   }
   w.Varint(static_cast<std::uint64_t>(r.score));
   w.U64(r.digest);
-  return std::move(w.out);
 }
 
 DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {

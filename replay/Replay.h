@@ -70,6 +70,9 @@ struct Replay {
 };
 
 std::vector<std::uint8_t> EncodeReplay(const Replay& replay);
+// The same bytes into `out` (emptied first), which keeps its storage: a recorder that encodes
+// every round into one buffer allocates only for a round longer than any before.
+void EncodeReplayInto(const Replay& replay, std::vector<std::uint8_t>& out);
 
 struct DecodedReplay {
   std::optional<Replay> replay;

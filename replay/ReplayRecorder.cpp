@@ -22,7 +22,10 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
     : controller(observed), folder(std::move(dataDir)) {
   controller.roundObserver = this;
   if (folder.empty()) return;
-  const std::filesystem::path best = folder / BEST_REPLAY;
+  // Built once: a round's end writes them without making a path.
+  bestPath = folder / BEST_REPLAY;
+  lastPath = folder / LAST_REPLAY;
+  const std::filesystem::path& best = bestPath;
   const auto read = ReadRegularFile(best, MAX_REPLAY_BYTES);
   if (!read && read.Error().status == ReadStatus::Missing) return;
   if (read) {
@@ -103,7 +106,7 @@ void ReplayRecorder::RoundEnded() {
   recording = false;
   round.score = DataManager::Instance().CurrentScore();
   round.digest = RoundDigest(controller, round.score);
-  lastBytes = EncodeReplay(round);
+  EncodeReplayInto(round, lastBytes);
   if (folder.empty() || Application::KeepsDataInMemory()) {
     // No data folder, or another copy of the game holds it: this one keeps its replays in memory.
     if (round.score > bestScore) {
@@ -113,15 +116,15 @@ void ReplayRecorder::RoundEnded() {
   } else {
     // The best first: if the disk fills up now, the old best is still whole.
     if (round.score > bestScore) {
-      if (const Status written = WriteFileAtomic(folder / BEST_REPLAY, lastBytes)) {
+      if (const Status written = WriteFileAtomic(bestPath, std::span<const std::uint8_t>(lastBytes))) {
         bestScore = round.score;
         bestBytes = lastBytes;
       } else {
-        Log::Error("could not save the best replay " + (folder / BEST_REPLAY).string() + " (" + written.Error() +
+        Log::Error("could not save the best replay " + bestPath.string() + " (" + written.Error() +
                    "); the one on disk is unchanged");
       }
     }
-    Keep(folder / LAST_REPLAY, lastBytes);
+    Keep(lastPath, lastBytes);
   }
   if (onRoundRecorded) onRoundRecorded(lastBytes);
 }

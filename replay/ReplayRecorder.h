@@ -52,6 +52,8 @@ class ReplayRecorder : public RoundObserver {
 
   GameController& controller;
   std::filesystem::path folder;
+  std::filesystem::path bestPath;  // folder / BEST_REPLAY, or empty with no folder
+  std::filesystem::path lastPath;  // folder / LAST_REPLAY
   bool recording = false;
   Replay round;
   std::uint64_t lastFrameNoted = 0;

@@ -218,7 +218,8 @@ void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform
   if (backend.FillsPolygons()) {
     const SpriteShapes& shapes = ShapesOf(sprite);
     if (shapes.plain) {
-      for (const SpriteRun& run : shapes.runs) {
+      for (std::size_t r = 0; r < shapes.runCount; ++r) {
+        const SpriteRun& run = shapes.runs[r];
         const Color& color = vertices[static_cast<std::size_t>(run.colorVertex)].color;
         if (color.a <= 0.0f) continue;
         shapePoints.clear();
@@ -266,8 +267,9 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
 const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
   SpriteShapes& shapes = spriteShapes[&sprite.mesh];
   if (shapes.version == sprite.mesh.Version() + 1) return shapes;
-  shapes = SpriteShapes{};
   shapes.version = sprite.mesh.Version() + 1;  // 0 is never a version seen
+  shapes.plain = true;
+  shapes.runCount = 0;
   const auto& points = sprite.mesh.Vertices();
   const auto& tris = sprite.mesh.Triangles();
   const int count = static_cast<int>(points.size());
@@ -294,9 +296,10 @@ const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
            std::max({tris[end], tris[end + 1], tris[end + 2]}) < count && same(colorOf(tris[end]), color) &&
            same(colorOf(tris[end + 1]), color) && same(colorOf(tris[end + 2]), color))
       end += 3;
-    SpriteRun run{first, {}};
+    if (shapes.runCount == shapes.runs.size()) shapes.runs.emplace_back();
+    SpriteRun& run = shapes.runs[shapes.runCount++];
+    run.colorVertex = first;
     TriangleOutline(points, std::span<const int>(tris.data() + t, end - t), run.contours);
-    shapes.runs.push_back(std::move(run));
     t = end;
   }
   return shapes;

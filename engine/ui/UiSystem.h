@@ -83,6 +83,9 @@ class UiSystem {
   struct SpriteShapes {
     std::uint64_t version = 0;
     bool plain = true;
+    // The first runCount runs are the sprite's; the rest keep their storage for the next
+    // outline, so a sprite that changes every frame (the countdown's ring) allocates nothing.
+    std::size_t runCount = 0;
     std::vector<SpriteRun> runs;
   };
   const SpriteShapes& ShapesOf(const Sprite& sprite);
