@@ -242,6 +242,7 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
   if (text.Text().empty()) return;
   const Color tint = Tint(text.color, alpha, false);
   if (tint.a <= 0.0f) return;
+  if (DrawNumber(text, rect, x, canvasScale, tint, backend)) return;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
   const TextTexture& tex = text.Texture(backend, pixelSize);
   if (tex.id == 0) return;
@@ -303,6 +304,83 @@ const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
     t = end;
   }
   return shapes;
+}
+
+const UiSystem::DigitFace* UiSystem::DigitsAt(RenderBackend& backend, int pixelSize, bool bold) {
+  if (digitsOwner != &backend) {
+    // Another backend's textures are its own to free.
+    digitFaces.clear();
+    digitFaces.reserve(MAX_DIGIT_FACES);
+    digitsOwner = &backend;
+  }
+  for (const DigitFace& face : digitFaces)
+    if (face.pixelSize == pixelSize && face.bold == bold) return face.whole ? &face : nullptr;
+  if (digitFaces.size() == MAX_DIGIT_FACES) {
+    for (const TextTexture& digit : digitFaces.front().digits)
+      if (digit.id != 0) backend.DestroyTexture(digit.id);
+    digitFaces.erase(digitFaces.begin());
+  }
+  DigitFace face;
+  face.pixelSize = pixelSize;
+  face.bold = bold;
+  face.whole = true;
+  for (int d = 0; d < 10; ++d) {
+    const char digit[2] = {static_cast<char>('0' + d), '\0'};
+    face.digits[static_cast<std::size_t>(d)] = backend.RenderText(digit, pixelSize, bold);
+    face.whole = face.whole && face.digits[static_cast<std::size_t>(d)].id != 0;
+  }
+  digitFaces.push_back(face);
+  return face.whole ? &digitFaces.back() : nullptr;
+}
+
+bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale,
+                          const Color& tint, RenderBackend& backend) {
+  constexpr std::size_t LONGEST = 12;
+  const std::string& digits = text.Text();
+  if (digits.size() > LONGEST || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+  const DigitFace* face = DigitsAt(backend, pixelSize, text.bold);
+  if (face == nullptr) return false;
+  // Laid out as the whole number would be: each digit its advance on, the same height.
+  int widthPx = 0;
+  int heightPx = 0;
+  for (const char c : digits) {
+    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+    widthPx += g.width;
+    heightPx = std::max(heightPx, g.height);
+  }
+  const float w = widthPx / canvasScale;  // in reference units
+  const float h = heightPx / canvasScale;
+  float left = rect.x + (rect.width - w) * 0.5f;
+  if (text.align == TextAlign::Left) left = rect.x;
+  if (text.align == TextAlign::Right) left = rect.x + rect.width - w;
+  const float top = rect.y + (rect.height - h) * 0.5f;
+  const glm::vec2 a = x.Apply({left, top});
+  const glm::vec2 b = x.Apply({left + w, top + h});
+  // Pixels of the screen a pixel of the digits covers; at their own size the digits sit on
+  // whole pixels apart, as in a number rendered whole.
+  float sx = widthPx > 0 ? (b.x - a.x) / static_cast<float>(widthPx) : 1.0f;
+  float sy = heightPx > 0 ? (b.y - a.y) / static_cast<float>(heightPx) : 1.0f;
+  if (std::abs(sx - 1.0f) < 1e-4f) sx = 1.0f;
+  if (std::abs(sy - 1.0f) < 1e-4f) sy = 1.0f;
+  int at = 0;
+  for (const char c : digits) {
+    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+    const float x0 = a.x + static_cast<float>(at) * sx;
+    const float x1 = a.x + static_cast<float>(at + g.width) * sx;
+    const float y1 = a.y + static_cast<float>(g.height) * sy;
+    at += g.width;
+    vertices.clear();
+    indices.clear();
+    vertices.push_back({x0, a.y, tint, 0, 0});
+    vertices.push_back({x1, a.y, tint, 1, 0});
+    vertices.push_back({x1, y1, tint, 1, 1});
+    vertices.push_back({x0, y1, tint, 0, 1});
+    indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
+    backend.DrawTriangles(vertices, indices, g.id);
+  }
+  return true;
 }
 
 }  // namespace ovl

@@ -1,6 +1,7 @@
 #pragma once
 // Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -90,6 +91,21 @@ class UiSystem {
   };
   const SpriteShapes& ShapesOf(const Sprite& sprite);
   std::unordered_map<const Mesh*, SpriteShapes> spriteShapes;
+  // Numbers (the score, counted up on game over; the countdown) are drawn digit by digit from
+  // the ten digits rendered once per size, so a new number renders no text and allocates
+  // nothing. A few sizes are kept, for the current backend only.
+  struct DigitFace {
+    int pixelSize = 0;
+    bool bold = false;
+    bool whole = false;  // every digit rendered; a face without draws its numbers as other text
+    std::array<TextTexture, 10> digits{};
+  };
+  static constexpr std::size_t MAX_DIGIT_FACES = 8;
+  const DigitFace* DigitsAt(RenderBackend& backend, int pixelSize, bool bold);
+  bool DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, const Color& tint,
+                  RenderBackend& backend);
+  std::vector<DigitFace> digitFaces;
+  RenderBackend* digitsOwner = nullptr;
 };
 
 }  // namespace ovl
