@@ -67,8 +67,17 @@ void ReplayRecorder::NoteFrame() {
   if (anyFrameNoted && frame == lastFrameNoted) return;
   anyFrameNoted = true;
   lastFrameNoted = frame;
-  GrowByChunk(round.frameTimes, FRAME_CHUNK);
-  round.frameTimes.push_back(Time::DeltaTime());
+  ++framesNoted;
+  const float dt = Time::DeltaTime();
+  // A stretch of frames of one time is one entry, so a fixed step's round of any length, ten
+  // hours of it included, keeps its frames in a few bytes.
+  if (!frameRuns.empty() && BitCopy<std::uint32_t>(frameRuns.back().seconds) == BitCopy<std::uint32_t>(dt) &&
+      frameRuns.back().frames < std::numeric_limits<std::uint32_t>::max()) {
+    ++frameRuns.back().frames;
+    return;
+  }
+  GrowByChunk(frameRuns, FRAME_CHUNK);
+  frameRuns.push_back({dt, 1});
 }
 
 void ReplayRecorder::RoundStarted(const RoundStart& start) {
@@ -83,11 +92,13 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
   // allocates nothing as it is recorded.
   round.rulesVersion = RULES_VERSION;
   round.frameTimes.clear();
+  frameRuns.clear();
+  framesNoted = 0;
   round.events.clear();
   round.score = 0;
   round.digest = 0;
   round.start = start;
-  GrowByChunk(round.frameTimes, FRAME_CHUNK);
+  GrowByChunk(frameRuns, FRAME_CHUNK);
   GrowByChunk(round.events, EVENT_CHUNK);
   anyFrameNoted = false;
   NoteFrame();
@@ -97,7 +108,7 @@ void ReplayRecorder::RoundInputTaken(RoundInput input) {
   if (!recording) return;
   NoteFrame();
   GrowByChunk(round.events, EVENT_CHUNK);
-  round.events.push_back({round.frameTimes.size() - 1, input});
+  round.events.push_back({framesNoted - 1, input});
 }
 
 void ReplayRecorder::RoundEnded() {
@@ -106,7 +117,7 @@ void ReplayRecorder::RoundEnded() {
   recording = false;
   round.score = DataManager::Instance().CurrentScore();
   round.digest = RoundDigest(controller, round.score);
-  EncodeReplayInto(round, lastBytes);
+  EncodeReplayInto(round, frameRuns, lastBytes);
   if (folder.empty() || Application::KeepsDataInMemory()) {
     // No data folder, or another copy of the game holds it: this one keeps its replays in memory.
     if (round.score > bestScore) {

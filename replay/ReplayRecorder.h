@@ -45,7 +45,8 @@ class ReplayRecorder : public RoundObserver {
   void NoteFrame();
   void Keep(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
-  // A round's lists grow by these many entries at a time: 4096 frames (68 s at 60 a second) and
+  // A round's lists grow by these many entries at a time: 4096 changes of the frame time (a
+  // fixed step never changes; a window's changes about every frame, 68 s at 60 a second) and
   // 256 inputs.
   static constexpr std::size_t FRAME_CHUNK = 1 << 12;
   static constexpr std::size_t EVENT_CHUNK = 256;
@@ -55,7 +56,9 @@ class ReplayRecorder : public RoundObserver {
   std::filesystem::path bestPath;  // folder / BEST_REPLAY, or empty with no folder
   std::filesystem::path lastPath;  // folder / LAST_REPLAY
   bool recording = false;
-  Replay round;
+  Replay round;  // all but its frame times, which are kept as runs:
+  std::vector<FrameTimeRun> frameRuns;
+  std::uint64_t framesNoted = 0;
   std::uint64_t lastFrameNoted = 0;
   bool anyFrameNoted = false;
   std::int64_t bestScore = -1;  // of best.replay; -1 while there is none
