@@ -69,6 +69,16 @@ void ReplayRecorder::NoteFrame() {
   lastFrameNoted = frame;
   ++framesNoted;
   const float dt = Time::DeltaTime();
+  roundSeconds += dt;
+  if (roundSeconds > MAX_ROUND_SECONDS) {
+    // Longer than a replay may be: no reader would take it, so it is not kept, and what it
+    // has noted so far goes (a perfect player's endless round keeps no list growing).
+    recording = false;
+    lastBytes.clear();  // the round before is no longer the last one
+    frameRuns = {};
+    round.events = {};
+    return;
+  }
   // A stretch of frames of one time is one entry, so a fixed step's round of any length, ten
   // hours of it included, keeps its frames in a few bytes.
   if (!frameRuns.empty() && BitCopy<std::uint32_t>(frameRuns.back().seconds) == BitCopy<std::uint32_t>(dt) &&
@@ -94,6 +104,7 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
   round.frameTimes.clear();
   frameRuns.clear();
   framesNoted = 0;
+  roundSeconds = 0.0;
   round.events.clear();
   round.score = 0;
   round.digest = 0;

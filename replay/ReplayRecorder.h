@@ -1,7 +1,8 @@
 #pragma once
 // Records every round the controller plays as a replay and keeps two in the data folder:
 // "last.replay", the round just played, and "best.replay", the best round so far (replaced only
-// by a higher score, written whole or not at all, so a crash or a full disk never loses it).
+// by a higher score, written whole or not at all, so a crash or a full disk never loses it). A
+// round that lasts longer than a replay may (six hours) is not recorded.
 
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,7 @@ class ReplayRecorder : public RoundObserver {
   Replay round;  // all but its frame times, which are kept as runs:
   std::vector<FrameTimeRun> frameRuns;
   std::uint64_t framesNoted = 0;
+  double roundSeconds = 0.0;  // a round longer than MAX_ROUND_SECONDS is not recorded
   std::uint64_t lastFrameNoted = 0;
   bool anyFrameNoted = false;
   std::int64_t bestScore = -1;  // of best.replay; -1 while there is none

@@ -330,6 +330,34 @@ TEST_F(ReplayRecorderTest, EveryRoundIsKeptAsLastAndTheBestOnlyWhenBeaten) {
   EXPECT_TRUE(again.matches) << again.reason;
 }
 
+TEST_F(ReplayRecorderTest, ARoundLongerThanAReplayMayBeIsNotKept) {
+  Launch();
+  replay::ReplayRecorder recorder(C(), Data());
+  StartRound();
+  PlayRound(2);
+  const std::vector<std::uint8_t> before = ReadRegularFile(Data() / "last.replay").ValueOr({});
+  ASSERT_FALSE(before.empty());
+  Frames(60);
+  Press("restartButton");
+  Frames(40);
+  // Six hours and a minute of one round, in frames of a second each (the longest a frame may
+  // be), then a clean drop and a miss.
+  for (int second = 0; second < 6 * 3600 + 60; ++second) StepFrame(*engine, {}, 1.0f, {});
+  PlayRound(1);
+  EXPECT_EQ(ReadRegularFile(Data() / "last.replay").ValueOr({}), before) << "the last file is the round before";
+  EXPECT_TRUE(recorder.LastRoundBytes().empty());
+  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({})).replay->score, 2);
+
+  // The next round is recorded again.
+  Frames(60);
+  Press("restartButton");
+  Frames(40);
+  PlayRound(1);
+  const auto next = DecodeReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
+  ASSERT_TRUE(next.replay) << next.reason;
+  EXPECT_EQ(next.replay->score, 1);
+}
+
 TEST_F(ReplayRecorderTest, ADamagedBestReplayIsKeptAsideAndNeverWrittenOver) {
   Launch();
   std::filesystem::create_directories(Data());
