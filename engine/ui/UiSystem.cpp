@@ -311,6 +311,8 @@ const UiSystem::DigitFace* UiSystem::DigitsAt(RenderBackend& backend, int pixelS
     // Another backend's textures are its own to free.
     digitFaces.clear();
     digitFaces.reserve(MAX_DIGIT_FACES);
+    numberWords.clear();
+    numberWords.reserve(MAX_NUMBER_WORDS);
     digitsOwner = &backend;
   }
   for (const DigitFace& face : digitFaces)
@@ -333,18 +335,44 @@ const UiSystem::DigitFace* UiSystem::DigitsAt(RenderBackend& backend, int pixelS
   return face.whole ? &digitFaces.back() : nullptr;
 }
 
+const TextTexture* UiSystem::WordsAt(RenderBackend& backend, std::string_view words, int pixelSize, bool bold) {
+  for (const NumberWords& w : numberWords)
+    if (w.pixelSize == pixelSize && w.bold == bold && w.words == words) return w.texture.id != 0 ? &w.texture : nullptr;
+  if (numberWords.size() == MAX_NUMBER_WORDS) {
+    if (numberWords.front().texture.id != 0) backend.DestroyTexture(numberWords.front().texture.id);
+    numberWords.erase(numberWords.begin());
+  }
+  NumberWords w;
+  w.words.assign(words);
+  w.pixelSize = pixelSize;
+  w.bold = bold;
+  w.texture = backend.RenderText(words, pixelSize, bold);
+  numberWords.push_back(std::move(w));
+  return numberWords.back().texture.id != 0 ? &numberWords.back().texture : nullptr;
+}
+
 bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale,
                           const Color& tint, RenderBackend& backend) {
   constexpr std::size_t LONGEST = 12;
-  const std::string& digits = text.Text();
-  if (digits.size() > LONGEST || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  constexpr std::size_t LONGEST_WORDS = 24;
+  const std::string_view whole = text.Text();
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t first = whole.size();
+  while (first > 0 && isDigit(whole[first - 1])) --first;
+  const std::string_view words = whole.substr(0, first);
+  const std::string_view digits = whole.substr(first);
+  if (digits.empty() || digits.size() > LONGEST || words.size() > LONGEST_WORDS ||
+      words.find('\n') != std::string_view::npos)
     return false;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
   const DigitFace* face = DigitsAt(backend, pixelSize, text.bold);
   if (face == nullptr) return false;
-  // Laid out as the whole number would be: each digit its advance on, the same height.
-  int widthPx = 0;
-  int heightPx = 0;
+  const TextTexture* lead = nullptr;
+  if (!words.empty() && (lead = WordsAt(backend, words, pixelSize, text.bold)) == nullptr) return false;
+  // Laid out as the whole text would be: the words, then each digit its advance on, the same
+  // height.
+  int widthPx = lead != nullptr ? lead->width : 0;
+  int heightPx = lead != nullptr ? lead->height : 0;
   for (const char c : digits) {
     const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
     widthPx += g.width;
@@ -364,13 +392,10 @@ bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform&
   float sy = heightPx > 0 ? (b.y - a.y) / static_cast<float>(heightPx) : 1.0f;
   if (std::abs(sx - 1.0f) < 1e-4f) sx = 1.0f;
   if (std::abs(sy - 1.0f) < 1e-4f) sy = 1.0f;
-  int at = 0;
-  for (const char c : digits) {
-    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+  const auto quad = [&](const TextTexture& g, int at) {
     const float x0 = a.x + static_cast<float>(at) * sx;
     const float x1 = a.x + static_cast<float>(at + g.width) * sx;
     const float y1 = a.y + static_cast<float>(g.height) * sy;
-    at += g.width;
     vertices.clear();
     indices.clear();
     vertices.push_back({x0, a.y, tint, 0, 0});
@@ -379,6 +404,16 @@ bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform&
     vertices.push_back({x0, y1, tint, 0, 1});
     indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
     backend.DrawTriangles(vertices, indices, g.id);
+  };
+  int at = 0;
+  if (lead != nullptr) {
+    quad(*lead, 0);
+    at = lead->width;
+  }
+  for (const char c : digits) {
+    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+    quad(g, at);
+    at += g.width;
   }
   return true;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <functional>
 #include <vector>
@@ -91,9 +93,10 @@ class UiSystem {
   };
   const SpriteShapes& ShapesOf(const Sprite& sprite);
   std::unordered_map<const Mesh*, SpriteShapes> spriteShapes;
-  // Numbers (the score, counted up on game over; the countdown) are drawn digit by digit from
-  // the ten digits rendered once per size, so a new number renders no text and allocates
-  // nothing. A few sizes are kept, for the current backend only.
+  // Numbers (the score, counted up on game over; the countdown), and texts that end in one
+  // ("BEST 12"), are drawn digit by digit from the ten digits rendered once per size, after
+  // their words rendered once, so a new number renders no text and allocates nothing. A few
+  // sizes and words are kept, for the current backend only.
   struct DigitFace {
     int pixelSize = 0;
     bool bold = false;
@@ -105,6 +108,15 @@ class UiSystem {
   bool DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, const Color& tint,
                   RenderBackend& backend);
   std::vector<DigitFace> digitFaces;
+  struct NumberWords {
+    std::string words;  // what comes before the number, spaces included
+    int pixelSize = 0;
+    bool bold = false;
+    TextTexture texture;
+  };
+  static constexpr std::size_t MAX_NUMBER_WORDS = 8;
+  const TextTexture* WordsAt(RenderBackend& backend, std::string_view words, int pixelSize, bool bold);
+  std::vector<NumberWords> numberWords;
   RenderBackend* digitsOwner = nullptr;
 };
 

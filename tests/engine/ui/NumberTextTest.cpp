@@ -1,6 +1,7 @@
-// Numbers on the UI are drawn digit by digit from digits rendered once a size: a new score
-// renders no text, the digits sit side by side as wide as each is, the number is centred (or
-// aligned) as a whole, and any other text still goes through the backend as it is.
+// Numbers on the UI are drawn digit by digit from digits rendered once a size (after the words
+// before them, rendered once): a new score renders no text, the digits sit side by side as wide
+// as each is, the text is centred (or aligned) as a whole, and any other text still goes
+// through the backend as it is.
 
 #include <gtest/gtest.h>
 
@@ -112,23 +113,42 @@ TEST_F(NumberTextTest, ANumberAlignedRightEndsAtTheRightAndGrowsLeftwards) {
   EXPECT_FLOAT_EQ(backend.quads[1].x1, 740.0f);
 }
 
-TEST_F(NumberTextTest, OtherTextsAndOtherSizesGoThroughTheBackendAsTheyAre) {
+TEST_F(NumberTextTest, WordsBeforeANumberAreRenderedOnceAndOtherTextsAsTheyAre) {
   text->SetText("BEST 12");
   Draw();
-  EXPECT_EQ(backend.rendered, std::vector<std::string>({"BEST 12"}));
-  EXPECT_EQ(backend.Drawn(), "BEST 12");
-  // A number at another size takes that size's ten digits; the first size's stay.
+  ASSERT_EQ(backend.rendered.size(), 11u);
+  EXPECT_EQ(backend.rendered.back(), "BEST ");
+  text->SetText("BEST 13");
+  Draw();
+  EXPECT_EQ(backend.rendered.size(), 11u) << "a new best renders nothing";
+  EXPECT_EQ(backend.Drawn(), "BEST 13");
+  // "BEST " 50 pixels, "1" 6, "3" 10: 66, centred in 340..740 from 507.
+  ASSERT_EQ(backend.quads.size(), 3u);
+  EXPECT_FLOAT_EQ(backend.quads[0].x0, 507.0f);
+  EXPECT_FLOAT_EQ(backend.quads[0].x1, 557.0f);
+  EXPECT_FLOAT_EQ(backend.quads[1].x0, 557.0f);
+  EXPECT_FLOAT_EQ(backend.quads[2].x0, 563.0f);
+  EXPECT_FLOAT_EQ(backend.quads[2].x1, 573.0f);
+  // A text that does not end in a number goes through the backend whole.
+  text->SetText("NEW BEST!");
+  Draw();
+  EXPECT_EQ(backend.rendered.back(), "NEW BEST!");
+  EXPECT_EQ(backend.Drawn(), "NEW BEST!");
+}
+
+TEST_F(NumberTextTest, EachSizeHasItsOwnDigits) {
   text->SetText("12");
+  Draw();
+  EXPECT_EQ(backend.rendered.size(), 10u);
   text->fontSize = 32.0f;
   Draw();
-  EXPECT_EQ(backend.rendered.size(), 11u);
+  EXPECT_EQ(backend.rendered.size(), 20u);
   text->fontSize = 64.0f;
   Draw();
-  EXPECT_EQ(backend.rendered.size(), 21u) << "64 px had no digits yet: the first number was text";
-  text->fontSize = 32.0f;
+  text->SetText("34");
   Draw();
-  EXPECT_EQ(backend.rendered.size(), 21u);
-  EXPECT_EQ(backend.Drawn(), "12");
+  EXPECT_EQ(backend.rendered.size(), 20u) << "both sizes keep their digits";
+  EXPECT_EQ(backend.Drawn(), "34");
 }
 
 TEST_F(NumberTextTest, OnlyAFewSizesKeepTheirDigits) {
