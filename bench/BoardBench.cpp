@@ -44,6 +44,7 @@
 #include "game/GameController.h"
 #include "game/RotatingCircle.h"
 #include "geometry/BuildCircleMesh.h"
+#include "replay/ReplayRecorder.h"
 #include "ui/GameUI.h"
 
 #include "bench/CairoPolygonFill.h"
@@ -686,10 +687,13 @@ class CarelessPlay {
     setup.height = PLAY_HEIGHT;
     OpenEngine(*engine, std::move(setup));
     scene = std::make_unique<GameScene>(*engine);
+    // As the game runs: every round recorded, last.replay and best.replay written as it ends.
+    recorder = std::make_unique<replay::ReplayRecorder>(scene->Controller(), folder);
     drawing.draw = [this] { renderer.Draw(*engine, &scene->MainCamera(), offscreen->Renderer()); };
     drawing.everyFrame = true;
   }
   ~CarelessPlay() {
+    recorder.reset();
     scene.reset();
     engine.reset();
     std::filesystem::remove_all(folder);
@@ -753,6 +757,7 @@ class CarelessPlay {
   std::unique_ptr<OffscreenTarget> offscreen;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<GameScene> scene;
+  std::unique_ptr<replay::ReplayRecorder> recorder;
   SceneRenderer renderer;
   FrameDrawing drawing;
   Autoplayer player;

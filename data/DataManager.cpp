@@ -107,7 +107,8 @@ void DataManager::writeData(const std::filesystem::path& path) {
   // Another copy holding the data folder writes it; this one keeps its best in memory, as does a
   // store with no folder at all.
   if (!playerData || leaveFileAlone || path.empty() || Application::KeepsDataInMemory()) return;
-  if (const Status written = WriteFileAtomic(path, EncodePlayerData(Saved(*playerData))); !written)
+  EncodePlayerDataInto(Saved(*playerData), saveBytes);
+  if (const Status written = WriteFileAtomic(path, std::span<const std::uint8_t>(saveBytes)); !written)
     Log::Error("could not save " + path.string() + " (" + written.Error() + "); what was on disk before is unchanged");
 }
 

@@ -61,6 +61,7 @@ class DataManager {
   std::filesystem::path fileKeyPath;
   std::optional<PlayerData> playerData;
   ScoreReporter scoreReporter;
+  std::vector<std::uint8_t> saveBytes;  // the record as last written; its storage is kept
   int currentScore = 0;
   bool initialized = false;
   // Set when the save could not be read, or not moved aside: this launch never writes over it.

@@ -42,6 +42,7 @@ constexpr std::size_t MAX_QUOTED_LENGTH = 64;
 
 class Writer {
  public:
+  explicit Writer(std::vector<std::uint8_t>& out) : bytes(out) {}
   void Byte(std::uint8_t value) { bytes.push_back(value); }
   void Int32(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
@@ -56,10 +57,8 @@ class Writer {
     bytes.push_back(static_cast<std::uint8_t>(length));
     bytes.insert(bytes.end(), text.begin(), text.end());
   }
-  std::vector<std::uint8_t> Take() { return std::move(bytes); }
-
  private:
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t>& bytes;
 };
 
 bool IsValidUtf8(std::string_view text) {
@@ -271,7 +270,14 @@ bool ReadMessageEnd(Reader& in) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodePlayerData(const PlayerData& data) {
-  Writer out;
+  std::vector<std::uint8_t> bytes;
+  EncodePlayerDataInto(data, bytes);
+  return bytes;
+}
+
+void EncodePlayerDataInto(const PlayerData& data, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  Writer out(bytes);
   out.Byte(RECORD_HEADER);
   out.Int32(ROOT_ID);
   out.Int32(HEADER_ID);
@@ -294,7 +300,6 @@ std::vector<std::uint8_t> EncodePlayerData(const PlayerData& data) {
   out.Int32(data.topScore);
 
   out.Byte(RECORD_MESSAGE_END);
-  return out.Take();
 }
 
 Result<PlayerData, PlayerDataDecodeFailure> DecodePlayerData(std::span<const std::uint8_t> bytes) {

@@ -19,6 +19,8 @@ inline constexpr std::string_view PLAYER_DATA_LIBRARY_NAME =
     "Ovalith, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 std::vector<std::uint8_t> EncodePlayerData(const PlayerData& data);
+// The same bytes into `out` (emptied first), which keeps its storage from one save to the next.
+void EncodePlayerDataInto(const PlayerData& data, std::vector<std::uint8_t>& out);
 
 // Why bytes are no save. Truncated: the data stops in the middle of the message (the caller
 // moves the file aside). NotPlayerData: anything else that is not exactly the record, including

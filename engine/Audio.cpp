@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -53,8 +54,31 @@ std::filesystem::path FindClipFile(const std::filesystem::path& assetsRoot, std:
   return {};
 }
 
+namespace {
+// Reads a file's small pieces where they are, without a buffer: a walk over an Ogg file's page
+// headers then reads about 300 bytes a page, not the buffer's 8 KiB at every seek (start-up
+// walks the music this way).
+class PieceReader {
+ public:
+  explicit PieceReader(const std::filesystem::path& file) : f(std::fopen(file.c_str(), "rb")) {
+    if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+  }
+  ~PieceReader() {
+    if (f != nullptr) std::fclose(f);
+  }
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  explicit operator bool() const { return f != nullptr; }
+  bool Read(unsigned char* into, std::size_t count) { return std::fread(into, 1, count, f) == count; }
+  bool Skip(std::size_t count) { return std::fseek(f, static_cast<long>(count), SEEK_CUR) == 0; }
+
+ private:
+  std::FILE* f;
+};
+}  // namespace
+
 double OggVorbisLengthSeconds(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  PieceReader in(file);
   if (!in) return 0.0;
   // Ogg pages: a 27-byte header ("OggS", version, flags, granule position, serial, sequence,
   // checksum, segment count), the segment sizes, then the body. The first page's body is the
@@ -64,16 +88,16 @@ double OggVorbisLengthSeconds(const std::filesystem::path& file) {
   std::int64_t lastGranule = -1;
   for (bool first = true;; first = false) {
     unsigned char header[27];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) break;
+    if (!in.Read(header, sizeof header)) break;
     if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return 0.0;
     unsigned char segments[255];
-    if (!in.read(reinterpret_cast<char*>(segments), header[26])) return 0.0;
+    if (!in.Read(segments, header[26])) return 0.0;
     std::size_t body = 0;
     for (int i = 0; i < header[26]; ++i) body += segments[i];
     const std::uint32_t pageSerial = LittleEndian(header + 14, 4);
     if (first) {
       unsigned char id[16];
-      if (body < sizeof id || !in.read(reinterpret_cast<char*>(id), sizeof id)) return 0.0;
+      if (body < sizeof id || !in.Read(id, sizeof id)) return 0.0;
       if (id[0] != 1 || std::memcmp(id + 1, "vorbis", 6) != 0) return 0.0;
       rate = LittleEndian(id + 12, 4);
       serial = pageSerial;
@@ -84,7 +108,7 @@ double OggVorbisLengthSeconds(const std::filesystem::path& file) {
                                    (static_cast<std::int64_t>(LittleEndian(header + 10, 4)) << 32);
       if (granule >= 0) lastGranule = granule;  // -1: no packet ends on this page
     }
-    if (!in.seekg(static_cast<std::streamoff>(body), std::ios::cur)) return 0.0;
+    if (!in.Skip(body)) return 0.0;
   }
   if (rate == 0 || lastGranule <= 0) return 0.0;
   return static_cast<double>(lastGranule) / rate;

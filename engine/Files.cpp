@@ -89,12 +89,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 }
 
 // Makes the rename itself durable; a folder that refuses fsync is not worth failing the save for.
-void SyncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const char* folder) {
+  const int fd = ::open(*folder == '\0' ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
+void SyncFolder(const std::filesystem::path& folder) { SyncFolder(folder.c_str()); }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_view suffix) {
   std::filesystem::path result = path;
@@ -144,18 +145,32 @@ bool IsTemporaryName(std::string_view entry, std::string_view name) {
 }
 
 // A new file beside path that nothing else has: created, never opened if anything (a file, a
-// link, a pipe) already holds the name. The descriptor, or -1 with errno; temp names it.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp, mode_t mode = 0644) {
+// link, a pipe) already holds the name. The descriptor, or -1 with errno; temp names it (its
+// storage is reused: a caller that keeps one string writes its saves without allocating).
+int CreateTemporary(const std::filesystem::path& path, std::string& temp, mode_t mode = 0644) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix = ".";
-    suffix += TemporaryTag();
-    suffix += ".tmp";
-    temp = WithSuffix(path, suffix);
+    temp.assign(path.native());
+    temp += '.';
+    temp += TemporaryTag();
+    temp += ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// The folder part of a path that has a file name, as parent_path() gives it ("" for a bare name,
+// "/" for a file at the root), into `folder` without a path object of its own.
+void FolderOf(const std::filesystem::path& path, std::string& folder) {
+  const std::string& text = path.native();
+  std::size_t end = text.rfind('/');
+  if (end == std::string::npos) {
+    folder.clear();
+    return;
+  }
+  while (end > 0 && text[end - 1] == '/') --end;  // "a//b" is in "a"
+  folder.assign(text, 0, end == 0 ? 1 : end);
 }
 
 // Why a folder could not be made: a link to nothing or a file somewhere on its way says more
@@ -269,44 +284,57 @@ Status WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_
   if (path.empty() || !path.has_filename()) {
     return Fail("cannot write a file without a name: '" + path.string() + "'");
   }
-  const std::filesystem::path folder = path.parent_path();
-  if (!folder.empty()) {
+  // A save, a replay and the settings are written every round: the folder and the temporary
+  // file's name go into strings kept from one write to the next, so a write allocates nothing
+  // once they have held a name this long.
+  thread_local std::string folder;
+  thread_local std::string temp;
+  FolderOf(path, folder);
+  struct stat there {};
+  if (!folder.empty() && (::stat(folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))) {
+    const std::filesystem::path missing(folder);
     std::error_code code;
-    std::filesystem::create_directories(folder, code);
+    std::filesystem::create_directories(missing, code);
     if (code) {
-      return Fail("cannot create folder '" + folder.string() + "': " + BlockedPathReason(folder, code));
+      return Fail("cannot create folder '" + folder + "': " + BlockedPathReason(missing, code));
     }
   }
 
-  std::filesystem::path temp;
   if (const int injected = writeFault.load(); injected != 0) {
     return Fail(Describe("cannot create a temporary file beside", path, injected));
   }
   FileHandle file(CreateTemporary(path, temp, secret ? 0600 : 0644));
   // The reason is worded (errno read) before the temporary file goes.
-  const auto dropTemporary = [&temp](std::string reason) {
+  const auto dropTemporary = [](std::string reason) {
     ::unlink(temp.c_str());
     return Fail(std::move(reason));
   };
   if (file.Get() < 0) {
-    return Fail(Describe("cannot create", temp, errno));
+    const int errorNumber = errno;
+    return Fail(Describe("cannot create", std::filesystem::path(temp), errorNumber));
   }
   // The new file gets the mode of the one it replaces (a read-only save stays read-only).
   struct stat old {};
   if (secret) {
     // The umask may only have taken bits away; this makes sure of the rest.
-    if (::fchmod(file.Get(), 0600) != 0) return dropTemporary(Describe("cannot restrict", temp, errno));
+    if (::fchmod(file.Get(), 0600) != 0) {
+      const int errorNumber = errno;
+      return dropTemporary(Describe("cannot restrict", std::filesystem::path(temp), errorNumber));
+    }
   } else if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     ::fchmod(file.Get(), old.st_mode & 07777);
   }
   if (!WriteAll(file.Get(), bytes)) {
-    return dropTemporary(Describe("cannot write", temp, errno));
+    const int errorNumber = errno;
+    return dropTemporary(Describe("cannot write", std::filesystem::path(temp), errorNumber));
   }
   if (::fsync(file.Get()) != 0) {
-    return dropTemporary(Describe("cannot flush", temp, errno));
+    const int errorNumber = errno;
+    return dropTemporary(Describe("cannot flush", std::filesystem::path(temp), errorNumber));
   }
   if (!file.Close()) {
-    return dropTemporary(Describe("cannot close", temp, errno));
+    const int errorNumber = errno;
+    return dropTemporary(Describe("cannot close", std::filesystem::path(temp), errorNumber));
   }
   if (failBeforeRename.load()) {
     return Fail("write of '" + path.string() + "' stopped before the rename (test hook)");
@@ -314,7 +342,7 @@ Status WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     return dropTemporary(Describe("cannot replace", path, errno));
   }
-  SyncFolder(folder);
+  SyncFolder(folder.c_str());
   NotifyWritten(path);
   return {};
 }

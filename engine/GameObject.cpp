@@ -63,7 +63,13 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
 
   if (parent != nullptr) std::erase(parent->children, this);
   parent = newParent;
-  if (parent != nullptr) parent->children.push_back(this);
+  if (parent != nullptr) {
+    // Room for a board's worth of children at once, so a ring gaining its pieces one by one in
+    // play does not grow its list a step at a time.
+    constexpr std::size_t FIRST_CHILDREN = 16;
+    if (parent->children.capacity() < FIRST_CHILDREN) parent->children.reserve(FIRST_CHILDREN);
+    parent->children.push_back(this);
+  }
 
   if (keepWorld) {
     if (parent == nullptr) {

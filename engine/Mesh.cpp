@@ -14,6 +14,14 @@ void Mesh::Clear() {
   ++version;
 }
 
+void Mesh::Reserve(std::size_t vertexCount, std::size_t indexCount, std::size_t contourCount, bool withNormals) {
+  vertices.reserve(vertexCount);
+  uvs.reserve(vertexCount);
+  if (withNormals) normals.reserve(vertexCount);
+  triangles.reserve(indexCount);
+  contours.reserve(contourCount);
+}
+
 void Mesh::SetContours(std::span<const int> values) {
   contours.assign(values.begin(), values.end());
   ++version;

@@ -30,6 +30,10 @@ class Mesh {
   void SetName(std::string value) { name = std::move(value); }
 
   void Clear();
+  // Takes room for this many vertices (with their texture coordinates, and normals when asked),
+  // triangle indices and contour entries without changing the mesh: later sets up to that size
+  // allocate nothing.
+  void Reserve(std::size_t vertexCount, std::size_t indexCount, std::size_t contourCount, bool withNormals);
   void SetVertices(std::span<const glm::vec3> values);
   void SetUVs(std::span<const glm::vec2> values);
   void SetTriangles(std::span<const int> values);

@@ -21,6 +21,10 @@ struct FreeFrame {
 };
 struct FrameLists {
   std::array<FreeFrame*, FRAME_CLASSES> heads{};
+  // Frames of each class made so far: an empty list is refilled with as many again (at least
+  // FIRST_FRAMES), so a busier board than any before takes its frames in a few steps, not one
+  // frame at a time for every new peak.
+  std::array<std::size_t, FRAME_CLASSES> made{};
   ~FrameLists() {
     for (FreeFrame*& head : heads) {
       while (head != nullptr) ::operator delete(std::exchange(head, head->next));
@@ -40,6 +44,11 @@ void* Routine::promise_type::operator new(std::size_t size) {
       frameLists.heads[c] = frame->next;
       return frame;
     }
+    constexpr std::size_t FIRST_FRAMES = 8;
+    const std::size_t batch = std::max(FIRST_FRAMES, frameLists.made[c]);
+    for (std::size_t k = 1; k < batch; ++k)
+      frameLists.heads[c] = new (::operator new(c * FRAME_CLASS)) FreeFrame{frameLists.heads[c]};
+    frameLists.made[c] += batch;
     return ::operator new(c * FRAME_CLASS);
   }
   return ::operator new(size);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 
 namespace ovl {
@@ -43,15 +42,22 @@ void AppendContours(std::span<const int> contours, std::span<const DrawVertex> p
 void TriangleOutline(std::span<const glm::vec3> points, std::span<const int> indices, std::vector<int>& out) {
   out.clear();
   const int count = static_cast<int>(points.size());
-  // Directed edges left over once each has met its reverse.
-  std::map<std::pair<int, int>, int> edges;
-  auto add = [&](int a, int b) {
-    if (const auto back = edges.find({b, a}); back != edges.end()) {
-      if (--back->second == 0) edges.erase(back);
-      return;
-    }
-    ++edges[{a, b}];
+  // Flat lists kept from one call to the next (the UI outlines a sprite each time its mesh
+  // changes, some every frame): a call allocates only for a larger shape than any before.
+  struct Half {
+    int low, high, turn;  // the edge low-high, +1 when it runs low to high, -1 the other way
+    bool operator<(const Half& o) const { return low != o.low ? low < o.low : high < o.high; }
   };
+  struct Edge {
+    int from, to;
+    bool operator<(const Edge& o) const { return from != o.from ? from < o.from : to < o.to; }
+  };
+  thread_local std::vector<Half> halves;
+  thread_local std::vector<Edge> edges;
+  thread_local std::vector<int> firstOut;  // the edges leaving point p: firstOut[p] to firstOut[p + 1]
+  thread_local std::vector<int> next;      // the first of them not walked yet
+  halves.clear();
+  edges.clear();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
     int a = indices[t];
     int b = indices[t + 1];
@@ -63,29 +69,46 @@ void TriangleOutline(std::span<const glm::vec3> points, std::span<const int> ind
     const float turn = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
     if (turn == 0.0f) continue;
     if (turn < 0.0f) std::swap(b, c);
-    add(a, b);
-    add(b, c);
-    add(c, a);
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+      halves.push_back(from < to ? Half{from, to, 1} : Half{to, from, -1});
   }
+  // An edge met as often one way as the other lies inside; what is left over is the outline,
+  // as many times as it is left over, in the way it runs.
+  std::sort(halves.begin(), halves.end());
+  for (std::size_t k = 0; k < halves.size();) {
+    int net = 0;
+    std::size_t j = k;
+    for (; j < halves.size() && halves[j].low == halves[k].low && halves[j].high == halves[k].high; ++j)
+      net += halves[j].turn;
+    for (; net > 0; --net) edges.push_back({halves[k].low, halves[k].high});
+    for (; net < 0; ++net) edges.push_back({halves[k].high, halves[k].low});
+    k = j;
+  }
+  std::sort(edges.begin(), edges.end());
+  firstOut.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (const Edge& e : edges) ++firstOut[static_cast<std::size_t>(e.from) + 1];
+  for (std::size_t p = 1; p < firstOut.size(); ++p) firstOut[p] += firstOut[p - 1];
   // Every point has as many edges in as out, so a walk from any edge comes back to its start.
-  std::multimap<int, int> from;
-  for (const auto& [edge, n] : edges) {
-    for (int k = 0; k < n; ++k) from.emplace(edge.first, edge.second);
-  }
-  while (!from.empty()) {
-    auto edge = from.begin();
-    const int start = edge->first;
-    int at = edge->second;
-    out.push_back(start);
-    from.erase(edge);
-    while (at != start) {
-      const auto next = from.find(at);
-      if (next == from.end()) break;
-      out.push_back(at);
-      at = next->second;
-      from.erase(next);
+  // Each walk starts at the lowest point with an edge left and leaves every point by its lowest
+  // edge left, so the edges of a point are used in their sorted order (next[p] moves on).
+  next.assign(firstOut.begin(), firstOut.end() - 1);
+  const auto leave = [&](int point) -> int {
+    const auto p = static_cast<std::size_t>(point);
+    if (next[p] == firstOut[p + 1]) return -1;
+    return edges[static_cast<std::size_t>(next[p]++)].to;
+  };
+  for (int start = 0; start < count; ++start) {
+    while (next[static_cast<std::size_t>(start)] < firstOut[static_cast<std::size_t>(start) + 1]) {
+      int at = leave(start);
+      out.push_back(start);
+      while (at != start) {
+        const int after = leave(at);
+        if (after < 0) break;
+        out.push_back(at);
+        at = after;
+      }
+      out.push_back(Mesh::CONTOUR_END);
     }
-    out.push_back(Mesh::CONTOUR_END);
   }
 }
 

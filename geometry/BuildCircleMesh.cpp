@@ -153,11 +153,7 @@ Mesh& BuildCircleMesh::MeshToFill(MeshRenderer* renderer) {
       holder->mesh = mesh;
       // The mesh, too, takes room for the largest sector once: it keeps its storage when cleared.
       const std::size_t most = MostPoints();
-      const std::vector<glm::vec3> points(2 * most);
-      mesh->SetVertices(points);
-      if (generateNormals) mesh->SetNormals(points);
-      mesh->SetUVs(std::vector<glm::vec2>(2 * most));
-      mesh->SetTriangles(std::vector<int>(6 * most));
+      mesh->Reserve(2 * most, 6 * most, 2 * most + 2, generateNormals);
     }
   }
   return *mesh;

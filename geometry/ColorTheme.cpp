@@ -8,11 +8,11 @@ namespace ovl {
 
 void ColorTheme::RandomiseColors() {
   randomisedColors.clear();
-  std::vector<Color> pool = rotatingCirclesColor;
+  undrawn.assign(rotatingCirclesColor.begin(), rotatingCirclesColor.end());
   for (std::size_t i = 0; i < rotatingCirclesColor.size(); ++i) {
-    const int k = Random::Global().Range(0, static_cast<int>(pool.size()));
-    randomisedColors.push_back(pool[static_cast<std::size_t>(k)]);
-    pool.erase(pool.begin() + k);
+    const int k = Random::Global().Range(0, static_cast<int>(undrawn.size()));
+    randomisedColors.push_back(undrawn[static_cast<std::size_t>(k)]);
+    undrawn.erase(undrawn.begin() + k);
   }
 }
 

@@ -38,6 +38,8 @@ class ColorTheme {
   void RandomiseColors();
 
   std::vector<Color> randomisedColors;
+  // The colours not yet drawn while a new order is made; kept so a new order allocates nothing.
+  std::vector<Color> undrawn;
   int frontColorIndex = 0;
   int prevFrontColorIndex = -1;  // -1: not started
   int maxColorInterpCount = 12;

@@ -24,6 +24,7 @@ std::int64_t UnZigZag(std::uint64_t z) {
 
 class Writer {
  public:
+  explicit Writer(std::vector<std::uint8_t>& bytes) : out(bytes) {}
   void Byte(std::uint8_t b) { out.push_back(b); }
   void Varint(std::uint64_t v) {
     while (v >= 0x80) {
@@ -40,7 +41,7 @@ class Writer {
   }
   void F32(float f) { U32(BitCopy<std::uint32_t>(f)); }
   void F64(double d) { U64(BitCopy<std::uint64_t>(d)); }
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t>& out;
 };
 
 // Reads forward; the first thing that does not fit sets the reason, and every later read fails.
@@ -104,7 +105,43 @@ class Reader {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
-  Writer w;
+  std::vector<std::uint8_t> bytes;
+  EncodeReplayInto(r, bytes);
+  return bytes;
+}
+
+namespace {
+
+// Frame times as the format keeps them: a time that differs from the one before as the change
+// of its bits, a stretch of the same time as its length.
+class FrameTimeWriter {
+ public:
+  explicit FrameTimeWriter(Writer& out) : w(out) {}
+  void Add(float seconds, std::uint64_t frames) {
+    if (frames == 0) return;
+    const std::uint32_t bits = BitCopy<std::uint32_t>(seconds);
+    if (!any || bits != previous) {
+      Close();
+      w.Varint(ZigZag(static_cast<std::int64_t>(bits) - static_cast<std::int64_t>(previous)) << 1);
+      previous = bits;
+      any = true;
+      --frames;
+    }
+    run += frames;
+  }
+  void Close() {
+    if (run > 0) w.Varint((run << 1) | 1);
+    run = 0;
+  }
+
+ private:
+  Writer& w;
+  std::uint32_t previous = 0;
+  bool any = false;
+  std::uint64_t run = 0;
+};
+
+void WriteHeader(Writer& w, const Replay& r) {
   for (std::uint8_t b : MAGIC) w.Byte(b);
   w.Byte(FORMAT_VERSION);
   w.Varint(r.rulesVersion);
@@ -119,25 +156,9 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
   for (float f : {s.arcRotation, s.arcEndAngle, s.arcSpeed, s.ringRotation, s.ringSpeed, s.currentArcSpeed,
                   s.currentCircleSpeed, s.prevCircleRotAngleSpeed})
     w.F32(f);
+}
 
-  w.Varint(r.frameTimes.size());
-  std::uint32_t previous = 0;
-  for (std::size_t i = 0; i < r.frameTimes.size();) {
-    const std::uint32_t bits = BitCopy<std::uint32_t>(r.frameTimes[i]);
-    if (i > 0 && bits == previous) {
-      std::size_t run = 0;
-      while (i < r.frameTimes.size() && BitCopy<std::uint32_t>(r.frameTimes[i]) == previous) {
-        ++run;
-        ++i;
-      }
-      w.Varint((static_cast<std::uint64_t>(run) << 1) | 1);
-      continue;
-    }
-    w.Varint(ZigZag(static_cast<std::int64_t>(bits) - static_cast<std::int64_t>(previous)) << 1);
-    previous = bits;
-    ++i;
-  }
-
+void WriteEnd(Writer& w, const Replay& r) {
   w.Varint(r.events.size());
   std::uint64_t lastFrame = 0;
   for (const ReplayEvent& e : r.events) {
@@ -147,7 +168,32 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& r) {
   }
   w.Varint(static_cast<std::uint64_t>(r.score));
   w.U64(r.digest);
-  return std::move(w.out);
+}
+
+}  // namespace
+
+void EncodeReplayInto(const Replay& r, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  Writer w(bytes);
+  WriteHeader(w, r);
+  w.Varint(r.frameTimes.size());
+  FrameTimeWriter times(w);
+  for (const float t : r.frameTimes) times.Add(t, 1);
+  times.Close();
+  WriteEnd(w, r);
+}
+
+void EncodeReplayInto(const Replay& r, std::span<const FrameTimeRun> frameTimes, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  Writer w(bytes);
+  WriteHeader(w, r);
+  std::uint64_t frames = 0;
+  for (const FrameTimeRun& run : frameTimes) frames += run.frames;
+  w.Varint(frames);
+  FrameTimeWriter times(w);
+  for (const FrameTimeRun& run : frameTimes) times.Add(run.seconds, run.frames);
+  times.Close();
+  WriteEnd(w, r);
 }
 
 DecodedReplay DecodeReplay(std::span<const std::uint8_t> bytes) {

@@ -70,6 +70,19 @@ struct Replay {
 };
 
 std::vector<std::uint8_t> EncodeReplay(const Replay& replay);
+// The same bytes into `out` (emptied first), which keeps its storage: a recorder that encodes
+// every round into one buffer allocates only for a round longer than any before.
+void EncodeReplayInto(const Replay& replay, std::vector<std::uint8_t>& out);
+
+// A stretch of frames with one frame time (the same bits): how a recorder keeps them, so that a
+// fixed step costs one entry however long the round runs.
+struct FrameTimeRun {
+  float seconds = 0.0f;
+  std::uint32_t frames = 0;
+};
+// The same bytes, with the frame times given as runs in place of replay.frameTimes (which is
+// not read). Two runs in a row of the same time count as one.
+void EncodeReplayInto(const Replay& replay, std::span<const FrameTimeRun> frameTimes, std::vector<std::uint8_t>& out);
 
 struct DecodedReplay {
   std::optional<Replay> replay;

@@ -22,7 +22,10 @@ ReplayRecorder::ReplayRecorder(GameController& observed, std::filesystem::path d
     : controller(observed), folder(std::move(dataDir)) {
   controller.roundObserver = this;
   if (folder.empty()) return;
-  const std::filesystem::path best = folder / BEST_REPLAY;
+  // Built once: a round's end writes them without making a path.
+  bestPath = folder / BEST_REPLAY;
+  lastPath = folder / LAST_REPLAY;
+  const std::filesystem::path& best = bestPath;
   const auto read = ReadRegularFile(best, MAX_REPLAY_BYTES);
   if (!read && read.Error().status == ReadStatus::Missing) return;
   if (read) {
@@ -64,8 +67,27 @@ void ReplayRecorder::NoteFrame() {
   if (anyFrameNoted && frame == lastFrameNoted) return;
   anyFrameNoted = true;
   lastFrameNoted = frame;
-  GrowByChunk(round.frameTimes, FRAME_CHUNK);
-  round.frameTimes.push_back(Time::DeltaTime());
+  ++framesNoted;
+  const float dt = Time::DeltaTime();
+  roundSeconds += dt;
+  if (roundSeconds > MAX_ROUND_SECONDS) {
+    // Longer than a replay may be: no reader would take it, so it is not kept, and what it
+    // has noted so far goes (a perfect player's endless round keeps no list growing).
+    recording = false;
+    lastBytes.clear();  // the round before is no longer the last one
+    frameRuns = {};
+    round.events = {};
+    return;
+  }
+  // A stretch of frames of one time is one entry, so a fixed step's round of any length, ten
+  // hours of it included, keeps its frames in a few bytes.
+  if (!frameRuns.empty() && BitCopy<std::uint32_t>(frameRuns.back().seconds) == BitCopy<std::uint32_t>(dt) &&
+      frameRuns.back().frames < std::numeric_limits<std::uint32_t>::max()) {
+    ++frameRuns.back().frames;
+    return;
+  }
+  GrowByChunk(frameRuns, FRAME_CHUNK);
+  frameRuns.push_back({dt, 1});
 }
 
 void ReplayRecorder::RoundStarted(const RoundStart& start) {
@@ -80,11 +102,14 @@ void ReplayRecorder::RoundStarted(const RoundStart& start) {
   // allocates nothing as it is recorded.
   round.rulesVersion = RULES_VERSION;
   round.frameTimes.clear();
+  frameRuns.clear();
+  framesNoted = 0;
+  roundSeconds = 0.0;
   round.events.clear();
   round.score = 0;
   round.digest = 0;
   round.start = start;
-  GrowByChunk(round.frameTimes, FRAME_CHUNK);
+  GrowByChunk(frameRuns, FRAME_CHUNK);
   GrowByChunk(round.events, EVENT_CHUNK);
   anyFrameNoted = false;
   NoteFrame();
@@ -94,7 +119,7 @@ void ReplayRecorder::RoundInputTaken(RoundInput input) {
   if (!recording) return;
   NoteFrame();
   GrowByChunk(round.events, EVENT_CHUNK);
-  round.events.push_back({round.frameTimes.size() - 1, input});
+  round.events.push_back({framesNoted - 1, input});
 }
 
 void ReplayRecorder::RoundEnded() {
@@ -103,7 +128,7 @@ void ReplayRecorder::RoundEnded() {
   recording = false;
   round.score = DataManager::Instance().CurrentScore();
   round.digest = RoundDigest(controller, round.score);
-  lastBytes = EncodeReplay(round);
+  EncodeReplayInto(round, frameRuns, lastBytes);
   if (folder.empty() || Application::KeepsDataInMemory()) {
     // No data folder, or another copy of the game holds it: this one keeps its replays in memory.
     if (round.score > bestScore) {
@@ -113,15 +138,15 @@ void ReplayRecorder::RoundEnded() {
   } else {
     // The best first: if the disk fills up now, the old best is still whole.
     if (round.score > bestScore) {
-      if (const Status written = WriteFileAtomic(folder / BEST_REPLAY, lastBytes)) {
+      if (const Status written = WriteFileAtomic(bestPath, std::span<const std::uint8_t>(lastBytes))) {
         bestScore = round.score;
         bestBytes = lastBytes;
       } else {
-        Log::Error("could not save the best replay " + (folder / BEST_REPLAY).string() + " (" + written.Error() +
+        Log::Error("could not save the best replay " + bestPath.string() + " (" + written.Error() +
                    "); the one on disk is unchanged");
       }
     }
-    Keep(folder / LAST_REPLAY, lastBytes);
+    Keep(lastPath, lastBytes);
   }
   if (onRoundRecorded) onRoundRecorded(lastBytes);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Records every round the controller plays as a replay and keeps two in the data folder:
 // "last.replay", the round just played, and "best.replay", the best round so far (replaced only
-// by a higher score, written whole or not at all, so a crash or a full disk never loses it).
+// by a higher score, written whole or not at all, so a crash or a full disk never loses it). A
+// round that lasts longer than a replay may (six hours) is not recorded.
 
 #include <filesystem>
 #include <functional>
@@ -45,15 +46,21 @@ class ReplayRecorder : public RoundObserver {
   void NoteFrame();
   void Keep(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
-  // A round's lists grow by these many entries at a time: 4096 frames (68 s at 60 a second) and
+  // A round's lists grow by these many entries at a time: 4096 changes of the frame time (a
+  // fixed step never changes; a window's changes about every frame, 68 s at 60 a second) and
   // 256 inputs.
   static constexpr std::size_t FRAME_CHUNK = 1 << 12;
   static constexpr std::size_t EVENT_CHUNK = 256;
 
   GameController& controller;
   std::filesystem::path folder;
+  std::filesystem::path bestPath;  // folder / BEST_REPLAY, or empty with no folder
+  std::filesystem::path lastPath;  // folder / LAST_REPLAY
   bool recording = false;
-  Replay round;
+  Replay round;  // all but its frame times, which are kept as runs:
+  std::vector<FrameTimeRun> frameRuns;
+  std::uint64_t framesNoted = 0;
+  double roundSeconds = 0.0;  // a round longer than MAX_ROUND_SECONDS is not recorded
   std::uint64_t lastFrameNoted = 0;
   bool anyFrameNoted = false;
   std::int64_t bestScore = -1;  // of best.replay; -1 while there is none

@@ -12,7 +12,10 @@
 #    game sends opaque ones (goal: <= 1.0), and against a plain scanline span fill of them (the
 #    floor, no anti-aliasing); and the rasterisers compared (AGG, the game's, against Cairo) on
 #    the game's frame and on the ten-ring test board beside SDL's unblended fill of it
-# 3. heap allocations in a steady frame of play: ours (operator new) and all (the C allocator)
+# 3. heap allocations in a steady frame of play: ours (operator new) and all (the C allocator);
+#    and the C allocator's calls over a minute of real play after the first round (drops, cuts,
+#    flights, growth, a miss, game over, a restart, the save and replays), without and with
+#    drawing                                                                    goal: 0
 # 4. start-up with its first frame drawn and presented, against a bare SDL program showing one
 #    frame, the two run in turn                                                goal: <= 1.3
 # 5. peak memory (max RSS) of the headless minute                              goal: < 32 MiB
@@ -37,7 +40,7 @@ fi
 
 echo "perf: building (Release) in build/"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target ovalith ovalith_bench ovalith_replay_bench ovalith_bare_sdl -j "$(nproc)" >/dev/null
+cmake --build build --target ovalith ovalith_bench ovalith_replay_bench ovalith_bare_sdl -j "${PERF_JOBS:-4}" >/dev/null
 
 RUNS="${PERF_RUNS:-3}"
 WORK="$(mktemp -d)"
@@ -48,6 +51,11 @@ build/bench/ovalith_bench --benchmark_filter='BM_PlayFrameWithHud|BM_GameFrame|B
   --benchmark_repetitions="$((RUNS > 5 ? RUNS : 5))" --benchmark_enable_random_interleaving=true \
   --benchmark_min_time=0.2 --benchmark_format=json --benchmark_out="$WORK/bench.json" \
   --benchmark_out_format=json >"$WORK/bench.log" 2>&1 || { cat "$WORK/bench.log"; exit 1; }
+
+echo "perf: a minute of real play, counting the C allocator's calls"
+build/bench/ovalith_bench --benchmark_filter='BM_MinuteOfRealPlay' --benchmark_format=json \
+  --benchmark_out="$WORK/minute.json" --benchmark_out_format=json >"$WORK/minute.log" 2>&1 ||
+  { cat "$WORK/minute.log"; exit 1; }
 
 echo "perf: re-simulating a one-minute replay, rules only beside a headless run"
 build/bench/ovalith_replay_bench --benchmark_filter='BM_ResimulationRatio' --benchmark_format=json \
@@ -149,6 +157,13 @@ ours, everything = play.get("allocs_per_frame", 0), play.get("mallocs_per_frame"
 row("3 allocations, a frame of play", "%.0f ours, %.0f all" % (ours, everything),
     "%.1f all, SDL unblended" % bench["BM_SdlUnblended/1080/1920"].get("mallocs_per_frame", 0),
     "-", "0 ours", ours == 0)
+
+for b in json.load(open(os.path.join(work, "minute.json")))["benchmarks"]:
+    drawn = b["name"].startswith("BM_MinuteOfRealPlay/1")
+    calls = b["mallocs_in_minute"]
+    row("3 C allocator, a minute of real play" + (", drawn" if drawn else ""),
+        "%.0f calls in %.0f frames" % (calls, 3600), "%.0f drops, %.0f cuts, %.0f restarts" % (b["drops"], b["cuts"], b["restarts"]),
+        "%.4f a frame" % (calls / 3600), "0", calls == 0)
 
 game, bare, r_start = median_startup()
 row("4 start-up, first frame drawn", "%.1f ms" % (game * 1e3), "%.1f ms bare SDL" % (bare * 1e3),

@@ -29,8 +29,8 @@ void RestartButtonListener::Awake() {
 
 void RestartButtonListener::OnPointerDown() {
   if (AudioManager* audio = AudioManager::Instance()) audio->PlayButtonClick();
-  const auto listeners = pointerDownEvent;
-  for (const auto& l : listeners) l();
+  // The listeners are wired with the layout, never while one runs: no copy of the list a press.
+  for (std::size_t i = 0; i < pointerDownEvent.size(); ++i) pointerDownEvent[i]();
 }
 
 }  // namespace ovl

@@ -32,6 +32,8 @@ void SdlRenderBackend::FontCloser::operator()(TTF_Font* font) const { TTF_CloseF
 
 void SdlRenderBackend::TextureDestroyer::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 
+void SdlRenderBackend::SurfaceFreer::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* sdlRenderer, std::filesystem::path fonts, SDL_Surface* surface,
                                    bool multisampledTarget)
     : renderer(sdlRenderer), target(surface), multisampled(multisampledTarget), fontDir(std::move(fonts)) {
@@ -112,8 +114,9 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
       return;
     }
     Flush();
+    if (DrawScaledQuad(found->second, vertices, indices)) return;
     // SDL checks the indices against the vertex count itself and refuses the draw if one is off.
-    if (SDL_RenderGeometry(renderer, found->second.get(), scratch.data(), static_cast<int>(scratch.size()),
+    if (SDL_RenderGeometry(renderer, found->second.texture.get(), scratch.data(), static_cast<int>(scratch.size()),
                            indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size())) != 0) {
       LogOnce("geometry", WithSdlError("SDL_RenderGeometry failed"));
     }
@@ -244,7 +247,9 @@ TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, b
   TextureHandle texture(SDL_CreateTextureFromSurface(renderer, surface));
   const int width = surface->w;
   const int height = surface->h;
-  SDL_FreeSurface(surface);
+  // Drawing into memory, the picture is kept for the draws at another size (DrawScaledQuad).
+  SurfaceHandle source(surface);
+  if (target == nullptr || source->format->format != SDL_PIXELFORMAT_ARGB8888) source.reset();
   if (!texture) {
     LogOnce("text-texture", WithSdlError("SDL_CreateTextureFromSurface failed for text"));
     return {};
@@ -258,11 +263,90 @@ TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, b
   do {
     id = nextTextureId++;
   } while (id == 0 || textures.contains(id));  // 0 means "no texture"; skip ids still in use after a wrap
-  textures.emplace(id, std::move(texture));
+  textures.emplace(id, Texture{std::move(texture), std::move(source)});
   return {id, width, height};
 }
 
 void SdlRenderBackend::DestroyTexture(TextureId id) { textures.erase(id); }
+
+bool SdlRenderBackend::DrawScaledQuad(const Texture& texture, std::span<const DrawVertex> vertices,
+                                      std::span<const int> indices) {
+  SDL_Surface* source = texture.source.get();
+  if (source == nullptr || target == nullptr || vertices.size() != 4 || indices.size() != 6) return false;
+  // An upright quad with the whole texture on it, one colour: corners 0 and 2 opposite.
+  const DrawVertex& a = vertices[0];
+  const DrawVertex& c = vertices[2];
+  const DrawVertex& b = vertices[1];
+  const DrawVertex& d = vertices[3];
+  const bool upright = b.y == a.y && b.x == c.x && d.x == a.x && d.y == c.y && a.x < c.x && a.y < c.y;
+  const bool whole = a.u == 0 && a.v == 0 && b.u == 1 && b.v == 0 && c.u == 1 && c.v == 1 && d.u == 0 && d.v == 1;
+  const SDL_Color tint = ToSdlColor(a.color);
+  const auto same = [&](const DrawVertex& v) {
+    const SDL_Color t = ToSdlColor(v.color);
+    return t.r == tint.r && t.g == tint.g && t.b == tint.b && t.a == tint.a;
+  };
+  if (!upright || !whole || !same(b) || !same(c) || !same(d)) return false;
+  // Whole pixels, as SDL places a rectangle it is given in floats.
+  const SDL_Rect where{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(c.x - a.x),
+                       static_cast<int>(c.y - a.y)};
+  if (where.w <= 0 || where.h <= 0) return true;
+  // What SDL holds goes first, so the drawing order stays.
+  if (SDL_RenderFlush(renderer) != 0) LogOnce("flush", WithSdlError("SDL_RenderFlush failed"));
+  if (where.w == source->w && where.h == source->h) {
+    // At its own size it is blended straight from its picture.
+    BlendTinted(source, where, tint);
+    return true;
+  }
+  if (where.w > MAX_TEXT_PIXEL_SIZE * 8 || where.h > MAX_TEXT_PIXEL_SIZE * 8) return false;
+  if (!stretched || stretched->w < where.w || stretched->h < where.h) {
+    // Room for a large number growing as it pops in at once, not a step a frame.
+    const int w = std::max({where.w, stretched ? stretched->w : 0, target->w / 2});
+    const int h = std::max({where.h, stretched ? stretched->h : 0, target->h / 4});
+    stretched.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!stretched) {
+      LogOnce("stretch", WithSdlError("cannot make the surface scaled text is drawn through"));
+      return false;
+    }
+  }
+  SDL_Rect inside{0, 0, where.w, where.h};
+  if (SDL_SoftStretchLinear(source, nullptr, stretched.get(), &inside) != 0) {
+    LogOnce("stretch", WithSdlError("cannot scale text"));
+    return false;
+  }
+  BlendTinted(stretched.get(), where, tint);
+  return true;
+}
+
+void SdlRenderBackend::BlendTinted(SDL_Surface* from, const SDL_Rect& where, SDL_Color tint) {
+  // The picture's top left where.w x where.h pixels (ARGB8888), tinted and blended over the
+  // target (RGBA32) as SDL blends a colour- and alpha-modulated surface. Blending by hand, not
+  // through SDL_BlitSurface: a change of modulation there remakes the surface's blit map, which
+  // allocates.
+  const int x0 = std::max(where.x, 0);
+  const int y0 = std::max(where.y, 0);
+  const int x1 = std::min(where.x + where.w, target->w);
+  const int y1 = std::min(where.y + where.h, target->h);
+  if (x0 >= x1 || y0 >= y1) return;
+  const auto div255 = [](unsigned v) { return (v + 1 + (v >> 8)) >> 8; };  // v / 255, rounded down, for v < 65536
+  for (int y = y0; y < y1; ++y) {
+    const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) + (y - where.y) * from->pitch) +
+                     (x0 - where.x);
+    Uint8* out = static_cast<Uint8*>(target->pixels) + y * target->pitch + x0 * 4;
+    for (int x = x0; x < x1; ++x, ++in, out += 4) {
+      const Uint32 p = *in;
+      const unsigned a = div255(((p >> 24) & 0xff) * tint.a);
+      if (a == 0) continue;
+      const unsigned r = div255(((p >> 16) & 0xff) * tint.r);
+      const unsigned g = div255(((p >> 8) & 0xff) * tint.g);
+      const unsigned b = div255((p & 0xff) * tint.b);
+      const unsigned keep = 255 - a;
+      out[0] = static_cast<Uint8>(div255(r * a + out[0] * keep));
+      out[1] = static_cast<Uint8>(div255(g * a + out[1] * keep));
+      out[2] = static_cast<Uint8>(div255(b * a + out[2] * keep));
+      out[3] = static_cast<Uint8>(a + div255(out[3] * keep));
+    }
+  }
+}
 
 void SdlRenderBackend::EndFrame() {
   Flush();

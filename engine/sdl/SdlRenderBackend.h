@@ -76,8 +76,24 @@ class SdlRenderBackend : public RenderBackend {
   struct TextureDestroyer {
     void operator()(SDL_Texture* texture) const;
   };
+  struct SurfaceFreer {
+    void operator()(SDL_Surface* surface) const;
+  };
   using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
   using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
+  using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceFreer>;
+  // A texture and, drawing into memory, the picture it was made from (for scaled draws).
+  struct Texture {
+    TextureHandle texture;
+    SurfaceHandle source;
+  };
+
+  // Drawing into memory, a text's quad is blended from the picture it was made from: at its own
+  // size straight, at another size stretched first into a scratch surface kept from draw to
+  // draw (SDL does the same through a pair of surfaces made and freed for every such draw).
+  // False when the draw is no such quad (SDL draws it then).
+  bool DrawScaledQuad(const Texture& texture, std::span<const DrawVertex> vertices, std::span<const int> indices);
+  void BlendTinted(SDL_Surface* from, const SDL_Rect& where, SDL_Color tint);
 
   // Sends the waiting run of untextured triangles to SDL.
   void Flush();
@@ -94,7 +110,8 @@ class SdlRenderBackend : public RenderBackend {
   std::unique_ptr<PolygonFill> polygonFill;
   std::filesystem::path fontDir;
   std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
-  std::unordered_map<TextureId, TextureHandle> textures;
+  std::unordered_map<TextureId, Texture> textures;
+  SurfaceHandle stretched;  // the scratch of DrawScaledQuad, as large as the largest draw so far
   TextureId nextTextureId = 1;
   std::vector<SDL_Vertex> scratch;  // reused between draws
   // Untextured triangles not yet sent, three vertices each, all opaque or all translucent.

@@ -218,7 +218,8 @@ void UiSystem::DrawImage(const UiImage& image, const UiRect& rect, const UiXform
   if (backend.FillsPolygons()) {
     const SpriteShapes& shapes = ShapesOf(sprite);
     if (shapes.plain) {
-      for (const SpriteRun& run : shapes.runs) {
+      for (std::size_t r = 0; r < shapes.runCount; ++r) {
+        const SpriteRun& run = shapes.runs[r];
         const Color& color = vertices[static_cast<std::size_t>(run.colorVertex)].color;
         if (color.a <= 0.0f) continue;
         shapePoints.clear();
@@ -241,6 +242,7 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
   if (text.Text().empty()) return;
   const Color tint = Tint(text.color, alpha, false);
   if (tint.a <= 0.0f) return;
+  if (DrawNumber(text, rect, x, canvasScale, tint, backend)) return;
   const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
   const TextTexture& tex = text.Texture(backend, pixelSize);
   if (tex.id == 0) return;
@@ -266,8 +268,9 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
 const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
   SpriteShapes& shapes = spriteShapes[&sprite.mesh];
   if (shapes.version == sprite.mesh.Version() + 1) return shapes;
-  shapes = SpriteShapes{};
   shapes.version = sprite.mesh.Version() + 1;  // 0 is never a version seen
+  shapes.plain = true;
+  shapes.runCount = 0;
   const auto& points = sprite.mesh.Vertices();
   const auto& tris = sprite.mesh.Triangles();
   const int count = static_cast<int>(points.size());
@@ -294,12 +297,125 @@ const UiSystem::SpriteShapes& UiSystem::ShapesOf(const Sprite& sprite) {
            std::max({tris[end], tris[end + 1], tris[end + 2]}) < count && same(colorOf(tris[end]), color) &&
            same(colorOf(tris[end + 1]), color) && same(colorOf(tris[end + 2]), color))
       end += 3;
-    SpriteRun run{first, {}};
+    if (shapes.runCount == shapes.runs.size()) shapes.runs.emplace_back();
+    SpriteRun& run = shapes.runs[shapes.runCount++];
+    run.colorVertex = first;
     TriangleOutline(points, std::span<const int>(tris.data() + t, end - t), run.contours);
-    shapes.runs.push_back(std::move(run));
     t = end;
   }
   return shapes;
+}
+
+const UiSystem::DigitFace* UiSystem::DigitsAt(RenderBackend& backend, int pixelSize, bool bold) {
+  if (digitsOwner != &backend) {
+    // Another backend's textures are its own to free.
+    digitFaces.clear();
+    digitFaces.reserve(MAX_DIGIT_FACES);
+    numberWords.clear();
+    numberWords.reserve(MAX_NUMBER_WORDS);
+    digitsOwner = &backend;
+  }
+  for (const DigitFace& face : digitFaces)
+    if (face.pixelSize == pixelSize && face.bold == bold) return face.whole ? &face : nullptr;
+  if (digitFaces.size() == MAX_DIGIT_FACES) {
+    for (const TextTexture& digit : digitFaces.front().digits)
+      if (digit.id != 0) backend.DestroyTexture(digit.id);
+    digitFaces.erase(digitFaces.begin());
+  }
+  DigitFace face;
+  face.pixelSize = pixelSize;
+  face.bold = bold;
+  face.whole = true;
+  for (int d = 0; d < 10; ++d) {
+    const char digit[2] = {static_cast<char>('0' + d), '\0'};
+    face.digits[static_cast<std::size_t>(d)] = backend.RenderText(digit, pixelSize, bold);
+    face.whole = face.whole && face.digits[static_cast<std::size_t>(d)].id != 0;
+  }
+  digitFaces.push_back(face);
+  return face.whole ? &digitFaces.back() : nullptr;
+}
+
+const TextTexture* UiSystem::WordsAt(RenderBackend& backend, std::string_view words, int pixelSize, bool bold) {
+  for (const NumberWords& w : numberWords)
+    if (w.pixelSize == pixelSize && w.bold == bold && w.words == words) return w.texture.id != 0 ? &w.texture : nullptr;
+  if (numberWords.size() == MAX_NUMBER_WORDS) {
+    if (numberWords.front().texture.id != 0) backend.DestroyTexture(numberWords.front().texture.id);
+    numberWords.erase(numberWords.begin());
+  }
+  NumberWords w;
+  w.words.assign(words);
+  w.pixelSize = pixelSize;
+  w.bold = bold;
+  w.texture = backend.RenderText(words, pixelSize, bold);
+  numberWords.push_back(std::move(w));
+  return numberWords.back().texture.id != 0 ? &numberWords.back().texture : nullptr;
+}
+
+bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale,
+                          const Color& tint, RenderBackend& backend) {
+  constexpr std::size_t LONGEST = 12;
+  constexpr std::size_t LONGEST_WORDS = 24;
+  const std::string_view whole = text.Text();
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t first = whole.size();
+  while (first > 0 && isDigit(whole[first - 1])) --first;
+  const std::string_view words = whole.substr(0, first);
+  const std::string_view digits = whole.substr(first);
+  if (digits.empty() || digits.size() > LONGEST || words.size() > LONGEST_WORDS ||
+      words.find('\n') != std::string_view::npos)
+    return false;
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+  const DigitFace* face = DigitsAt(backend, pixelSize, text.bold);
+  if (face == nullptr) return false;
+  const TextTexture* lead = nullptr;
+  if (!words.empty() && (lead = WordsAt(backend, words, pixelSize, text.bold)) == nullptr) return false;
+  // Laid out as the whole text would be: the words, then each digit its advance on, the same
+  // height.
+  int widthPx = lead != nullptr ? lead->width : 0;
+  int heightPx = lead != nullptr ? lead->height : 0;
+  for (const char c : digits) {
+    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+    widthPx += g.width;
+    heightPx = std::max(heightPx, g.height);
+  }
+  const float w = widthPx / canvasScale;  // in reference units
+  const float h = heightPx / canvasScale;
+  float left = rect.x + (rect.width - w) * 0.5f;
+  if (text.align == TextAlign::Left) left = rect.x;
+  if (text.align == TextAlign::Right) left = rect.x + rect.width - w;
+  const float top = rect.y + (rect.height - h) * 0.5f;
+  const glm::vec2 a = x.Apply({left, top});
+  const glm::vec2 b = x.Apply({left + w, top + h});
+  // Pixels of the screen a pixel of the digits covers; at their own size the digits sit on
+  // whole pixels apart, as in a number rendered whole.
+  float sx = widthPx > 0 ? (b.x - a.x) / static_cast<float>(widthPx) : 1.0f;
+  float sy = heightPx > 0 ? (b.y - a.y) / static_cast<float>(heightPx) : 1.0f;
+  if (std::abs(sx - 1.0f) < 1e-4f) sx = 1.0f;
+  if (std::abs(sy - 1.0f) < 1e-4f) sy = 1.0f;
+  const auto quad = [&](const TextTexture& g, int at) {
+    const float x0 = a.x + static_cast<float>(at) * sx;
+    const float x1 = a.x + static_cast<float>(at + g.width) * sx;
+    const float y1 = a.y + static_cast<float>(g.height) * sy;
+    vertices.clear();
+    indices.clear();
+    vertices.push_back({x0, a.y, tint, 0, 0});
+    vertices.push_back({x1, a.y, tint, 1, 0});
+    vertices.push_back({x1, y1, tint, 1, 1});
+    vertices.push_back({x0, y1, tint, 0, 1});
+    indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
+    backend.DrawTriangles(vertices, indices, g.id);
+  };
+  int at = 0;
+  if (lead != nullptr) {
+    quad(*lead, 0);
+    at = lead->width;
+  }
+  for (const char c : digits) {
+    const TextTexture& g = face->digits[static_cast<std::size_t>(c - '0')];
+    quad(g, at);
+    at += g.width;
+  }
+  return true;
 }
 
 }  // namespace ovl

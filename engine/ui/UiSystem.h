@@ -1,8 +1,11 @@
 #pragma once
 // Lays out the canvases, sends the primary pointer to buttons (topmost first) and draws the UI.
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <functional>
 #include <vector>
@@ -83,10 +86,38 @@ class UiSystem {
   struct SpriteShapes {
     std::uint64_t version = 0;
     bool plain = true;
+    // The first runCount runs are the sprite's; the rest keep their storage for the next
+    // outline, so a sprite that changes every frame (the countdown's ring) allocates nothing.
+    std::size_t runCount = 0;
     std::vector<SpriteRun> runs;
   };
   const SpriteShapes& ShapesOf(const Sprite& sprite);
   std::unordered_map<const Mesh*, SpriteShapes> spriteShapes;
+  // Numbers (the score, counted up on game over; the countdown), and texts that end in one
+  // ("BEST 12"), are drawn digit by digit from the ten digits rendered once per size, after
+  // their words rendered once, so a new number renders no text and allocates nothing. A few
+  // sizes and words are kept, for the current backend only.
+  struct DigitFace {
+    int pixelSize = 0;
+    bool bold = false;
+    bool whole = false;  // every digit rendered; a face without draws its numbers as other text
+    std::array<TextTexture, 10> digits{};
+  };
+  static constexpr std::size_t MAX_DIGIT_FACES = 8;
+  const DigitFace* DigitsAt(RenderBackend& backend, int pixelSize, bool bold);
+  bool DrawNumber(const UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, const Color& tint,
+                  RenderBackend& backend);
+  std::vector<DigitFace> digitFaces;
+  struct NumberWords {
+    std::string words;  // what comes before the number, spaces included
+    int pixelSize = 0;
+    bool bold = false;
+    TextTexture texture;
+  };
+  static constexpr std::size_t MAX_NUMBER_WORDS = 8;
+  const TextTexture* WordsAt(RenderBackend& backend, std::string_view words, int pixelSize, bool bold);
+  std::vector<NumberWords> numberWords;
+  RenderBackend* digitsOwner = nullptr;
 };
 
 }  // namespace ovl

@@ -4,6 +4,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,91 @@ TEST_F(OffscreenTest, TextTintsThroughVertexColour) {
     green += image.rgba[i + 1] > 128 ? 1 : 0;
   }
   EXPECT_GT(green, 0);
+}
+
+// Text drawn into memory is blended by the backend itself, at its own size and stretched to
+// another, tinted and translucent, onto a picture already there; SDL drawing the same quads
+// through its own renderer (what the backend did before) gives the same pixels within the
+// rounding of a blend.
+TEST_F(OffscreenTest, TextIsDrawnAsSdlWouldDrawIt) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(sdl, nullptr);
+  TTF_Font* font = TTF_OpenFont((std::filesystem::path(OVL_TEST_FONT_DIR) / "DejaVuSans-Bold.ttf").c_str(), 40);
+  ASSERT_NE(font, nullptr);
+  SDL_Surface* picture = TTF_RenderUTF8_Blended(font, "Ag8", SDL_Color{255, 255, 255, 255});
+  ASSERT_NE(picture, nullptr);
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl, picture);
+  ASSERT_NE(texture, nullptr);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  const TextTexture ours = target->Renderer().RenderText("Ag8", 40, true);
+  ASSERT_EQ(ours.width, picture->w);
+  ASSERT_EQ(ours.height, picture->h);
+
+  struct Case {
+    const char* what;
+    float left, top, scale;
+    Color tint;
+  };
+  const Case cases[] = {
+      {"its own size, white", 3, 4, 1.0f, Color(1, 1, 1, 1)},
+      {"its own size, tinted, half seen", 7, 2, 1.0f, Color(1, 0.5f, 0.25f, 0.5f)},
+      {"grown", 1, 1, 1.7f, Color(1, 1, 1, 1)},
+      {"shrunk, tinted", 10, 6, 0.6f, Color(0.2f, 1, 0.6f, 0.8f)},
+      {"grown past the edge", -9, 20, 2.5f, Color(1, 1, 1, 0.9f)},
+  };
+  for (const Case& c : cases) {
+    const float right = c.left + picture->w * c.scale;
+    const float bottom = c.top + picture->h * c.scale;
+    const auto quad = Quad(c.left, c.top, right, bottom, c.tint);
+    // A grey and blue picture under the text, the same in both.
+    const auto ground = Quad(0, 0, WIDTH, HEIGHT / 2.0f, Color(0.3f, 0.3f, 0.8f, 1));
+    target->Renderer().BeginFrame(Color(0.1f, 0.1f, 0.1f, 1));
+    target->Renderer().DrawTriangles(ground, QUAD_INDICES, 0);
+    target->Renderer().DrawTriangles(quad, QUAD_INDICES, ours.id);
+    const Image image = Read();
+
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl, 26, 26, 26, 255);
+    SDL_RenderClear(sdl);
+    const SDL_FRect ground2{0, 0, static_cast<float>(WIDTH), HEIGHT / 2.0f};
+    SDL_SetRenderDrawColor(sdl, 77, 77, 204, 255);
+    SDL_RenderFillRectF(sdl, &ground2);
+    std::array<SDL_Vertex, 4> vertices{};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255.0f)); };
+      vertices[k] = {{quad[k].x, quad[k].y},
+                     {byte(c.tint.r), byte(c.tint.g), byte(c.tint.b), byte(c.tint.a)},
+                     {quad[k].u, quad[k].v}};
+    }
+    ASSERT_EQ(SDL_RenderGeometry(sdl, texture, vertices.data(), 4, QUAD_INDICES.data(), 6), 0) << SDL_GetError();
+    SDL_RenderFlush(sdl);
+
+    int worst = 0;
+    int inked = 0;
+    for (int y = 0; y < HEIGHT; ++y) {
+      const auto* theirs = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+      for (int x = 0; x < WIDTH; ++x) {
+        const std::size_t at = (static_cast<std::size_t>(y) * WIDTH + static_cast<std::size_t>(x)) * 4;
+        for (int ch = 0; ch < 3; ++ch)
+          worst = std::max(worst, std::abs(int(image.rgba[at + static_cast<std::size_t>(ch)]) - int(theirs[x * 4 + ch])));
+        // Where the text lies, the picture differs from the ground under it.
+        const int under[3] = {y < HEIGHT / 2 ? 77 : 26, y < HEIGHT / 2 ? 77 : 26, y < HEIGHT / 2 ? 204 : 26};
+        bool changed = false;
+        for (int ch = 0; ch < 3; ++ch) changed = changed || std::abs(int(theirs[x * 4 + ch]) - under[ch]) > 20;
+        inked += changed;
+      }
+    }
+    EXPECT_LE(worst, 2) << c.what;
+    EXPECT_GT(inked, 30) << c.what << ": the text is on the picture";
+  }
+  SDL_DestroyTexture(texture);
+  SDL_FreeSurface(picture);
+  TTF_CloseFont(font);
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
 }
 
 TEST_F(OffscreenTest, TextThatCannotBeMadeReturnsNoTexture) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -61,6 +62,32 @@ const std::vector<std::uint8_t> SMALL_BYTES = {
 
 TEST(ReplayFormatTest, ASmallReplayIsWrittenByteForByteAsDocumented) {
   EXPECT_EQ(EncodeReplay(Small()), SMALL_BYTES);
+}
+
+// A recorder keeps its frame times as runs of one time; written, they are the same bytes as the
+// frames one by one, however the runs are cut (a run split in two, an empty run, the storage of
+// an earlier, longer replay still in the buffer).
+TEST(ReplayFormatTest, FrameTimesGivenAsRunsAreWrittenAsTheFramesThemselves) {
+  Replay header = Small();
+  header.frameTimes = {0.5f};  // not read when the runs are given
+  const float tick = 1.0f / 60.0f;
+  const std::vector<std::vector<replay::FrameTimeRun>> cuts = {
+      {{tick, 3}, {0.02f, 1}},
+      {{tick, 1}, {tick, 2}, {0.02f, 1}},
+      {{tick, 2}, {0.02f, 0}, {tick, 1}, {0.02f, 1}},
+  };
+  std::vector<std::uint8_t> bytes(4096, 0xEE);
+  for (const auto& runs : cuts) {
+    replay::EncodeReplayInto(header, runs, bytes);
+    EXPECT_EQ(bytes, SMALL_BYTES) << runs.size() << " runs";
+  }
+  // Ten hours of a fixed step: one run, and the frame count with a run of all but the first.
+  const std::vector<replay::FrameTimeRun> tenHours = {{tick, 2160000}};
+  replay::EncodeReplayInto(header, tenHours, bytes);
+  // 2,160,000 frames: the count as a varint (0x80 0xEB 0x83 0x01), then 1/60, then a run of
+  // 2,159,999 ((2159999 << 1) | 1 = 4319999: 0xFF 0xD5 0x87 0x02).
+  const std::vector<std::uint8_t> frames = {0x80, 0xEB, 0x83, 0x01, 0xA4, 0xC4, 0x88, 0x91, 0x0F, 0xFF, 0xD5, 0x87, 0x02};
+  EXPECT_TRUE(std::search(bytes.begin(), bytes.end(), frames.begin(), frames.end()) != bytes.end());
 }
 
 TEST(ReplayFormatTest, WhatIsWrittenReadsBackTheSame) {
@@ -301,6 +328,34 @@ TEST_F(ReplayRecorderTest, EveryRoundIsKeptAsLastAndTheBestOnlyWhenBeaten) {
   EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({})).replay->score, 3);
   const replay::Verification again = replay::VerifyReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
   EXPECT_TRUE(again.matches) << again.reason;
+}
+
+TEST_F(ReplayRecorderTest, ARoundLongerThanAReplayMayBeIsNotKept) {
+  Launch();
+  replay::ReplayRecorder recorder(C(), Data());
+  StartRound();
+  PlayRound(2);
+  const std::vector<std::uint8_t> before = ReadRegularFile(Data() / "last.replay").ValueOr({});
+  ASSERT_FALSE(before.empty());
+  Frames(60);
+  Press("restartButton");
+  Frames(40);
+  // Six hours and a minute of one round, in frames of a second each (the longest a frame may
+  // be), then a clean drop and a miss.
+  for (int second = 0; second < 6 * 3600 + 60; ++second) StepFrame(*engine, {}, 1.0f, {});
+  PlayRound(1);
+  EXPECT_EQ(ReadRegularFile(Data() / "last.replay").ValueOr({}), before) << "the last file is the round before";
+  EXPECT_TRUE(recorder.LastRoundBytes().empty());
+  EXPECT_EQ(DecodeReplay(ReadRegularFile(Data() / "best.replay").ValueOr({})).replay->score, 2);
+
+  // The next round is recorded again.
+  Frames(60);
+  Press("restartButton");
+  Frames(40);
+  PlayRound(1);
+  const auto next = DecodeReplay(ReadRegularFile(Data() / "last.replay").ValueOr({}));
+  ASSERT_TRUE(next.replay) << next.reason;
+  EXPECT_EQ(next.replay->score, 1);
 }
 
 TEST_F(ReplayRecorderTest, ADamagedBestReplayIsKeptAsideAndNeverWrittenOver) {

@@ -31,7 +31,7 @@ std::span<const ClipRecipe> ClipCatalog() {
       {sounds::NEW_BEST, EFFECT, &RenderNewBest},
       {sounds::TIMER, TICK, &RenderTimer, ClipFormat::Wav},
       {sounds::MENU_MUSIC, CALM_LOOP, &RenderMenuMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
-      {sounds::INGAME_MUSIC, BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, MUSIC_QUALITY},
+      {sounds::INGAME_MUSIC, BEAT_LOOP, &RenderIngameMusic, ClipFormat::Vorbis, INGAME_MUSIC_QUALITY},
   }};
   return CLIPS;
 }

@@ -38,8 +38,12 @@ std::string_view FileExtension(ClipFormat format);  // ".wav", ".ogg"
 // Vorbis qualities. The loops at "q4" (about 70 to 115 kbit/s here): transparent for this
 // music, and its coding error stays small enough that the loop join does not tick. The short
 // effects start on a sharp attack that lower qualities smear into the first sample, and at the
-// top quality they still cost only a few kilobytes each.
+// top quality they still cost only a few kilobytes each. The 96 s in-game loop, the largest file
+// the game ships, at "q2.5" (about 90 kbit/s): its beat and bass hide the little more coding
+// noise (3 dB more than at q4, still 21 dB under the music), its join stays clean, and it is
+// 300 KiB smaller. (The calm menu loop is not: at q2.5 its join ticks.)
 inline constexpr float MUSIC_QUALITY = 0.4f;
+inline constexpr float INGAME_MUSIC_QUALITY = 0.25f;
 inline constexpr float EFFECT_QUALITY = 1.0f;
 
 struct ClipRecipe {

@@ -296,4 +296,19 @@ std::string CheckClip(const PcmClip& clip, const ClipLimits& limits, const PcmCl
   return {};
 }
 
+double CodingErrorDb(const PcmClip& rendered, const PcmClip& shipped) {
+  const std::size_t n = std::min(rendered.samples.size(), shipped.samples.size());
+  double signal = 0.0;
+  double error = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = rendered.samples[i];
+    const double d = static_cast<double>(shipped.samples[i]) - a;
+    signal += a * a;
+    error += d * d;
+  }
+  if (error <= 0.0) return -200.0;
+  if (signal <= 0.0) return 200.0;
+  return 10.0 * std::log10(error / signal);
+}
+
 }  // namespace ovl::synth

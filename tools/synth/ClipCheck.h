@@ -18,7 +18,14 @@ struct ClipLevels {
   double peakDb = -200.0;      // dBFS, loudest sample of either channel
   double rmsDb = -200.0;       // dBFS, both channels together
   double highBandDb = -200.0;  // energy above HIGH_BAND_HZ against the whole, dB
+  // What the coding changed, sample by sample, against the rendered clip's energy, dB (-200 for
+  // a clip stored as it was rendered). A figure to compare encoder settings by; the ear judges
+  // the coding error by where it lies, not only by its size.
+  double codingErrorDb = -200.0;
 };
+
+// The energy of shipped - rendered against that of rendered, in dB, over the frames both have.
+double CodingErrorDb(const PcmClip& rendered, const PcmClip& shipped);
 
 ClipLevels MeasureLevels(const PcmClip& clip);
 

@@ -77,6 +77,7 @@ std::string Verify(const ClipRecipe& recipe, const PcmClip& pcm, const std::file
   // A loop must come back exactly as long as it was made, or it drifts off its beat and joins
   // on a gap or an overlap: the check holds every decoded clip to its rendered length.
   levels = ovl::synth::MeasureLevels(*shipped);
+  if (recipe.format != ClipFormat::Wav) levels.codingErrorDb = ovl::synth::CodingErrorDb(pcm, *shipped);
   const PcmClip* madeFrom = recipe.format == ClipFormat::Wav ? nullptr : &pcm;
   const std::string problem = ovl::synth::CheckClip(*shipped, recipe.limits, madeFrom);
   return problem.empty() ? problem : "as shipped " + problem;
@@ -118,8 +119,9 @@ Outcome Make(const ClipRecipe& recipe, const std::filesystem::path& soundDir, bo
   ovl::synth::ClipLevels levels;
   const std::string problem = Verify(recipe, pcm, path, *bytes, levels);
   if (problem.empty()) {
-    std::snprintf(line, sizeof line, "synth: ok %s (peak %.1f dBFS, rms %.1f dBFS, above 8 kHz %.1f dB)\n",
-                  shown.c_str(), levels.peakDb, levels.rmsDb, levels.highBandDb);
+    std::snprintf(line, sizeof line,
+                  "synth: ok %s (peak %.1f dBFS, rms %.1f dBFS, above 8 kHz %.1f dB, coding error %.1f dB)\n",
+                  shown.c_str(), levels.peakDb, levels.rmsDb, levels.highBandDb, levels.codingErrorDb);
   } else {
     outcome.checkFailed = true;
     std::snprintf(line, sizeof line, "synth: FAILED %s %s\n", shown.c_str(), problem.c_str());
