@@ -42,6 +42,15 @@ Color Tint(Color c, float alpha, bool darker) {
   return c;
 }
 
+// The top left corner of a w by h box (reference units) set in rect as the text's alignment
+// says: centred by default, or against the left or right edge; always centred top to bottom.
+glm::vec2 AlignedCorner(const UiRect& rect, TextAlign align, float w, float h) {
+  float left = rect.x + (rect.width - w) * 0.5f;
+  if (align == TextAlign::Left) left = rect.x;
+  if (align == TextAlign::Right) left = rect.x + rect.width - w;
+  return {left, rect.y + (rect.height - h) * 0.5f};
+}
+
 }  // namespace
 
 UiSystem::UiSystem(Scene& owningScene) : scene(owningScene) {}
@@ -249,12 +258,9 @@ void UiSystem::DrawText(UiText& text, const UiRect& rect, const UiXform& x, floa
   // The texture is made at the canvas scale; the element's own scale shrinks or grows it.
   const float w = tex.width / canvasScale;  // in reference units
   const float h = tex.height / canvasScale;
-  float left = rect.x + (rect.width - w) * 0.5f;
-  if (text.align == TextAlign::Left) left = rect.x;
-  if (text.align == TextAlign::Right) left = rect.x + rect.width - w;
-  const float top = rect.y + (rect.height - h) * 0.5f;
-  const glm::vec2 a = x.Apply({left, top});
-  const glm::vec2 b = x.Apply({left + w, top + h});
+  const glm::vec2 corner = AlignedCorner(rect, text.align, w, h);
+  const glm::vec2 a = x.Apply(corner);
+  const glm::vec2 b = x.Apply({corner.x + w, corner.y + h});
   vertices.clear();
   indices.clear();
   vertices.push_back({a.x, a.y, tint, 0, 0});
@@ -380,12 +386,9 @@ bool UiSystem::DrawNumber(const UiText& text, const UiRect& rect, const UiXform&
   }
   const float w = widthPx / canvasScale;  // in reference units
   const float h = heightPx / canvasScale;
-  float left = rect.x + (rect.width - w) * 0.5f;
-  if (text.align == TextAlign::Left) left = rect.x;
-  if (text.align == TextAlign::Right) left = rect.x + rect.width - w;
-  const float top = rect.y + (rect.height - h) * 0.5f;
-  const glm::vec2 a = x.Apply({left, top});
-  const glm::vec2 b = x.Apply({left + w, top + h});
+  const glm::vec2 corner = AlignedCorner(rect, text.align, w, h);
+  const glm::vec2 a = x.Apply(corner);
+  const glm::vec2 b = x.Apply({corner.x + w, corner.y + h});
   // Pixels of the screen a pixel of the digits covers; at their own size the digits sit on
   // whole pixels apart, as in a number rendered whole.
   float sx = widthPx > 0 ? (b.x - a.x) / static_cast<float>(widthPx) : 1.0f;
