@@ -46,6 +46,21 @@ class TinyService {
     if (thread.joinable()) thread.join();
   }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // Every POST (or PUT) to `pattern` is counted and answered `status` with no body; then started.
+  void AnswerEveryPost(int status, const char* pattern = R"(/.*)") {
+    server.Post(pattern, [this, status](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.status = status;
+    });
+    Start();
+  }
+  void AnswerEveryPut(int status, const char* pattern) {
+    server.Put(pattern, [this, status](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.status = status;
+    });
+    Start();
+  }
   httplib::Server server;
   int port = 0;
   std::atomic<int> requests{0};
@@ -324,11 +339,7 @@ TEST(OnlineClient, TheQueueKeepsTheNewestRoundsAndSaysWhenItDropsOne) {
 
 TEST(OnlineClient, AScoreItsReplayDoesNotClaimIsNotSent) {
   TinyService service;
-  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-    ++service.requests;
-    res.status = 500;
-  });
-  service.Start();
+  service.AnswerEveryPost(500);
   OnlineHarness h(service.Url());
   WriteAccount(h.Data(), PLAYER, TOKEN);
   h.Start();
@@ -346,11 +357,7 @@ TEST(OnlineClient, AScoreItsReplayDoesNotClaimIsNotSent) {
 
 TEST(OnlineClient, NothingIsSentForAPlayerWhoHasNeverSignedIn) {
   TinyService service;
-  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-    ++service.requests;
-    res.status = 500;
-  });
-  service.Start();
+  service.AnswerEveryPost(500);
   OnlineHarness h(service.Url());
   h.Start();
   h.rounds.last = GoldenReplay("restart.replay");
@@ -363,11 +370,7 @@ TEST(OnlineClient, NothingIsSentForAPlayerWhoHasNeverSignedIn) {
 
 TEST(OnlineClient, ANameIsCheckedBeforeItIsSent) {
   TinyService service;
-  service.server.Put(R"(/v1/players/me)", [&](const httplib::Request&, httplib::Response& res) {
-    ++service.requests;
-    res.status = 200;
-  });
-  service.Start();
+  service.AnswerEveryPut(200, R"(/v1/players/me)");
   OnlineHarness h(service.Url());
   WriteAccount(h.Data(), PLAYER, TOKEN);
   h.Start();
@@ -507,11 +510,7 @@ TEST(OnlineClient, WithoutAServiceTheBoardIsThisMachinesAsBefore) {
 
 TEST(OnlineClient, ASecondCopyOfTheGameWritesNothingInTheDataFolder) {
   TinyService service;
-  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-    ++service.requests;
-    res.status = 503;
-  });
-  service.Start();
+  service.AnswerEveryPost(503);
   {
     // No account yet: the copy holding the folder makes the player, not this one.
     OnlineHarness h(service.Url());
@@ -636,11 +635,7 @@ class ForcedSignIn : public ::testing::TestWithParam<Forced> {};
 
 TEST_P(ForcedSignIn, AsksTheServiceNothingAndRemembersNoWish) {
   TinyService service;
-  service.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
-    ++service.requests;
-    res.status = 500;
-  });
-  service.Start();
+  service.AnswerEveryPost(500);
   TempDir dir;
   const fs::path data = dir.Path() / "data";
   fs::create_directories(data);
