@@ -443,7 +443,7 @@ async function typingChecks(tab, cdp) {
 // 3. A new version of the page.
 
 async function versionChecks(browser, site, folders) {
-  const a = copyPage(path.join(folders, 'a'));
+  const a = copyPage(path.join(folders, 'a'), { 'scores.json': JSON.stringify({ scores_url: site.origin }) });
   site.folder = a;
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
   try {
@@ -456,6 +456,14 @@ async function versionChecks(browser, site, folders) {
     await started(tab);
     const controlled = await tab.evaluate(() => !!navigator.serviceWorker.controller);
     check(controlled, 'version A: the page is in its service worker\'s hands');
+    const scoresUrl = () => tab.evaluate(() => Module.ovalithScoresUrl);
+    check((await scoresUrl()) === site.origin, `the site's scores.json names the page's service (${await scoresUrl()})`);
+    // Offline, the worker's copy of scores.json still names it.
+    await context.setOffline(true);
+    await tab.reload();
+    await started(tab);
+    check((await scoresUrl()) === site.origin, `opened offline, the page still knows its service (${await scoresUrl()})`);
+    await context.setOffline(false);
     const cachesA = Object.keys(await cachedEntries(tab)).filter((n) => n !== 'ovalith-settings');
     await dismissPrompts(tab);
     await touch(tab, 'playButton');
@@ -465,7 +473,9 @@ async function versionChecks(browser, site, folders) {
     const roundFrame = s.frame;
 
     // Version B: other files, another worker.
+    // B's site names no service any more.
     const b = copyPage(path.join(folders, 'b'));
+    rmSync(path.join(b, 'scores.json'));
     const index = readFileSync(path.join(b, 'index.html'), 'utf8').replace('<head>', '<head>\n<!-- version B -->');
     writeFileSync(path.join(b, 'index.html'), index);
     const worker = readFileSync(path.join(b, 'sw.js'), 'utf8').replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-b'");
@@ -498,6 +508,9 @@ async function versionChecks(browser, site, folders) {
       if (!onB) await tab.close();
     }
     check(onB, 'the next launch is on version B');
+    const keptScores = await tab.evaluate(async () => !!(await (await caches.open('ovalith-settings')).match('scores.json')));
+    check((await tab.evaluate(() => Module.ovalithScoresUrl)) === '' && !keptScores,
+      'a site without scores.json names no service, and the kept copy is forgotten');
     const left = Object.keys(await cachedEntries(tab)).filter((n) => n !== 'ovalith-settings');
     check(left.length === 1 && !cachesA.includes(left[0]), `only B's files are kept now (${cachesA} then ${left})`);
   } finally {
@@ -641,7 +654,8 @@ try {
   await started(tab);
   await tab.evaluate(() => navigator.serviceWorker.ready);
   const s = await state(tab);
-  check(!s.online || s.online.signedIn === false, 'without scores.json the page keeps its local board');
+  const named = await tab.evaluate(() => Module.ovalithScoresUrl);
+  check(named === '' && (!s.online || s.online.signedIn === false), `the build's scores.json names no service: the page keeps its local board (${JSON.stringify(named)})`);
 
   console.log('the transport');
   await transportChecks(site, tab);
