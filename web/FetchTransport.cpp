@@ -49,10 +49,13 @@ EM_JS(void, JsFetchStart,
           clearTimeout(request.timer);
           if (request.dropped) return;
           delete fetches[id];
+          // A null buffer: the game no longer waits for this one.
           var at = _ovalith_fetch_buffer(id, bytes.length, 0);
+          if (at === 0) return;
           if (bytes.length > 0) HEAPU8.set(bytes, at);
           var text = new TextEncoder().encode(note);
           at = _ovalith_fetch_buffer(id, text.length, 1);
+          if (at === 0) return;
           if (text.length > 0) HEAPU8.set(text, at);
           _ovalith_fetch_done(id, status, retryAfter, repeat ? 1 : 0);
         }

@@ -131,6 +131,7 @@ struct PageTyping {
 };
 PageTyping pageTyping;
 bool textFieldFocused = false;  // the page's hidden field has been asked to take the keyboard
+bool testWantsText = false;     // the browser test's wish (ovalith_test_want_text), beside the game's
 // What the frames were given, for the browser test (ovalith_test_typing).
 PageTyping typingSeen;
 
@@ -162,8 +163,9 @@ void TakePageTyping(FrameInput& input) {
 
 // Once the frame has run: the page's field follows the game's wish for the keyboard.
 void FollowTextWish(const ApplicationState& app) {
-  if (app.textInputWanted == textFieldFocused) return;
-  textFieldFocused = app.textInputWanted;
+  const bool wanted = app.textInputWanted || testWantsText;
+  if (wanted == textFieldFocused) return;
+  textFieldFocused = wanted;
   pageTyping = {};
   JsWantText(textFieldFocused ? 1 : 0);
 }
@@ -450,12 +452,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_page_typed(const char* text, int ba
   p.enter = p.enter || enter != 0;
 }
 
-// For the browser test: a text field's wish for the keyboard, as the game's own field would
-// have it, and what the frames were given of the page's typing since the last call
-// ({"typed", "backspaces", "enter", "focused"}).
-extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_test_want_text(int on) {
-  if (ovl::game) ovl::game->engine.app.textInputWanted = on != 0;
-}
+// For the browser test: a wish for the keyboard, as a text field of the game's would have it
+// (kept apart from the game's own, which its fields set and clear), and what the frames were
+// given of the page's typing since the last call ({"typed", "backspaces", "enter", "focused"}).
+extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_test_want_text(int on) { ovl::testWantsText = on != 0; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_test_typing() {
   static std::string line;

@@ -616,8 +616,14 @@ async function onlineChecks(browser, site, folders) {
     s = await until(tab, (x) => x.online.queued >= 1, 10000);
     check(offline.score.CurrentScore > bestBefore && s.online.queued >= 1 && s.online.signedIn,
       `offline, the round of ${offline.score.CurrentScore} waits in the queue (${s.online.queued}), still signed in`);
+    // Opened again offline (from the service worker), the queue and the service are still there.
+    const queued = s.online.queued;
+    await tab.reload();
+    await started(tab);
+    s = await until(tab, (x) => x.online.signedIn && x.online.queued === queued, 10000);
+    check(s.online.signedIn && s.online.queued === queued && (await tab.evaluate(() => Module.ovalithScoresUrl)) === site.origin,
+      `opened again offline, the page is signed in with ${s.online.queued} round(s) still queued`);
     await context.setOffline(false);
-    await tab.keyboard.press('Escape');
     await until(tab, (x) => x.screens.mainMenu, 5000);
     await dismissPrompts(tab);
     await touch(tab, 'leaderboardButton');
