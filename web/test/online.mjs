@@ -632,6 +632,9 @@ async function onlineChecks(browser, site, folders) {
     const best = (all.rows || []).find((r) => r.player === account.player);
     check(s.online.queued === 0 && best && best.score === offline.score.CurrentScore,
       `back online, it is sent: the all-time best is ${best && best.score} (played ${offline.score.CurrentScore})`);
+    const kept = Object.values(await cachedEntries(tab)).flat();
+    const served = site.seen.filter((r) => r.path.startsWith('/v1/')).length;
+    check(served > 0 && !kept.some((p) => p.startsWith('/v1/')), `none of the service's ${served} answers is kept by the service worker`);
   } finally {
     await context.close();
     site.upstream = '';
