@@ -71,7 +71,8 @@ Module['ovalithSyncOut'] = (function () {
 // The page's score service, named by whoever runs the site in `scores.json` beside index.html
 // ({"scores_url": "https://ovalith.example.org"}): the page's own file, never anything a link
 // could set, since the player's token goes wherever it names. The build writes one that names
-// none ({"scores_url": ""}); with that, or without the file, the game keeps its local board. Asked for at once, so it is in long before the game starts; main() reads
+// none ({"scores_url": ""}); with that, or without the file, the game keeps its local board.
+// Asked for at once, so it is in long before the game starts; main() reads
 // Module.ovalithScoresUrl ('' for none). Offline, the service worker answers with the copy it
 // kept from the last time.
 Module['ovalithScoresUrl'] = '';

@@ -48,9 +48,7 @@ function pageFile(request) {
   const scope = new URL(self.registration.scope);
   if (!url.pathname.startsWith(scope.pathname)) return null;
   const path = url.pathname.slice(scope.pathname.length);
-  if (request.mode === 'navigate' && path === '') return 'index.html';
-  if (path === '' || path === 'index.html') return 'index.html';
-  return path;
+  return path === '' ? 'index.html' : path;
 }
 
 // scores.json: the network's answer when there is one (kept, or forgotten when the site has
