@@ -12,7 +12,8 @@ namespace ovl {
 namespace {
 
 // The files the game writes whole (through a temporary file beside them), by folder.
-constexpr std::array<std::string_view, 3> DATA_FILES = {"info.dat", "settings.json", "leaderboard.json"};
+constexpr std::array<std::string_view, 5> DATA_FILES = {"info.dat", "settings.json", "leaderboard.json", "account.json",
+                                                        "online-board.json"};
 constexpr std::array<std::string_view, 1> CACHE_FILES = {"screenshot.jpg"};
 
 int Refuse(std::string_view what, const std::string& reason) {

@@ -423,6 +423,7 @@ void GameScene::LayOutScreens(Canvas& canvas) {
   parts.boardClose = Control("leaderboardClose");
   for (int i = 1; i <= LEADERBOARD_ROWS; ++i) parts.boardRows.push_back(Named(s, "leaderboardRow" + std::to_string(i)));
   LayOut(layout, parts);
+  LayOutOnlineBoard(layout);
   BuildWatchButtons(layout, ui->gameOverElements.menuButtons->Owner(), *ui->hudElements.scoreText);
 }
 

@@ -3,9 +3,11 @@
 // camera, the ring and arc templates, the centre disc, the controller, every screen with its
 // texts, and which control calls which operation.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ObjectPool.h"
 #include "engine/Camera.h"
@@ -18,7 +20,10 @@ class Canvas;
 class CanvasGroup;
 class ExitPopUpUtils;
 class GameController;
+class BoardBackKey;
 class GameUI;
+class LeaderboardOverlay;
+class OnlineBoardActions;
 class RatePopUp;
 struct ContinueElements;
 struct GameOverElements;
@@ -50,11 +55,21 @@ class GameScene {
   // Watching a replay: the menu offers the best round (watchBestButton) while there is one, the
   // game-over screen the round just played (watchLastButton) when it was recorded. The replays
   // are the recorder's; with none the buttons never show.
-  enum class Watch { Last, Best };
+  enum class Watch { Last, Best, Online };
   void SetReplays(const replay::ReplayRecorder* recorder) { replays = recorder; }
   const replay::ReplayRecorder* Replays() const { return replays; }
   // The watch asked for by a button since the last call; whoever runs the frames plays it.
   std::optional<Watch> TakeWatchRequest();
+
+  // The online board: the client's side of the leaderboard screen's controls. It also plays
+  // the rounds the client fetches (Watch::Online) and tells game over where a round placed.
+  // Null leaves the local board as it is.
+  void ConnectOnlineBoard(OnlineBoardActions* actions);
+  OnlineBoardActions* OnlineActions() const { return onlineActions; }
+  LeaderboardOverlay* BoardOverlay() const { return boardOverlay; }
+  // A round fetched from the service, to watch as the menu's best is watched.
+  void WatchFetched(std::vector<std::uint8_t> bytes);
+  const std::vector<std::uint8_t>& FetchedReplay() const { return fetchedReplay; }
 
  private:
   void StartPlatform();
@@ -80,6 +95,11 @@ class GameScene {
   void BuildBottomRow();  // help for the menu, and the panel with sound that game over shares
   void LayOutScreens(Canvas& canvas);
   void BuildServiceScreens(GameObject& canvasObject, GameObject& menuButtons);
+  // The online board's tabs, rows, name field and spinner on the leaderboard's card, and the
+  // game-over line that says where the round placed.
+  void BuildOnlineBoard(GameObject& card, LeaderboardOverlay& overlay);
+  void BuildRoundPlace();
+  void LayOutOnlineBoard(ScreenLayout& layout);
   void BuildExitButton(GameObject& canvasObject);
   void BuildPrompts();  // the rate prompt, the exit prompt and the menu's leave button
   // The two watch buttons, in the menu and game over's shared group, top right.
@@ -102,6 +122,11 @@ class GameScene {
   std::map<std::string, GameObject*> controls;
   const replay::ReplayRecorder* replays = nullptr;
   std::optional<Watch> watchRequest;
+  LeaderboardOverlay* boardOverlay = nullptr;
+  OnlineBoardActions* onlineActions = nullptr;
+  std::vector<std::uint8_t> fetchedReplay;
+  BoardBackKey* boardBack = nullptr;
+  GameObject* roundPlace = nullptr;
 };
 
 }  // namespace ovl

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/Excerpt.h"
+#include "engine/Input.h"
 #include "engine/Portability.h"
 
 namespace ovl {
@@ -95,8 +96,22 @@ class LineParser {
         return fail(action + " wants a file name without a NUL byte, got " + Quoted(w[2]));
       e.kind = action == "dump" ? ScriptEvent::Kind::Dump : ScriptEvent::Kind::Screenshot;
       e.argument = w[2];
+    } else if (action == "type") {
+      // The rest of the line as it stands, inner blanks kept: "type Ann Lee" types "Ann Lee".
+      if (args == 0) return fail("type wants the text to type");
+      const std::size_t at = line.find("type") + 4;
+      std::string_view text = line.substr(at);
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+      e.kind = ScriptEvent::Kind::Type;
+      e.argument = std::string(text);
+    } else if (action == "key") {
+      if (args != 1 || (w[2] != "enter" && w[2] != "backspace"))
+        return fail("key wants enter or backspace");
+      e.kind = ScriptEvent::Kind::Key;
+      e.argument = w[2];
     } else {
-      return fail("unknown action " + Quoted(action) + " (tap, back, press, dump, screenshot, quit)");
+      return fail("unknown action " + Quoted(action) + " (tap, back, press, type, key, dump, screenshot, quit)");
     }
     events.push_back(std::move(e));
     return {};
@@ -153,6 +168,12 @@ void SortByFrame(std::vector<ScriptEvent>& events) {
 }
 
 }  // namespace
+
+void AddTyping(const ScriptEvent& event, FrameInput& input) {
+  if (event.kind == ScriptEvent::Kind::Type) input.typed += event.argument;
+  if (event.kind == ScriptEvent::Kind::Key && event.argument == "enter") input.enterDown = true;
+  if (event.kind == ScriptEvent::Kind::Key && event.argument == "backspace") ++input.backspaces;
+}
 
 // A script read as it goes: the open file and the line it is in.
 struct InputScript::Stream {

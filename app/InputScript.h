@@ -21,15 +21,21 @@ namespace ovl {
 inline constexpr std::size_t MAX_SCRIPT_LINE_BYTES = 8192;
 
 struct ScriptEvent {
-  enum class Kind { Tap, Back, Press, Dump, Screenshot, Quit };
+  enum class Kind { Tap, Back, Press, Dump, Screenshot, Quit, Type, Key };
   std::uint64_t frame = 0;
   Kind kind = Kind::Tap;
   bool hasPosition = false;  // tap X Y
   float x = 0.0f;
   float y = 0.0f;
-  std::string argument;  // the control of a press, the file of a dump or screenshot
+  // The control of a press, the file of a dump or screenshot, the text of a type, the key of
+  // a key ("enter" or "backspace").
+  std::string argument;
   int line = 0;
 };
+
+// What a type or key line adds to its frame's typing (FrameInput::typed, backspaces, enterDown);
+// nothing for any other line.
+void AddTyping(const ScriptEvent& event, struct FrameInput& input);
 
 struct InputScript {
   std::filesystem::path file;

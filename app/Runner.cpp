@@ -20,6 +20,7 @@
 #include "app/Invariants.h"
 #include "app/Monkey.h"
 #include "app/PreviewScene.h"
+#include "app/RecorderRounds.h"
 #include "app/StateDump.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -37,6 +38,8 @@
 #include "engine/ui/UiSystem.h"
 #include "game/GameController.h"
 #include "platform/Deployment.h"
+#include "platform/HttpTransport.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "app/SceneParts.h"
 #include "engine/ui/Ui.h"
@@ -221,6 +224,10 @@ std::vector<const ScriptEvent*> GatherInput(const RunOptions& options, Session& 
       case ScriptEvent::Kind::Back:
         input.backDown = true;
         break;
+      case ScriptEvent::Kind::Type:
+      case ScriptEvent::Kind::Key:
+        AddTyping(e, input);
+        break;
       case ScriptEvent::Kind::Screenshot:
         session.engine.WantFrameDrawn();
         [[fallthrough]];
@@ -292,6 +299,9 @@ int Finish(const RunOptions& options, Session& session, const SceneChoice& scene
            LoopState& loop, bool dumpWritten = false) {
   // A broken run is stopped where it broke; nothing is written after it.
   if (loop.invariantBroken) return EXIT_INVARIANT_BROKEN;
+  // What is on its way to the online board gets the read timeout at most; the queue on disk
+  // keeps what has not arrived by then. The last dump shows what is left.
+  Platform::GameServices().Finish(HttpLimits{}.read);
   if (options.checkInvariants) PrintSoakSummary(lastFrame + 1, loop.checker);
   if (!options.dumpState.empty() && !dumpWritten) loop.wroteAll &= scene.Dump(session.engine, lastFrame, options.dumpState);
   session.engine.prefs->Flush();
@@ -421,7 +431,8 @@ struct Watching {
 bool WriteWatchDump(const Watching& w, std::uint64_t frame, const std::filesystem::path& file) {
   ReplayWatch& watch = *w.watch;
   nlohmann::json dump = DumpState(watch.WatchEngine(), watch.Scene(), frame);
-  dump["watching"] = {{"replay", w.which == GameScene::Watch::Best ? "best" : "last"},
+  const char* replay = w.which == GameScene::Watch::Best ? "best" : w.which == GameScene::Watch::Online ? "online" : "last";
+  dump["watching"] = {{"replay", replay},
                       {"roundFrame", watch.RoundFrame()},
                       {"ended", watch.Ended()},
                       {"matches", watch.Verification().matches}};
@@ -436,8 +447,10 @@ void StartWatch(const RunOptions& options, Session& session, const std::filesyst
                 const replay::ReplayRecorder& recorder, Watching& watching) {
   const std::optional<GameScene::Watch> which = scene.TakeWatchRequest();
   if (!which) return;
-  const std::vector<std::uint8_t>& bytes =
-      *which == GameScene::Watch::Best ? recorder.BestRoundBytes() : recorder.LastRoundBytes();
+  // A round fetched from the online board plays exactly as the menu's best does.
+  const std::vector<std::uint8_t>& bytes = *which == GameScene::Watch::Online ? scene.FetchedReplay()
+                                           : *which == GameScene::Watch::Best ? recorder.BestRoundBytes()
+                                                                              : recorder.LastRoundBytes();
   if (bytes.empty()) return;
   std::string why;
   watching.watch = ReplayWatch::Open(bytes, *session.backend, assets, session.window != nullptr || options.drawEveryFrame,
@@ -495,6 +508,12 @@ int Run(const RunOptions& options) {
     std::fprintf(stderr, "ovalith: %s\n", PrintableLine(loaded.Error()).c_str());
     return 1;
   }
+  // --scores-url wins over the deployment's service.
+  if (!options.scoresUrl.empty()) {
+    DeploymentSettings settings = Deployment::Get();
+    settings.scoresUrl = options.scoresUrl;
+    Deployment::Install(std::move(settings));
+  }
 
   if (!options.replay.empty()) return RunReplay(options, script, assets);
 
@@ -516,8 +535,12 @@ int Run(const RunOptions& options) {
 
   // Every round played is recorded; best.replay and last.replay live beside the save.
   std::optional<replay::ReplayRecorder> recorder;
+  std::optional<RecorderRounds> rounds;
   if (scene.game) {
     recorder.emplace(scene.game->Controller(), engine.app.persistentDataPath);
+    // The online board sends each round with its replay.
+    rounds.emplace(*recorder);
+    if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) online->SetRoundReplays(&*rounds);
     // A window's rounds each get a fresh seed from the system; a given seed repeats a run.
     if (!options.headless && !options.seed) scene.game->Controller().roundSeeds = EntropySeed;
   }
@@ -576,6 +599,7 @@ int Run(const RunOptions& options) {
     if (session.window && session.window->FullScreen() != engine.app.fullScreen) {
       session.window->SetFullScreen(engine.app.fullScreen);
     }
+    if (session.window) session.window->SetTextInput(engine.app.textInputWanted);
     if (lastOfRun && !options.screenshot.empty()) engine.WantFrameDrawn();
     const bool drawn = StepFrame(engine, input, dt, drawing);
     if (options.checkInvariants && scene.game) {

@@ -36,6 +36,9 @@ struct RunOptions {
   // Plays this replay back instead of a game of the player's: at its own pace in a window, as
   // fast as it goes headless; the exit status is that of --verify.
   std::filesystem::path replay;
+  // The online score service (checked before, see ParseScoresUrl); it wins over the deployment
+  // settings' "scores_url". Empty: the deployment's, or none.
+  std::string scoresUrl;
 };
 
 // Exit statuses besides 0: 1 when the game cannot start (no display, no drawing target), 2 for a

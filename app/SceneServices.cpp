@@ -12,12 +12,16 @@
 #include "engine/Log.h"
 #include "engine/ui/Ui.h"
 #include "platform/Deployment.h"
+#include "data/DataManager.h"
 #include "platform/LocalGameServices.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "services/ServicesManager.h"
 #include "services/ShareHandler.h"
 #include "ui/GameUI.h"
 #include "ui/LeaderboardOverlay.h"
+#include "app/SceneOnlineBoard.h"
+#include "platform/OnlineBoard.h"
 
 namespace ovl {
 
@@ -30,7 +34,9 @@ void GameScene::StartPlatform() {
   // Whatever the program (or a test) installed stays; otherwise the local headless set.
   if (!Platform::Installed()) Platform::Install(Platform::Local(PlatformKind::Headless));
   // Before every other behaviour, so completions and the leaderboard's back key come first.
-  engine.scene.CreateObject("Platform").AddComponent<PlatformPump>();
+  GameObject& platform = engine.scene.CreateObject("Platform");
+  platform.AddComponent<PlatformPump>();
+  boardBack = &platform.AddComponent<BoardBackKey>();
   // The store links of the prompts go the same way as every other address.
   engine.urlOpener = [](const std::string& url) { Platform::System().View(url); };
 }
@@ -71,6 +77,8 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddButton(overlayObject, nullptr, false);
   auto& overlay = overlayObject.AddComponent<LeaderboardOverlay>();
   overlay.panel = &overlayObject;
+  boardOverlay = &overlay;
+  boardBack->overlay = &overlay;
 
   GameObject& card = Element(s, overlayObject, "leaderboardCard", Anchor::Centre, 0, REFERENCE_HEIGHT * 0.5f,
                              LEADERBOARD_WIDTH, LEADERBOARD_HEIGHT);
@@ -81,6 +89,7 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddText(subtitle, LEADERBOARD_SUBTITLE_TEXT, 40.0f, HINT_COLOR, false);
   GameObject& rule = Element(s, card, "leaderboardRule", Anchor::Top, 0, 262, LEADERBOARD_ROW_WIDTH, 4);
   AddImage(rule, nullptr, Color(HINT_COLOR.r, HINT_COLOR.g, HINT_COLOR.b, 0.35f));
+  overlay.localOnly = {&subtitle, &rule};
 
   const float half = LEADERBOARD_ROW_WIDTH * 0.5f;
   for (int i = 0; i < LEADERBOARD_ROWS; ++i) {
@@ -110,10 +119,19 @@ void GameScene::BuildServiceScreens(GameObject& canvasObject, GameObject& menuBu
   AddButton(close, [board] { board->Hide(); });
   GameObject& closeLabel = Element(s, close, "leaderboardCloseLabel", Anchor::Stretch, 0, 0, 0, 0);
   AddText(closeLabel, LEADERBOARD_CLOSE_TEXT, 56.0f, BUTTON_TEXT_COLOR);
+  BuildOnlineBoard(card, overlay);
+  BuildRoundPlace();
   overlayObject.SetActive(false);
 
   // The local services draw their board here; another client brings its own screen.
   if (auto* local = dynamic_cast<LocalGameServices*>(&Platform::GameServices())) local->SetScreen(&overlay);
+  // The online client acts on the board's controls and draws on the same overlay; offline it
+  // shows this machine's best beside the kept board.
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) {
+    ConnectOnlineBoard(online);
+    online->SetScreen(&overlay);
+    online->SetLocalBest([] { return static_cast<std::int64_t>(DataManager::Instance().TopScore()); });
+  }
 
   controls["leaderboardButton"] = &leaderboard;
   controls["likeButton"] = &like;

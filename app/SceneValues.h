@@ -195,5 +195,12 @@ inline constexpr std::string_view LEADERBOARD_TITLE_TEXT = "LEADERBOARD";
 inline constexpr std::string_view LEADERBOARD_SUBTITLE_TEXT = "Best scores on this device";
 inline constexpr std::string_view LEADERBOARD_EMPTY_TEXT = "No scores yet.\nFinish a round to get on the board.";
 inline constexpr std::string_view LEADERBOARD_CLOSE_TEXT = "CLOSE";
+// The online board.
+inline constexpr std::string_view BOARD_TAB_TEXTS[] = {"Today", "This week", "All time"};
+inline constexpr std::string_view BOARD_NAME_HINT = "Your name";
+inline constexpr std::string_view BOARD_SAVE_TEXT = "SAVE";
+inline constexpr Color BOARD_REFUSAL_COLOR = Color::Hex(0xFF8A80);  // a soft red: the name was refused
+inline constexpr Color BOARD_FIELD_COLOR = Color::Hex(0x0F1226);
+inline constexpr int BOARD_SPINNER_STEPS = 12;
 
 }  // namespace ovl::scene

@@ -241,6 +241,20 @@ void CountdownRingShape(ShapeBuilder& s, float fraction) {
 }
 }  // namespace
 
+std::shared_ptr<const Sprite> Spinner(float turn) {
+  ShapeBuilder s;
+  s.Ring(CENTRE, 0.5f, 0.36f, Color(1, 1, 1, 0.16f));
+  const float from = 360.0f * (turn - std::floor(turn));
+  s.Ring(CENTRE, 0.5f, 0.36f, SOLID, from, from + 110.0f, 48);
+  return s.Build("Spinner");
+}
+
+std::shared_ptr<const Sprite> PlayMark() {
+  ShapeBuilder s;
+  s.Triangle({0.28f, 0.18f}, {0.84f, 0.5f}, {0.28f, 0.82f}, SOLID);
+  return s.Build("PlayMark");
+}
+
 std::shared_ptr<const Sprite> CountdownRing(float fraction) {
   ShapeBuilder s;
   CountdownRingShape(s, fraction);

@@ -25,5 +25,8 @@ std::shared_ptr<const Sprite> Like();          // a heart, in a ring
 std::shared_ptr<const Sprite> Panel(float aspect, float radius);  // a rounded card, radius in heights
 std::shared_ptr<const Sprite> PowerIcon();     // the leave-the-game sign, in a ring
 std::shared_ptr<const Sprite> Watch();         // a play triangle in a turning arrow, in a ring
+// A waiting mark: a faint track and a bright arc on it, `turn` (0..1) of the way round.
+std::shared_ptr<const Sprite> Spinner(float turn);
+std::shared_ptr<const Sprite> PlayMark();      // a small play triangle
 
 }  // namespace ovl::sprites

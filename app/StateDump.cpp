@@ -11,11 +11,13 @@
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
 #include "game/RotatingCircle.h"
+#include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "services/AnalyticsManager.h"
 #include "services/LeaderBoardHandler.h"
 #include "ui/GameUI.h"
 #include "ui/LeaderboardOverlay.h"
+#include "engine/ui/UiTextField.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/MainDialog.h"
 #include "ui/RatePopUp.h"
@@ -35,6 +37,11 @@ json Piece(const MovingCircle& piece) {
 }
 
 std::string TextOf(const UiText* text) { return text != nullptr ? text->Text() : std::string(); }
+std::string PlaceText(const Engine& engine) {
+  const GameObject* place = engine.scene.Find("gameOverPlace");
+  if (place == nullptr || !place->ActiveInHierarchy()) return {};
+  return TextOf(place->GetComponent<UiText>());
+}
 
 bool Shown(const Component* c) { return c != nullptr && c->Owner().ActiveInHierarchy(); }
 bool Shown(const GameObject* o) { return o != nullptr && o->ActiveInHierarchy(); }
@@ -54,6 +61,38 @@ json Prompts(const GameScene& scene) {
 
 }  // namespace
 
+namespace {
+
+// The online board as it is on screen: the tab, the state of the answer, the rows shown as
+// [rank, name, score] (the name as the row shows it), the player's line and the name field.
+void DumpOnlineBoard(const LeaderboardOverlay& board, json& out) {
+  static constexpr const char* TABS[] = {"day", "week", "all"};
+  static constexpr const char* STATES[] = {"loading", "ready", "offline"};
+  const auto rowsOf = [](const std::vector<OnlineRow>& rows) {
+    json list = json::array();
+    for (const OnlineRow& r : rows) list.push_back(json::array({r.rank, DisplayName(r), r.score}));
+    return list;
+  };
+  out["tab"] = TABS[static_cast<std::size_t>(board.Tab())];
+  const auto& view = board.ShownView();
+  out["state"] = view ? json(STATES[static_cast<std::size_t>(view->state)]) : json(nullptr);
+  out["cached"] = view && view->cached;
+  out["rows"] = rowsOf(board.ShownTop());
+  out["around"] = rowsOf(board.ShownAround());
+  const UiText* own = board.online.own;
+  out["own"] = own != nullptr && own->Owner().ActiveInHierarchy() ? json(own->Text()) : json(nullptr);
+  out["spinner"] = board.SpinnerShown();
+  const UiTextField* field = board.online.nameField;
+  const UiText* note = board.online.nameNote;
+  out["nameField"] = {{"text", field != nullptr ? field->Text() : std::string()},
+                      {"focused", field != nullptr && field->Focused()},
+                      {"note", note != nullptr && note->Owner().ActiveInHierarchy() ? json(note->Text()) : json(nullptr)},
+                      {"refusal", view ? view->nameRefusal : std::string()},
+                      {"pending", view && view->namePending}};
+}
+
+}  // namespace
+
 // What the game asked of the outside services in this run.
 void DumpServices(Engine& engine, json& out) {
   const LeaderBoardHandler* leaderboard = LeaderBoardHandler::Existing();
@@ -61,6 +100,22 @@ void DumpServices(Engine& engine, json& out) {
   out["leaderboard"] = {{"IsLoggedIn", leaderboard != nullptr && leaderboard->IsLoggedIn()},
                         {"submitted", leaderboard != nullptr ? json(leaderboard->Submitted()) : json::array()},
                         {"showing", board != nullptr && board->IsShowing()}};
+  if (board != nullptr && board->Actions() != nullptr) DumpOnlineBoard(*board, out["leaderboard"]);
+  // The online board's client, when a score service is named (never the token).
+  if (const auto* online = dynamic_cast<const OnlineGameServices*>(&Platform::GameServices())) {
+    json last;
+    if (const auto& note = online->LastAnswer()) {
+      last = {{"request", note->request}, {"status", note->status}};
+      if (note->status == 0) last["failure"] = note->failure;
+    }
+    const auto place = online->LastRoundPlace();
+    out["online"] = {{"signedIn", online->IsSignedIn()},
+                     {"queued", online->Queued()},
+                     {"lastAnswer", last},
+                     {"place", place ? json(place->rank) : json()}};
+  } else {
+    out["online"] = nullptr;
+  }
   json events = json::array();
   if (const AnalyticsManager* analytics = AnalyticsManager::Existing()) {
     for (const LoggedEvent& e : analytics->Logged()) {
@@ -186,6 +241,8 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
   out["prompts"] = Prompts(scene);
   out["texts"] = {{"scoreText", TextOf(ui.hudElements.scoreText)},
                   {"gameOverTopScore", TextOf(ui.gameOverElements.gameOverTopScore)},
+                  // Where the round placed online, while game over says it; empty otherwise.
+                  {"gameOverPlace", PlaceText(engine)},
                   {"timerText", TextOf(ui.continueElements.timerText)}};
   out["prefs"] = {{"sound", PlayerPrefs::GetInt(settings::SOUND, 1)},
                   {"music", PlayerPrefs::GetInt(settings::MUSIC, 1)},
@@ -220,7 +277,7 @@ json DumpState(Engine& engine, const GameScene& scene, std::uint64_t frame) {
   json elements = json::object();
   for (const char* name : {"mainMenuTitle", "mainMenuBest", "scoreText", "gameOverScore", "scoreLabel", "newBestBadge",
                            "gameOverTopScore", "restartText", "continueTitle", "continueScore", "timerText", "helpTitle",
-                           "helpText", "pressImage"}) {
+                           "helpText", "pressImage", "gameOverPlace"}) {
     const GameObject* object = engine.scene.Find(name);
     if (object == nullptr) continue;
     float alpha = 1.0f;

@@ -11,6 +11,7 @@
 #include "app/Runner.h"
 #include "engine/Excerpt.h"
 #include "app/VerifyCommand.h"
+#include "platform/ScoresUrl.h"
 
 namespace {
 // A write past the file-size limit, or into a pipe whose reader has gone, fails like any other
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
                  "Play a replay back (REPLAY shows in a corner; Escape or a tap ends it); exit as --verify")
       ->type_name("FILE")
       ->check(ovl::NonEmptyPath("a replay file"));
+  app.add_option("--scores-url", options.scoresUrl,
+                 "The online score service: https://HOST[:PORT] (http only to this machine); wins over the deployment's")
+      ->type_name("URL");
   std::string verify;
   app.add_option("--verify", verify,
                  "Re-simulate a replay without a window and print its outcome as one JSON line (exit 0 when it "
@@ -97,6 +101,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!verify.empty()) return ovl::replay::VerifyFile(verify);
+  if (!options.scoresUrl.empty() || app.count("--scores-url") > 0) {
+    if (const auto url = ovl::ParseScoresUrl(options.scoresUrl); !url) {
+      std::fprintf(stderr, "ovalith: --scores-url: %s, got %s\n", url.Error().c_str(),
+                   ovl::QuotedExcerpt(options.scoresUrl).c_str());
+      return 1;
+    }
+  }
   if (*sizeOption) {
     std::smatch m;
     const std::regex pattern(R"(^(\d{1,5})x(\d{1,5})$)");

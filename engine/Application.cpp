@@ -22,6 +22,11 @@ void Application::SetFullScreen(bool value) { Engine::Current().app.fullScreen =
 bool Application::FullScreen() { return Engine::Current().app.fullScreen; }
 void Application::Quit() { Engine::Current().app.quitRequested = true; }
 bool Application::QuitRequested() { return Engine::Current().app.quitRequested; }
+void Application::SetTextInputWanted(bool value) { Engine::Current().app.textInputWanted = value; }
+bool Application::TextInputWanted() {
+  const Engine* engine = Engine::CurrentOrNull();
+  return engine != nullptr && engine->app.textInputWanted;
+}
 
 void Application::OpenURL(const std::string& url) {
   Engine& engine = Engine::Current();

@@ -40,6 +40,9 @@ class Application {
   static void Quit();
   static bool QuitRequested();
   static void OpenURL(const std::string& url);
+  // A text field asks for the keyboard, and lets it go (ApplicationState::textInputWanted).
+  static void SetTextInputWanted(bool value);
+  static bool TextInputWanted();
 };
 
 // The platform's conventions for the two folders: $XDG_DATA_HOME/ovalith (else

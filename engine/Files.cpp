@@ -145,13 +145,13 @@ bool IsTemporaryName(std::string_view entry, std::string_view name) {
 
 // A new file beside path that nothing else has: created, never opened if anything (a file, a
 // link, a pipe) already holds the name. The descriptor, or -1 with errno; temp names it.
-int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp) {
+int CreateTemporary(const std::filesystem::path& path, std::filesystem::path& temp, mode_t mode = 0644) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix = ".";
     suffix += TemporaryTag();
     suffix += ".tmp";
     temp = WithSuffix(path, suffix);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -262,7 +262,10 @@ Status WriteInPlace(const std::filesystem::path& path, std::span<const std::uint
 }
 }  // namespace
 
-Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+// secret: created 0600 and kept so, whatever the file it replaces had; otherwise the new file
+// takes the old one's mode.
+Status WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool secret) {
   if (path.empty() || !path.has_filename()) {
     return Fail("cannot write a file without a name: '" + path.string() + "'");
   }
@@ -279,7 +282,7 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
   if (const int injected = writeFault.load(); injected != 0) {
     return Fail(Describe("cannot create a temporary file beside", path, injected));
   }
-  FileHandle file(CreateTemporary(path, temp));
+  FileHandle file(CreateTemporary(path, temp, secret ? 0600 : 0644));
   // The reason is worded (errno read) before the temporary file goes.
   const auto dropTemporary = [&temp](std::string reason) {
     ::unlink(temp.c_str());
@@ -290,7 +293,12 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
   }
   // The new file gets the mode of the one it replaces (a read-only save stays read-only).
   struct stat old {};
-  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.Get(), old.st_mode & 07777);
+  if (secret) {
+    // The umask may only have taken bits away; this makes sure of the rest.
+    if (::fchmod(file.Get(), 0600) != 0) return dropTemporary(Describe("cannot restrict", temp, errno));
+  } else if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(file.Get(), old.st_mode & 07777);
+  }
   if (!WriteAll(file.Get(), bytes)) {
     return dropTemporary(Describe("cannot write", temp, errno));
   }
@@ -309,6 +317,15 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
   SyncFolder(folder);
   NotifyWritten(path);
   return {};
+}
+}  // namespace
+
+Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  return WriteWhole(path, bytes, false);
+}
+
+Status WriteSecretFile(const std::filesystem::path& path, std::string_view text) {
+  return WriteWhole(path, AsBytes(text), true);
 }
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {

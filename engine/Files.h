@@ -23,6 +23,9 @@ namespace ovl {
 // crash is left alone here; RemoveStaleTemporaryFiles clears it at start.
 Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+// The same for a file that holds a secret (a player's token): readable and writable by this
+// user alone (mode 0600) from its first byte, whatever the file it replaces allowed.
+Status WriteSecretFile(const std::filesystem::path& path, std::string_view text);
 
 // Appends the text at the end of the file (created if missing) and flushes it to disk. Only a
 // regular file is appended to: a link, a pipe or a device there is refused (never followed,

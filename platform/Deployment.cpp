@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/JsonFile.h"
+#include "platform/ScoresUrl.h"
 
 namespace ovl {
 
@@ -94,6 +95,14 @@ Status Take(const nlohmann::json& doc, DeploymentSettings& out) {
   const std::size_t scheme = url.starts_with("https://") ? 8 : url.starts_with("http://") ? 7 : 0;
   if (scheme == 0 || url.size() == scheme || url[scheme] == '/') {
     return Fail("\"facebookPageUrl\" is not an http or https address");
+  }
+  // The one optional key: where the online board is.
+  if (const auto it = doc.find("scores_url"); it != doc.end()) {
+    if (!it->is_string()) return Fail("\"scores_url\" is not a string");
+    const std::string value = it->get<std::string>();
+    const auto parsed = ParseScoresUrl(value);
+    if (!parsed) return Fail("\"scores_url\": " + parsed.Error());
+    out.scoresUrl = value;
   }
   return {};
 }

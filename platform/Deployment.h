@@ -19,6 +19,9 @@ struct DeploymentSettings {
   std::string rateStorePackageId;      // "RATE_STORE_PACKAGE_ID": the rate prompt's store link
   std::string facebookPageId;          // "facebookPageId": digits, for "fb://page/<id>"
   std::string facebookPageUrl;         // "facebookPageUrl": the same page on the web
+  // "scores_url", optional: the online score service (see ParseScoresUrl); empty for none, and
+  // the board stays this machine's own.
+  std::string scoresUrl;
 };
 
 class Deployment {

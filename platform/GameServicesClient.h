@@ -3,6 +3,7 @@
 // Every completion runs on the main thread, in a later frame than the call that asked for it,
 // from Pump(), which the game calls once a frame.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -31,6 +32,9 @@ class GameServicesClient {
 
   // Delivers the completions that have arrived.
   virtual void Pump() {}
+  // On quitting: what is still on its way to an outside service gets up to `limit` to arrive;
+  // no completion runs any more.
+  virtual void Finish(std::chrono::milliseconds limit) { (void)limit; }
 };
 
 }  // namespace ovl

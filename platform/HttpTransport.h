@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace ovl {
 
@@ -29,6 +30,9 @@ struct HttpAnswer {
   std::string failure;
   int retryAfterSeconds = -1;  // the answer's Retry-After, -1 without one
   bool repeat = false;         // X-Ovalith-Repeat: true (a round sent before)
+  // The thread the request was sent and its answer read on (a worker's natively): never the
+  // frame's, which a test checks.
+  std::thread::id sentOn;
 };
 
 struct HttpLimits {

@@ -6,6 +6,8 @@
 #include "platform/FileAnalytics.h"
 #include "platform/HeadlessSystemBridge.h"
 #include "platform/LocalGameServices.h"
+#include "platform/OnlineGameServices.h"
+#include "platform/ScoresUrl.h"
 #if defined(__EMSCRIPTEN__)
 #include "platform/WebSystemBridge.h"
 #else
@@ -55,8 +57,16 @@ PlatformServices Platform::Local(PlatformKind kind) {
   const std::filesystem::path data = Application::PersistentDataPath();
   const std::string packageId = Deployment::Get().packageId;
   PlatformServices out;
-  out.gameServices = std::make_unique<LocalGameServices>(data / "leaderboard.json", SignInOutcomeFromEnvironment(),
-                                                         kind == PlatformKind::Desktop);
+  // With a score service named, the board is the online one; otherwise this machine's own.
+  const std::string& scoresUrl = Deployment::Get().scoresUrl;
+  if (!scoresUrl.empty() && ParseScoresUrl(scoresUrl)) {
+    out.gameServices = std::make_unique<OnlineGameServices>(scoresUrl, data, SignInOutcomeFromEnvironment(),
+                                                            MakeHttpTransport(scoresUrl, HttpLimits{}),
+                                                            kind == PlatformKind::Desktop);
+  } else {
+    out.gameServices = std::make_unique<LocalGameServices>(data / "leaderboard.json", SignInOutcomeFromEnvironment(),
+                                                           kind == PlatformKind::Desktop);
+  }
   out.analytics = std::make_unique<FileAnalytics>(data / "analytics.jsonl");
   if (kind == PlatformKind::Desktop) {
 #if defined(__EMSCRIPTEN__)

@@ -6,7 +6,8 @@
 # and icons; scripts/web.sh installs emscripten when it first runs; libagg-dev is the rasteriser
 # the game fills its shapes with, libcairo2-dev only what the benchmark compares it with. The
 # score service: cpp-httplib, hiredis and OpenSSL to build it; Redis and its Sentinel for its
-# tests and scripts/server.sh, which start their own on free loopback ports, never the system's.)
+# tests and scripts/server.sh, which start their own on free loopback ports, never the system's.
+# The game's online board reaches the service through the same cpp-httplib and OpenSSL.)
 set -euo pipefail
 
 PACKAGES=(

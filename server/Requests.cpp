@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/OnlineBoard.h"
 #include "server/Crypto.h"
 #include "server/ScoreStore.h"
 
@@ -37,34 +38,6 @@ std::optional<std::int64_t> Count(std::string_view text) {
   return value;
 }
 
-// Decodes one UTF-8 code point at `i`; none for a malformed or overlong sequence.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return static_cast<char32_t>(text[i++]);
-  int extra = 0;
-  char32_t cp = 0;
-  if ((lead & 0xe0) == 0xc0) { extra = 1; cp = lead & 0x1f; }
-  else if ((lead & 0xf0) == 0xe0) { extra = 2; cp = lead & 0x0f; }
-  else if ((lead & 0xf8) == 0xf0) { extra = 3; cp = lead & 0x07; }
-  else return std::nullopt;
-  if (i + extra >= text.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xc0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (byte(i + k) & 0x3f);
-  }
-  static constexpr char32_t MIN[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < MIN[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
-  i += extra + 1;
-  return cp;
-}
-
-bool NameCharacter(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  if (c == ' ' || c == '-' || c == '_' || c == '.') return true;
-  // Latin-1 letters, without the multiplication and division signs.
-  return c >= 0xc0 && c <= 0xff && c != 0xd7 && c != 0xf7;
-}
 }  // namespace
 
 bool IsBoardName(std::string_view text) {
@@ -176,19 +149,8 @@ std::variant<std::string, Refusal> ParseNameBody(std::string_view body) {
   if (!json.is_object() || json.size() != 1 || !json.contains("name")) return Refusal{400, "the body is {\"name\": \"...\"}"};
   if (!json["name"].is_string()) return Refusal{400, "the name must be a string"};
   const std::string name = json["name"].get<std::string>();
-  std::size_t count = 0;
-  bool onlySpaces = true;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto cp = NextCodePoint(name, i);
-    if (!cp) return Refusal{400, "the name is not valid UTF-8"};
-    if (*cp < 0x20 || (*cp >= 0x7f && *cp < 0xa0)) return Refusal{400, "the name has a control character"};
-    if (!NameCharacter(*cp))
-      return Refusal{400, "a name has only letters, digits, spaces and - _ ."};
-    if (*cp != ' ') onlySpaces = false;
-    if (++count > 20) return Refusal{400, "a name has at most 20 characters"};
-  }
-  if (count == 0) return Refusal{400, "the name is empty"};
-  if (onlySpaces) return Refusal{400, "the name is only spaces"};
+  // One rule for the game and the service: the game checks a name before it sends it.
+  if (const auto problem = NameProblem(name)) return Refusal{400, *problem};
   return name;
 }
 

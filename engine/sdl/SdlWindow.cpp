@@ -84,6 +84,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(int width, int height, const std::s
     return nullptr;
   }
   result->images = std::make_unique<ImageLibrary>();
+  // SDL starts with text input on where there is a keyboard; the game wants it only while a
+  // text field has the keyboard.
+  SDL_StopTextInput();
 
   // A portrait window taller than a laptop's screen would open with its bottom cut off: shrink
   // it, keeping its shape, to fit the usable part of the display.
@@ -209,12 +212,21 @@ void SdlWindow::HandleEvent(const SDL_Event& event, FrameInput& out) {
       break;
 
     case SDL_KEYDOWN:
+      if (textInput) {
+        // A held Backspace repeats, as it does in every text field.
+        if (event.key.keysym.sym == SDLK_BACKSPACE) ++out.backspaces;
+        if (event.key.repeat == 0 && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
+          out.enterDown = true;
+      }
       if (event.key.repeat != 0) break;
       if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) out.backDown = true;
-      if (event.key.keysym.sym == SDLK_SPACE) PressPointer(PointerOwner::Space, OutputSize() * 0.5f, out);
+      if (event.key.keysym.sym == SDLK_SPACE && !textInput) PressPointer(PointerOwner::Space, OutputSize() * 0.5f, out);
       break;
     case SDL_KEYUP:
       if (event.key.keysym.sym == SDLK_SPACE) ReleasePointer(PointerOwner::Space, OutputSize() * 0.5f, out);
+      break;
+    case SDL_TEXTINPUT:
+      if (textInput) out.typed += event.text.text;
       break;
 
     // Touches also arrive as mouse events marked SDL_TOUCH_MOUSEID; those are skipped so a
@@ -329,6 +341,16 @@ void SdlWindow::SetFullScreen(bool fullScreen) {
 }
 
 bool SdlWindow::FullScreen() const { return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void SdlWindow::SetTextInput(bool on) {
+  if (on == textInput) return;
+  textInput = on;
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
 
 void SdlWindow::SetTitle(std::string_view title) { SDL_SetWindowTitle(window.get(), std::string(title).c_str()); }
 

@@ -68,6 +68,11 @@ class SdlWindow {
   void SetFullScreen(bool fullScreen);
   bool FullScreen() const;
   void SetTitle(std::string_view title);
+  // Text input on or off (a text field has the keyboard): SDL_StartTextInput/StopTextInput.
+  // While it is on, typing fills FrameInput::typed, Backspace counts in backspaces and Enter
+  // sets enterDown; Space types a space instead of tapping; Escape stays the back key.
+  void SetTextInput(bool on);
+  bool TextInput() const { return textInput; }
 
  private:
   enum class PointerOwner { None, Mouse, Touch, Space };
@@ -113,6 +118,7 @@ class SdlWindow {
   bool hidden = false;
   bool focused = true;
   bool inBackground = false;
+  bool textInput = false;
 };
 
 }  // namespace ovl

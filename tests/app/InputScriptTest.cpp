@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -55,15 +56,43 @@ TEST(InputScriptTest, TapsMustLieOnTheScreen) {
   }
 }
 
+// "type" takes the rest of its line as it stands (inner blanks too, up to a comment); "key"
+// names Enter or Backspace.
+TEST(InputScriptTest, TypeTakesTheRestOfItsLineAndKeyNamesEnterOrBackspace) {
+  std::string error;
+  const auto script = Taken(InputScript::Parse("3 type Ann  Lee \n4 type \xC3\xB6 # a comment\n5 key enter\n"
+                                               "5 key backspace\n6\ttype\tx-y_z.\n",
+                                               "s.txt"),
+                            error);
+  ASSERT_TRUE(script.has_value()) << error;
+  ASSERT_EQ(script->events.size(), 5u);
+  using Kind = ScriptEvent::Kind;
+  const std::pair<Kind, std::string> expected[] = {
+      {Kind::Type, "Ann  Lee"}, {Kind::Type, "\xC3\xB6"}, {Kind::Key, "enter"}, {Kind::Key, "backspace"},
+      {Kind::Type, "x-y_z."}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(script->events[i].kind, expected[i].first) << i;
+    EXPECT_EQ(script->events[i].argument, expected[i].second) << i;
+  }
+  EXPECT_EQ(script->events[0].frame, 3u);
+  EXPECT_EQ(script->events[4].frame, 6u);
+
+  EXPECT_EQ(ParseError("1 type\n"), "s.txt:1: type wants the text to type");
+  EXPECT_EQ(ParseError("1 type   # only a comment\n"), "s.txt:1: type wants the text to type");
+  EXPECT_EQ(ParseError("1 key\n"), "s.txt:1: key wants enter or backspace");
+  EXPECT_EQ(ParseError("1 key space\n"), "s.txt:1: key wants enter or backspace");
+  EXPECT_EQ(ParseError("1 key enter enter\n"), "s.txt:1: key wants enter or backspace");
+}
+
 TEST(InputScriptTest, ErrorsQuoteAShortPrintableExcerpt) {
   struct Case {
     std::string text;
     std::string message;
   } cases[] = {
-      {std::string("0 ta\0p\n", 7), "s.txt:1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
+      {std::string("0 ta\0p\n", 7), "s.txt:1: unknown action 'ta\\x00p' (tap, back, press, type, key, dump, screenshot, quit)"},
       {std::string("\x01\x02 tap\n", 7), "s.txt:1: '\\x01\\x02' is not a frame number"},
       {"0 " + std::string(200, 'j') + "\n", "s.txt:1: unknown action '" + std::string(60, 'j') +
-                                                "...' (tap, back, press, dump, screenshot, quit)"},
+                                                "...' (tap, back, press, type, key, dump, screenshot, quit)"},
       {"0 tap\n0 " + std::string(MAX_SCRIPT_LINE_BYTES, 'k') + "\n",
        "s.txt:2: line is longer than 8192 bytes: '0 " + std::string(58, 'k') + "...'"},
   };

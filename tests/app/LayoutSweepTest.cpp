@@ -14,6 +14,7 @@
 #include "engine/Files.h"
 #include "engine/GameObject.h"
 #include "replay/ReplayRecorder.h"
+#include "tests/support/FakeOnlineBoard.h"
 #include "tests/support/GameFixture.h"
 #include "ui/LeaderboardOverlay.h"
 #include "ui/RatePopUp.h"
@@ -144,7 +145,8 @@ class LayoutSweepTest : public GameFixture {
 
   void ExpectClearScreen(const std::string& where) const {
     static const std::vector<std::string> onTheBoard = {"playButton", "continueRing", "timerText", "pressImage"};
-    static const std::vector<std::string> inTheCentre = {"gameOverScore", "scoreLabel", "newBestBadge", "gameOverTopScore"};
+    static const std::vector<std::string> inTheCentre = {"gameOverScore", "scoreLabel", "newBestBadge", "gameOverTopScore",
+                                                         "gameOverPlace"};
     const auto seen = Visible(nullptr);
     EXPECT_FALSE(seen.empty()) << where;
     const glm::vec2 c = Centre();
@@ -213,6 +215,35 @@ class LayoutSweepTest : public GameFixture {
     }
   }
 
+  // The online board at its fullest: the ten, the gap and five rows around the player, the
+  // player's line with the spinner, a long name in every row and a refusal under the field.
+  void ExpectOnlineBoardClear(const std::string& shape, LeaderboardOverlay& board) {
+    FakeOnlineBoard fake;
+    fake.view.state = BoardState::Loading;
+    fake.view.cached = true;
+    fake.view.player = std::string(32, 'f');
+    OnlineSpanView& span = fake.view.spans[0];
+    span.top = FakeOnlineBoard::Top(10);
+    for (OnlineRow& r : span.top) r.name = "Twenty characters ab";
+    for (int i = 0; i < 5; ++i) span.around.push_back(FakeOnlineBoard::Row(40 + i, "WWWWWWWWWWWWWWWWWWWW", 50 - i, 'b'));
+    span.ownRank = 42;
+    span.ownBest = 48;
+    fake.view.nameRefusal = "Use letters, digits, spaces and -_. only.";
+    scene->ConnectOnlineBoard(&fake);
+    fake.screen = &board;
+    board.ShowOnline(fake.view, BoardSpan::Day);
+    Frame();
+    ExpectClearDialog(shape + " online leaderboard", "leaderboardCard");
+    int rows = 0;
+    for (int i = 1; i <= 15; ++i) rows += scene->Control("leaderboardWatch" + std::to_string(i))->ActiveInHierarchy();
+    EXPECT_EQ(rows, 15) << shape;
+    Back();
+    EXPECT_FALSE(board.IsShowing()) << shape;
+    // The rest of the sweep is of the local board's game.
+    scene->ConnectOnlineBoard(nullptr);
+    Frame();
+  }
+
   void SweepOne() {
     const std::string shape = Name({screenWidth, screenHeight});
     // A launch that finds a best score, a best round to watch and the rate prompt's second
@@ -257,6 +288,7 @@ class LayoutSweepTest : public GameFixture {
     ExpectClearDialog(shape + " leaderboard", "leaderboardCard");
     Press("leaderboardClose");
     Frames(5);
+    ExpectOnlineBoardClear(shape, *board);
 
     Data().SetTopScore(0);  // so this round's point is a new best
     Press("playButton");
@@ -285,6 +317,17 @@ class LayoutSweepTest : public GameFixture {
     Frames(55);
     ASSERT_FALSE(Ui().gameOverElements.newBestBadge->Owner().ActiveInHierarchy()) << shape;
     ExpectClearScreen(shape + " game over");
+    {
+      // Signed in online, with the service's answer: where the round placed, under the best.
+      FakeOnlineBoard placed;
+      placed.place = RoundPlace{BoardSpan::Week, 12345};
+      scene->ConnectOnlineBoard(&placed);
+      Frame();
+      ASSERT_TRUE(engine->scene.Find("gameOverPlace")->ActiveInHierarchy()) << shape;
+      ExpectClearScreen(shape + " game over with its place");
+      scene->ConnectOnlineBoard(nullptr);
+      Frame();
+    }
     Press("helpButton");
     ExpectCrossfadesClear(shape + " game over to tutorial", 60);
     recorder.reset();

@@ -329,8 +329,10 @@ TEST_F(RunnerTest, BadScriptLinesStopTheRunBeforeTheFirstFrame) {
       {"1 tap inf inf\n", ":1: tap wants two pixel coordinates, got 'inf inf'"},
       {"1 tap 100 100\n2 tap 540 100\n", ":2: tap at 540 100 is off the 540x960 screen"},
       {"1 tap 10 960\n", ":1: tap at 10 960 is off the 540x960 screen"},
-      {std::string("1 ta\0p\n", 7), ":1: unknown action 'ta\\x00p' (tap, back, press, dump, screenshot, quit)"},
+      {std::string("1 ta\0p\n", 7), ":1: unknown action 'ta\\x00p' (tap, back, press, type, key, dump, screenshot, quit)"},
       {std::string("1 dump a\0b\n", 11), ":1: dump wants a file name without a NUL byte, got 'a\\x00b'"},
+      {"0 press leaderboardNameField\n1 type\n", ":2: type wants the text to type"},
+      {"1 key escape\n", ":1: key wants enter or backspace"},
   };
   int i = 0;
   for (const Case& c : cases) {

@@ -20,7 +20,9 @@
 #include "engine/sdl/OffscreenTarget.h"
 #include "platform/Platform.h"
 #include "replay/ReplayRecorder.h"
+#include "tests/support/FakeOnlineBoard.h"
 #include "tests/support/GameFixture.h"
+#include "ui/LeaderboardOverlay.h"
 #include "ui/GameUI.h"
 
 namespace ovl::test {
@@ -312,6 +314,65 @@ TEST_F(WatchInGameTest, ThePlayersStoreSettingsServicesAndBoardAreAsTheyWereAfte
   PlayRound(1);
   EXPECT_EQ(Data().TopScore(), 3);
   EXPECT_TRUE(Shown("watchLastButton"));
+}
+
+// A round fetched from the online board: the client hands its bytes over, and they play as the
+// menu's best does, on an engine of their own, with the board waiting behind.
+class WatchFetchedTest : public WatchInGameTest {
+ protected:
+  void TearDown() override {
+    // The scene lets go of the fake client on its way out: it goes first.
+    scene.reset();
+    engine.reset();
+  }
+  FakeOnlineBoard fake;
+};
+
+TEST_F(WatchFetchedTest, AFetchedRoundIsWatchedAsTheBestIsAndTheBoardIsBackAfter) {
+  Launch(NoPrompt);
+  Frames(30);
+  scene->ConnectOnlineBoard(&fake);
+  ASSERT_TRUE(fake.playReplay) << "the game takes the client's fetched rounds";
+  LeaderboardOverlay& board = *scene->BoardOverlay();
+  fake.screen = &board;
+  fake.view.state = BoardState::Ready;
+  fake.view.spans[0].top = FakeOnlineBoard::Top(3);
+  board.ShowOnline(fake.view, BoardSpan::Day);
+  Frame();
+
+  fake.playReplay({});
+  EXPECT_EQ(scene->TakeWatchRequest(), std::nullopt) << "nothing fetched, nothing to watch";
+  const auto golden = ReadRegularFile(fs::path(OVALITH_GOLDEN_DIR) / "restart.replay");
+  ASSERT_TRUE(golden.Ok());
+  fake.playReplay(*golden);
+  ASSERT_EQ(scene->TakeWatchRequest(), GameScene::Watch::Online);
+  EXPECT_EQ(scene->FetchedReplay(), *golden);
+  EXPECT_EQ(scene->TakeWatchRequest(), std::nullopt) << "asked once";
+
+  Engine* player = &Engine::Current();
+  const int best = Data().TopScore();
+  const auto files = Files(engine->app.persistentDataPath);
+  {
+    std::string error;
+    auto screen = OffscreenTarget::Create(screenWidth, screenHeight, OVALITH_TEST_ASSETS_DIR "/Fonts", &error);
+    ASSERT_TRUE(screen) << error;
+    std::string why;
+    auto watch = ReplayWatch::Open(scene->FetchedReplay(), screen->Renderer(), OVALITH_TEST_ASSETS_DIR, false, &why);
+    ASSERT_TRUE(watch) << why;
+    EXPECT_NE(&Engine::Current(), player) << "on an engine of its own";
+    int frames = 0;
+    for (; frames < 20000 && !watch->Next().over; ++frames) {
+    }
+    EXPECT_TRUE(watch->Ended());
+    EXPECT_TRUE(watch->Verification().matches) << watch->Verification().reason;
+    EXPECT_EQ(DataManager::Instance().CurrentScore(), watch->Verification().claimed.score);
+  }
+  EXPECT_EQ(&Engine::Current(), player);
+  EXPECT_EQ(Data().TopScore(), best);
+  EXPECT_EQ(Files(engine->app.persistentDataPath), files) << "nothing of the player's written";
+  Frame();
+  EXPECT_TRUE(board.IsShowing()) << "the board the player watched from is back";
+  EXPECT_EQ(board.ShownTop().size(), 3u);
 }
 
 }  // namespace

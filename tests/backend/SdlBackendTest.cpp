@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -734,6 +736,51 @@ class SdlWindowTest : public ::testing::Test {
   ScopedEnv renderDriver{"SDL_RENDER_DRIVER", "software"};
   std::unique_ptr<SdlWindow> window;
 };
+
+// A text field has the keyboard: typing, Backspace (held, it repeats) and Enter reach the
+// frame; Space types instead of tapping; Escape stays the back key. Without it none of them
+// is typing.
+TEST_F(SdlWindowTest, TextInputFillsTheFramesTypingOnlyWhileAFieldHasTheKeyboard) {
+  const auto pushText = [](const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    Push(event);
+  };
+  EXPECT_FALSE(window->TextInput());
+  pushText("a");
+  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE);
+  PushKey(SDL_KEYDOWN, SDLK_RETURN);
+  FrameInput input = Poll();
+  EXPECT_EQ(input.typed, "");
+  EXPECT_EQ(input.backspaces, 0);
+  EXPECT_FALSE(input.enterDown);
+
+  window->SetTextInput(true);
+  EXPECT_TRUE(window->TextInput());
+  pushText("Ann");
+  pushText(" B\xC3\xB6");
+  PushKey(SDL_KEYDOWN, SDLK_SPACE);
+  PushKey(SDL_KEYUP, SDLK_SPACE);
+  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE);
+  PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, true);
+  input = Poll();
+  EXPECT_EQ(input.typed, "Ann B\xC3\xB6");
+  EXPECT_EQ(input.backspaces, 2);
+  EXPECT_FALSE(input.pointerDown) << "Space types while the field has the keyboard";
+  EXPECT_FALSE(input.pointerUp);
+  PushKey(SDL_KEYDOWN, SDLK_KP_ENTER);
+  PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+  input = Poll();
+  EXPECT_TRUE(input.enterDown);
+  EXPECT_TRUE(input.backDown);
+  EXPECT_EQ(input.typed, "") << "typing is per frame";
+
+  window->SetTextInput(false);
+  PushKey(SDL_KEYDOWN, SDLK_SPACE);
+  input = Poll();
+  EXPECT_TRUE(input.pointerDown) << "Space taps again";
+}
 
 TEST_F(SdlWindowTest, MouseClickIsDownHeldThenUp) {
   PushButton(SDL_MOUSEBUTTONDOWN, 50, 40);
