@@ -37,6 +37,8 @@
 #include "replay/ReplayRecorder.h"
 #include "app/ReplayVerifier.h"
 #include "app/ReplayWatch.h"
+#include "app/RecorderRounds.h"
+#include "platform/OnlineGameServices.h"
 #include "app/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
@@ -111,6 +113,7 @@ struct WebGame {
   std::uint64_t frame = 0;
   std::string lastDump;
   std::optional<replay::ReplayRecorder> recorder;  // every round, into /data
+  std::optional<RecorderRounds> rounds;            // the recorder's rounds, for the online board
   std::string lastReplayHex;
   double lastSeconds = 0.0;
   // A round being watched (a watch button), on an engine of its own while this one waits.
@@ -223,8 +226,10 @@ bool WatchFrame(WebGame& g, double now) {
 void StartWatch(WebGame& g) {
   const std::optional<GameScene::Watch> which = g.scene->TakeWatchRequest();
   if (!which || !g.recorder) return;
-  const std::vector<std::uint8_t>& bytes =
-      *which == GameScene::Watch::Best ? g.recorder->BestRoundBytes() : g.recorder->LastRoundBytes();
+  // A round fetched from the online board plays exactly as the menu's best does.
+  const std::vector<std::uint8_t>& bytes = *which == GameScene::Watch::Online ? g.scene->FetchedReplay()
+                                           : *which == GameScene::Watch::Best ? g.recorder->BestRoundBytes()
+                                                                              : g.recorder->LastRoundBytes();
   if (bytes.empty()) return;
   std::string why;
   g.watch = ReplayWatch::Open(bytes, *g.backend, ASSETS_DIR, true, &why);
@@ -369,6 +374,9 @@ int Start() {
   g.scene = std::make_unique<GameScene>(engine);
   // Every round is recorded beside the save; each gets a fresh seed from the browser's entropy.
   g.recorder.emplace(g.scene->Controller(), DATA_DIR);
+  // The online board sends each round with its replay.
+  g.rounds.emplace(*g.recorder);
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) online->SetRoundReplays(&*g.rounds);
   g.scene->Controller().roundSeeds = [] {
     std::random_device entropy;
     return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
@@ -399,7 +407,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
   if (g.watch) {
     // The watch's screen, as the headless runner's dump of a watch says it.
     nlohmann::json dump = ovl::DumpState(g.watch->WatchEngine(), g.watch->Scene(), g.frame);
-    dump["watching"] = {{"replay", g.watching == ovl::GameScene::Watch::Best ? "best" : "last"},
+    const char* replay = g.watching == ovl::GameScene::Watch::Best     ? "best"
+                         : g.watching == ovl::GameScene::Watch::Online ? "online"
+                                                                       : "last";
+    dump["watching"] = {{"replay", replay},
                         {"roundFrame", g.watch->RoundFrame()},
                         {"ended", g.watch->Ended()},
                         {"matches", g.watch->Verification().matches}};

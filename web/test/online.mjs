@@ -248,7 +248,6 @@ const readData = (tab, name) =>
       return null;
     }
   }, name);
-const dataFiles = (tab) => tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
 
 // Play touched, the demo to `atLeast`, then touches until a miss; the continue declined.
 async function playARound(tab, atLeast) {
@@ -521,15 +520,29 @@ async function versionChecks(browser, site, folders) {
 // ---------------------------------------------------------------------------------------------
 // 4. The online board, against the real service.
 
-// Every object anywhere in the dump with a rank and a score: the board's rows as drawn.
-function rowsIn(value, out = []) {
-  if (Array.isArray(value)) value.forEach((v) => rowsIn(v, out));
-  else if (value && typeof value === 'object') {
-    if ('rank' in value && 'score' in value) out.push(value);
-    Object.values(value).forEach((v) => rowsIn(v, out));
-  }
-  return out;
-}
+// The board's rows as drawn: [rank, name, score], the top and the rows around the player.
+const rowsIn = (s) => [...((s.leaderboard && s.leaderboard.rows) || []), ...((s.leaderboard && s.leaderboard.around) || [])];
+const shows = (s, rank, score) => rowsIn(s).some((r) => r[0] === rank && r[2] === score);
+
+// What the online client keeps: account.json and every round waiting in online-queue/.
+const stored = (tab) =>
+  tab.evaluate(() => {
+    const out = {};
+    const read = (p) => {
+      try {
+        return Array.from(FS.readFile(p)).join(',');
+      } catch {
+        return null;
+      }
+    };
+    out['account.json'] = read('/data/account.json');
+    try {
+      for (const n of FS.readdir('/data/online-queue')) if (n[0] !== '.') out['online-queue/' + n] = read('/data/online-queue/' + n);
+    } catch {
+      // no queue yet
+    }
+    return out;
+  });
 
 async function onlineChecks(browser, site, folders) {
   const service = await startService(nativeBuild);
@@ -574,8 +587,8 @@ async function onlineChecks(browser, site, folders) {
     await until(tab, (x) => x.screens.mainMenu, 5000);
     await dismissPrompts(tab);
     await touch(tab, 'leaderboardButton');
-    s = await until(tab, (x) => rowsIn(x).some((r) => r.score === score && r.rank === 1), 15000);
-    check(rowsIn(s).some((r) => r.score === score && r.rank === 1), `the page's board shows it: #1 with ${score}`);
+    s = await until(tab, (x) => shows(x, 1, score), 15000);
+    check(shows(s, 1, score), `the page's board shows it: #1 with ${score} (${JSON.stringify(rowsIn(s))})`);
     if (s.leaderboard.showing) {
       await touch(tab, 'leaderboardClose');
       await until(tab, (x) => !x.leaderboard.showing, 3000);
@@ -589,17 +602,15 @@ async function onlineChecks(browser, site, folders) {
     check(s.online.signedIn && again.player === account.player, 'after a reload the player is signed in again, the same one');
 
     // A redirect from the service: refused in one line, and nothing stored changes.
-    const storedBefore = {};
-    for (const name of await dataFiles(tab)) if (/account|queue/.test(name)) storedBefore[name] = await readData(tab, name);
+    const storedBefore = await stored(tab);
     const answerBefore = JSON.stringify(s.online.lastAnswer);
     site.v1 = 'redirect';
     await dismissPrompts(tab);
     await touch(tab, 'leaderboardButton');
     s = await until(tab, (x) => JSON.stringify(x.online.lastAnswer) !== answerBefore, 15000);
-    const storedAfter = {};
-    for (const name of await dataFiles(tab)) if (/account|queue/.test(name)) storedAfter[name] = await readData(tab, name);
-    const line = typeof s.online.lastAnswer === 'string' ? s.online.lastAnswer : JSON.stringify(s.online.lastAnswer);
-    check(JSON.stringify(s.online.lastAnswer) !== answerBefore && !line.includes('\n') && site.trapHits === 0,
+    const storedAfter = await stored(tab);
+    const line = JSON.stringify(s.online.lastAnswer);
+    check(s.online.lastAnswer && s.online.lastAnswer.status === 0 && !String(s.online.lastAnswer.failure).includes('\n') && site.trapHits === 0,
       `a redirect is refused in one line, never followed: ${line}`);
     check(JSON.stringify(storedAfter) === JSON.stringify(storedBefore) && s.online.signedIn,
       `nothing stored changes (${Object.keys(storedBefore)}) and the player stays signed in`);
@@ -679,7 +690,7 @@ try {
   console.log('a new version of the page');
   await versionChecks(browser, site, folders);
 
-  if (s.online) {
+  if ('online' in s) {
     console.log('the online board');
     await onlineChecks(browser, site, folders);
   } else {
