@@ -8,7 +8,12 @@
 # first frame on an emulated slow link against the page as it first was (web/test/firstframe.mjs,
 # which reports and asserts nothing).
 #
-#   scripts/web-test.sh [--native-build DIR] [--web-build DIR]
+#   scripts/web-test.sh [--native-build DIR] [--web-build DIR] [--online]
+#
+# --online runs web/test/online.mjs instead (the CTest test web_online): the page's fetch
+# transport, its hidden text field, a new version of the page waiting for the next launch, and,
+# once the page has the online client, the online board against Redis and ovalith-server from
+# the native build, started on free loopback ports and stopped after.
 #
 # OVALITH_CHROMIUM names the browser to drive (default: chromium on PATH). The test's node
 # modules come from web/test/package-lock.json (npm ci) when web/test/node_modules is missing;
@@ -21,15 +26,17 @@ die() { echo "web-test: $*" >&2; exit 1; }
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NATIVE="$ROOT/build"
 WEB="$ROOT/build-web"
+ONLINE=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --online) ONLINE=1 ;;
     --native-build | --web-build)
       [ $# -ge 2 ] && [ -n "$2" ] || die "$1 wants a folder"
       if [ "$1" = --native-build ]; then NATIVE="$2"; else WEB="$2"; fi
       shift
       ;;
     -h | --help)
-      sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) die "unknown option '$1' (try --help)" ;;
@@ -40,7 +47,9 @@ done
 NATIVE="$(realpath -m "$NATIVE")"
 WEB="$(realpath -m "$WEB")"
 start=$SECONDS
-PAGE="$(bash "$ROOT/scripts/web.sh" --build-only --with-today --native-build "$NATIVE" --web-build "$WEB" | tail -n 1)"
+TODAY=(--with-today)
+if [ "$ONLINE" -eq 1 ]; then TODAY=(); fi
+PAGE="$(bash "$ROOT/scripts/web.sh" --build-only "${TODAY[@]}" --native-build "$NATIVE" --web-build "$WEB" | tail -n 1)"
 [ -f "$PAGE/index.html" ] || die "scripts/web.sh made no page"
 say "page built in $((SECONDS - start)) s: $PAGE"
 
@@ -55,6 +64,10 @@ if [ ! -d "$TEST_DIR/node_modules/playwright-core" ]; then
   (cd "$TEST_DIR" && npm ci --no-audit --no-fund --loglevel=error) >&2
 fi
 
+if [ "$ONLINE" -eq 1 ]; then
+  say "the page online, in $("$CHROMIUM" --version 2>/dev/null | head -n 1)"
+  exec env OVALITH_CHROMIUM="$CHROMIUM" node "$TEST_DIR/online.mjs" "$PAGE" "$NATIVE"
+fi
 say "playing it in $("$CHROMIUM" --version 2>/dev/null | head -n 1)"
 status=0
 env OVALITH_CHROMIUM="$CHROMIUM" OVALITH_SHOTS="$WEB/test-shots" OVALITH_NATIVE_GAME="$NATIVE/ovalith" \

@@ -2,7 +2,8 @@
 #   the music that comes after the first frame (music/), the web app manifest and its icons drawn
 #   from the game's own icon, index.html with the sizes its loading line counts, the service
 #   worker with the list of files it keeps and a version named after their contents, the
-#   brotli and gzip copies the server hands to a browser that asks for them, and the sizes,
+#   brotli and gzip copies the server hands to a browser that asks for them, scores.json with no
+#   score service (where the site has not written its own), and the sizes,
 #   printed and written to <folder>-sizes.txt beside it.
 # Everything here depends only on the files' contents: two builds of one commit give the same.
 foreach(var PAGE SOURCE ICON ASSETS COMPRESS RSVG GZIP)
@@ -74,6 +75,14 @@ foreach(icon_job "icon-192.png:192:${ICON}" "icon-512.png:512:${ICON}" "icon-mas
 endforeach()
 configure_file("${SOURCE}/manifest.webmanifest" "${PAGE}/manifest.webmanifest" @ONLY)
 list(APPEND files manifest.webmanifest)
+
+# scores.json names the site's score service; the site's own file, so the build writes one
+# with none only where there is none yet (a rebuild leaves a site's alone). It is not one of
+# the files the service worker keeps with the build, nor compressed (a stale copy would hide
+# the site's change): the worker always asks the network for it.
+if(NOT EXISTS "${PAGE}/scores.json")
+  file(WRITE "${PAGE}/scores.json" "{\"scores_url\": \"\"}\n")
+endif()
 
 # index.html, with the sizes of the files its loading line counts.
 set(sizes_json "")

@@ -37,6 +37,8 @@
 #include "replay/ReplayRecorder.h"
 #include "app/ReplayVerifier.h"
 #include "app/ReplayWatch.h"
+#include "app/RecorderRounds.h"
+#include "platform/OnlineGameServices.h"
 #include "app/VerifyCommand.h"
 #include "ui/ExitPopUpUtils.h"
 #include "ui/GameUI.h"
@@ -67,6 +69,21 @@ EM_JS(void, JsFetchLateMusic, (), {
   var fetchMusic = Module['ovalithFetchMusic'];
   if (fetchMusic) fetchMusic();
 });
+// The page's score service from its scores.json (web/pre.js), '' for none: written into `out`
+// (at most `size` bytes with its NUL); gives its length in bytes, or -1 when it does not fit.
+EM_JS(int, JsPageScoresUrl, (char* out, int size), {
+  var url = Module['ovalithScoresUrl'] || '';
+  var bytes = lengthBytesUTF8(url);
+  if (bytes + 1 > size) return -1;
+  stringToUTF8(url, out, size);
+  return bytes;
+});
+// A text field of the game wants the keyboard, or lets it go: the page's hidden text field takes
+// the focus (a phone's keyboard opens) or gives it back (web/index.html).
+EM_JS(void, JsWantText, (int on), {
+  var want = Module['ovalithWantText'];
+  if (want) want(on !== 0);
+});
 EM_JS(void, JsNotify, (const char* name), {
   var handler = Module[UTF8ToString(name)];
   if (handler) handler();
@@ -96,6 +113,7 @@ struct WebGame {
   std::uint64_t frame = 0;
   std::string lastDump;
   std::optional<replay::ReplayRecorder> recorder;  // every round, into /data
+  std::optional<RecorderRounds> rounds;            // the recorder's rounds, for the online board
   std::string lastReplayHex;
   double lastSeconds = 0.0;
   // A round being watched (a watch button), on an engine of its own while this one waits.
@@ -105,6 +123,55 @@ struct WebGame {
 };
 
 std::unique_ptr<WebGame> game;
+
+// What the page's hidden text field has typed since the last frame (ovalith_page_typed): the
+// backspaces come before the text, since a backspace after text typed in the same frame
+// takes back that text first.
+struct PageTyping {
+  std::string typed;
+  int backspaces = 0;
+  bool enter = false;
+};
+PageTyping pageTyping;
+bool textFieldFocused = false;  // the page's hidden field has been asked to take the keyboard
+bool testWantsText = false;     // the browser test's wish (ovalith_test_want_text), beside the game's
+// What the frames were given, for the browser test (ovalith_test_typing).
+PageTyping typingSeen;
+
+// Drops the last UTF-8 character of `text`; false when it is empty.
+bool EraseLastCharacter(std::string& text) {
+  if (text.empty()) return false;
+  std::size_t at = text.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.erase(at);
+  return true;
+}
+
+// This frame's typing is the page's, and only while a field wants it; what SDL makes of the
+// same keys never counts twice.
+void TakePageTyping(FrameInput& input) {
+  input.typed.clear();
+  input.backspaces = 0;
+  input.enterDown = false;
+  if (textFieldFocused) {
+    input.typed = std::move(pageTyping.typed);
+    input.backspaces = pageTyping.backspaces;
+    input.enterDown = pageTyping.enter;
+    typingSeen.typed += input.typed;
+    typingSeen.backspaces += input.backspaces;
+    typingSeen.enter = typingSeen.enter || input.enterDown;
+  }
+  pageTyping = {};
+}
+
+// Once the frame has run: the page's field follows the game's wish for the keyboard.
+void FollowTextWish(const ApplicationState& app) {
+  const bool wanted = app.textInputWanted || testWantsText;
+  if (wanted == textFieldFocused) return;
+  textFieldFocused = wanted;
+  pageTyping = {};
+  JsWantText(textFieldFocused ? 1 : 0);
+}
 
 double NowSeconds() { return emscripten_get_now() / 1000.0; }
 
@@ -159,8 +226,10 @@ bool WatchFrame(WebGame& g, double now) {
 void StartWatch(WebGame& g) {
   const std::optional<GameScene::Watch> which = g.scene->TakeWatchRequest();
   if (!which || !g.recorder) return;
-  const std::vector<std::uint8_t>& bytes =
-      *which == GameScene::Watch::Best ? g.recorder->BestRoundBytes() : g.recorder->LastRoundBytes();
+  // A round fetched from the online board plays exactly as the menu's best does.
+  const std::vector<std::uint8_t>& bytes = *which == GameScene::Watch::Online ? g.scene->FetchedReplay()
+                                           : *which == GameScene::Watch::Best ? g.recorder->BestRoundBytes()
+                                                                              : g.recorder->LastRoundBytes();
   if (bytes.empty()) return;
   std::string why;
   g.watch = ReplayWatch::Open(bytes, *g.backend, ASSETS_DIR, true, &why);
@@ -171,6 +240,7 @@ void StartWatch(WebGame& g) {
 void Frame(void* userData) {
   WebGame& g = *static_cast<WebGame*>(userData);
   g.window->PollInput(g.input);
+  TakePageTyping(g.input);
   const double now = NowSeconds();
   if (g.window->Paused()) {
     // The page lost focus: the game waits, and game time stands still.
@@ -187,6 +257,7 @@ void Frame(void* userData) {
   g.lastSeconds = now;
 
   StepFrame(g.engine, g.input, dt, g.drawing);
+  FollowTextWish(g.engine.app);
   g.backend->EndFrame();
   ++g.frame;
   if (g.frame == 1) JsNotify("onFirstFrame");
@@ -202,6 +273,38 @@ void Frame(void* userData) {
 EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   if (game && event->hidden) game->engine.prefs->Flush();
   return EM_FALSE;
+}
+
+// The site's scores.json names the score service for this page, in place of the shipped
+// deployment's (so one build serves any site). A service the game would not talk to is one
+// warning, and the game keeps what the shipped settings say.
+void UsePageScoreService() {
+  char url[2048];
+  const int length = JsPageScoresUrl(url, sizeof url);
+  if (length == 0) return;
+  if (length < 0) {
+    Log::Warning("the page's scores.json names an address too long to be one; the game keeps its local board");
+    return;
+  }
+  std::error_code failed;
+  std::filesystem::create_directories(CACHE_DIR, failed);
+  const std::filesystem::path merged = CACHE_DIR / "deployment.json";
+  const auto read = ReadFileBytes(ASSETS_DIR / "deployment.json");
+  if (!read) return;  // already read once by Deployment::Load
+  nlohmann::json settings = nlohmann::json::parse(read->begin(), read->end(), nullptr, false);
+  if (!settings.is_object()) return;  // already checked by Deployment::Load
+  settings["scores_url"] = std::string(url, static_cast<std::size_t>(length));
+  if (const Status written = WriteFileAtomic(merged, settings.dump(2) + "\n"); !written) {
+    Log::Warning("the page's score service cannot be used: " + written.Error());
+    return;
+  }
+  const DeploymentSettings shipped = Deployment::Get();
+  if (const Status loaded = Deployment::Load(merged); !loaded) {
+    Deployment::Install(shipped);
+    Log::Warning("the page's scores.json cannot be used (" + loaded.Error() + "); the game keeps its local board");
+    return;
+  }
+  Log::Info("the online board of this page: " + settings["scores_url"].get<std::string>());
 }
 
 // Shown on the page in place of the game.
@@ -223,6 +326,7 @@ int Start() {
     JsShowError(loaded.Error().c_str());
     return 1;
   }
+  UsePageScoreService();
   std::string error;
   game = std::make_unique<WebGame>();
   WebGame& g = *game;
@@ -270,6 +374,9 @@ int Start() {
   g.scene = std::make_unique<GameScene>(engine);
   // Every round is recorded beside the save; each gets a fresh seed from the browser's entropy.
   g.recorder.emplace(g.scene->Controller(), DATA_DIR);
+  // The online board sends each round with its replay.
+  g.rounds.emplace(*g.recorder);
+  if (auto* online = dynamic_cast<OnlineGameServices*>(&Platform::GameServices())) online->SetRoundReplays(&*g.rounds);
   g.scene->Controller().roundSeeds = [] {
     std::random_device entropy;
     return (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
@@ -300,7 +407,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_dump_state() {
   if (g.watch) {
     // The watch's screen, as the headless runner's dump of a watch says it.
     nlohmann::json dump = ovl::DumpState(g.watch->WatchEngine(), g.watch->Scene(), g.frame);
-    dump["watching"] = {{"replay", g.watching == ovl::GameScene::Watch::Best ? "best" : "last"},
+    const char* replay = g.watching == ovl::GameScene::Watch::Best     ? "best"
+                         : g.watching == ovl::GameScene::Watch::Online ? "online"
+                                                                       : "last";
+    dump["watching"] = {{"replay", replay},
                         {"roundFrame", g.watch->RoundFrame()},
                         {"ended", g.watch->Ended()},
                         {"matches", g.watch->Verification().matches}};
@@ -340,6 +450,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_verify_replay(const char* he
   const ovl::replay::Verification v = ovl::replay::VerifyReplay(bytes);
   line = v.valid ? ovl::replay::VerificationJson(v)
                  : nlohmann::json{{"valid", false}, {"reason", v.reason}}.dump();
+  return line.c_str();
+}
+
+// The page's hidden text field (web/index.html): `backspaces` characters taken back, then
+// `text` (UTF-8) typed, and whether Enter went down; the next frame's input gets them.
+extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_page_typed(const char* text, int backspaces, int enter) {
+  ovl::PageTyping& p = ovl::pageTyping;
+  for (int i = 0; i < backspaces; ++i)
+    if (!ovl::EraseLastCharacter(p.typed)) ++p.backspaces;
+  if (text != nullptr) p.typed += text;
+  p.enter = p.enter || enter != 0;
+}
+
+// For the browser test: a wish for the keyboard, as a text field of the game's would have it
+// (kept apart from the game's own, which its fields set and clear), and what the frames were
+// given of the page's typing since the last call ({"typed", "backspaces", "enter", "focused"}).
+extern "C" EMSCRIPTEN_KEEPALIVE void ovalith_test_want_text(int on) { ovl::testWantsText = on != 0; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ovalith_test_typing() {
+  static std::string line;
+  line = nlohmann::json{{"typed", ovl::typingSeen.typed},
+                        {"backspaces", ovl::typingSeen.backspaces},
+                        {"enter", ovl::typingSeen.enter},
+                        {"focused", ovl::textFieldFocused}}
+             .dump();
+  ovl::typingSeen = {};
   return line.c_str();
 }
 

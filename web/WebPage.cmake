@@ -28,7 +28,7 @@ set(OVALITH_WEB_MUSIC Vorla_ingame_music.ogg Vorla_menu_music.ogg)
 # One page: TARGET's files in FOLDER. PRELOAD_ALL: the page as it first was, to measure against
 # (the music preloaded with the rest, nothing precompressed).
 function(ovalith_web_page target folder preload_all)
-  add_executable(${target} web/WebMain.cpp web/LateMusic.cpp)
+  add_executable(${target} web/WebMain.cpp web/LateMusic.cpp web/FetchTransport.cpp)
   ovalith_target(${target})
   target_link_libraries(${target} PRIVATE ovalith_app)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ovalith SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${folder}")
@@ -46,8 +46,10 @@ function(ovalith_web_page target folder preload_all)
     # (a file, since a '$' does not survive the trip through make)
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/library-funcs.json"
     "-sEXPORTED_RUNTIME_METHODS=dynCall,ccall"
-    # The state dump and the demo switch, for scripts on the page (the browser test).
-    "-sEXPORTED_FUNCTIONS=_main,_ovalith_dump_state,_ovalith_set_autoplay,_ovalith_last_replay,_ovalith_verify_replay")
+    # The state dump and the demo switch, for scripts on the page (the browser test); the
+    # answers of the page's fetch and the typing of its text field, handed back to the game;
+    # the transport's own check, for the browser test.
+    "-sEXPORTED_FUNCTIONS=_main,_ovalith_dump_state,_ovalith_set_autoplay,_ovalith_last_replay,_ovalith_verify_replay,_ovalith_fetch_buffer,_ovalith_fetch_done,_ovalith_page_typed,_ovalith_test_want_text,_ovalith_test_typing,_ovalith_test_fetch,_ovalith_test_fetch_answers,_ovalith_test_fetch_finish")
   if(preload_all)
     set(music "")
     set(compress OFF)

@@ -67,3 +67,32 @@ Module['ovalithSyncOut'] = (function () {
     run();
   };
 })();
+
+// The page's score service, named by whoever runs the site in `scores.json` beside index.html
+// ({"scores_url": "https://ovalith.example.org"}): the page's own file, never anything a link
+// could set, since the player's token goes wherever it names. The build writes one that names
+// none ({"scores_url": ""}); with that, or without the file, the game keeps its local board.
+// Asked for at once, so it is in long before the game starts; main() reads
+// Module.ovalithScoresUrl ('' for none). Offline, the service worker answers with the copy it
+// kept from the last time.
+Module['ovalithScoresUrl'] = '';
+var ovalithScoresRead = (typeof fetch === 'undefined' ? Promise.resolve(null) :
+  fetch('scores.json', { cache: 'no-store', redirect: 'error', credentials: 'same-origin' }).then(function (response) {
+    if (response.status === 404) return null;
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    return response.json();
+  })).then(function (settings) {
+    if (settings === null) return;
+    if (typeof settings !== 'object' || typeof settings['scores_url'] !== 'string') {
+      throw new Error('it holds no "scores_url" text');
+    }
+    Module['ovalithScoresUrl'] = settings['scores_url'];
+  }).catch(function (err) {
+    console.warn('ovalith: scores.json cannot be used (' + err + '); the game keeps its local board');
+  });
+Module['preRun'].push(function () {
+  addRunDependency('ovalith-scores');
+  ovalithScoresRead.then(function () {
+    removeRunDependency('ovalith-scores');
+  });
+});
