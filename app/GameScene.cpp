@@ -7,6 +7,7 @@
 #include "app/Sprites.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/BoardRules.h"
 #include "game/GameController.h"
 #include "game/MovingCircle.h"
@@ -265,7 +266,14 @@ GameOverElements GameScene::BuildGameOver(GameObject& restart) {
   g.gameOverTopScore = &AddText(best, "BEST 0", BEST_SIZE, HINT_COLOR);
   GameObject& badge = Element(s, *menuLayer, "newBestBadge", Anchor::Centre, 0, HERO_CAPTION_Y, BADGE_WIDTH, BADGE_HEIGHT);
   g.newBestBadge = &AddImage(badge, sprites::Pill(BADGE_WIDTH / BADGE_HEIGHT), BADGE_COLOR);
-  FadingLabel(s, badge, "newBestLabel", *g.newBestBadge, NEW_BEST_TEXT, BADGE_TEXT_SIZE, BUTTON_TEXT_COLOR);
+  UiText& newBest = FadingLabel(s, badge, "newBestLabel", *g.newBestBadge, NEW_BEST_TEXT, BADGE_TEXT_SIZE,
+                                BUTTON_TEXT_COLOR);
+  // A game over shows one caption or the other, whichever the launch's first game over did not
+  // show would be rendered in the middle of play: both are rendered ahead.
+  if (engine.ui) {
+    engine.ui->RenderAhead(g.scoreLabel->Owner());
+    engine.ui->RenderAhead(newBest.Owner());
+  }
   GameObject& hint = Element(s, *menuLayer, "restartText", Anchor::Centre, 0, RESTART_HINT_Y, RESTART_HINT_WIDTH, HINT_HEIGHT);
   g.restartText = &AddText(hint, RESTART_TEXT, HINT_SIZE, HINT_COLOR, false);
   // The HUD's small number gives way to the hero while this screen shows it.

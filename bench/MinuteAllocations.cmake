@@ -1,14 +1,19 @@
-# Runs the benchmark's minute of real play without drawing (drops, cuts and their flights, the
-# growth, a miss, the continue declined, game over, a restart; the save and both replays written)
-# and fails unless the minute after the first round made no call into the C allocator and was
-# really played.
-#   cmake -DBENCH=path/to/ovalith_bench -DWORK=folder -P MinuteAllocations.cmake
+# Runs the benchmark's minute of real play (drops, cuts and their flights, the growth, a miss, the
+# continue declined, game over, a restart; the save and both replays written), without drawing
+# or with every frame drawn (DRAWN=1), and fails unless the minute after the first round made no
+# call into the C allocator and was really played.
+#   cmake -DBENCH=path/to/ovalith_bench -DWORK=folder [-DDRAWN=1] -P MinuteAllocations.cmake
+if(DRAWN)
+  set(arg 1)
+else()
+  set(arg 0)
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 # The benchmark keeps its game's files under the temporary folder: one of this run's own.
 set(ENV{TMPDIR} "${WORK}")
 execute_process(
-  COMMAND "${BENCH}" "--benchmark_filter=^BM_MinuteOfRealPlay/0" "--benchmark_format=json"
+  COMMAND "${BENCH}" "--benchmark_filter=^BM_MinuteOfRealPlay/${arg}" "--benchmark_format=json"
           "--benchmark_out=${WORK}/minute.json" "--benchmark_out_format=json"
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -28,6 +33,6 @@ if(drops LESS 30 OR cuts LESS 3 OR restarts LESS 1)
 endif()
 if(NOT mallocs_in_minute EQUAL 0)
   message(FATAL_ERROR "a minute of real play called the C allocator ${mallocs_in_minute} times "
-                      "(OVALITH_BENCH_ALLOC_TRACE=1 ovalith_bench --benchmark_filter=BM_MinuteOfRealPlay/0 shows where)")
+                      "(OVALITH_BENCH_ALLOC_TRACE=1 ovalith_bench --benchmark_filter=BM_MinuteOfRealPlay/${arg} shows where)")
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -71,15 +71,85 @@ class PieceReader {
   explicit operator bool() const { return f != nullptr; }
   bool Read(unsigned char* into, std::size_t count) { return std::fread(into, 1, count, f) == count; }
   bool Skip(std::size_t count) { return std::fseek(f, static_cast<long>(count), SEEK_CUR) == 0; }
+  bool Rewind() { return std::fseek(f, 0, SEEK_SET) == 0; }
+  long Size() {
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(f);
+    return std::fseek(f, here, SEEK_SET) == 0 ? size : -1;
+  }
+  bool ReadAt(long offset, unsigned char* into, std::size_t count) {
+    return std::fseek(f, offset, SEEK_SET) == 0 && Read(into, count);
+  }
 
  private:
   std::FILE* f;
 };
+
+// A long stream's last granule position, from its last pages alone: the tail is walked page by
+// page from an "OggS" in it to the file's very end, each page whole and of the first page's
+// stream, and the walk starts again from the next "OggS" when one turns out to be a part of a
+// page's body. -1 when no walk reaches the end (then the whole file is walked).
+constexpr std::size_t OGG_TAIL_BYTES = 64 * 1024;
+
+std::int64_t LastGranuleFromTail(const unsigned char* tail, std::size_t n, std::uint32_t serial) {
+  for (std::size_t start = 0; start + 27 <= n; ++start) {
+    if (std::memcmp(tail + start, "OggS", 4) != 0) continue;
+    std::int64_t last = -1;
+    std::size_t at = start;
+    bool whole = true;
+    while (at < n) {
+      if (at + 27 > n || std::memcmp(tail + at, "OggS", 4) != 0 || tail[at + 4] != 0 || at + 27 + tail[at + 26] > n) {
+        whole = false;
+        break;
+      }
+      std::size_t body = 0;
+      for (int i = 0; i < tail[at + 26]; ++i) body += tail[at + 27 + i];
+      const std::size_t next = at + 27 + tail[at + 26] + body;
+      if (next > n) {
+        whole = false;
+        break;
+      }
+      if (LittleEndian(tail + at + 14, 4) == serial) {
+        const std::int64_t granule = static_cast<std::int64_t>(LittleEndian(tail + at + 6, 4)) |
+                                     (static_cast<std::int64_t>(LittleEndian(tail + at + 10, 4)) << 32);
+        if (granule >= 0) last = granule;
+      }
+      at = next;
+    }
+    if (whole && last > 0) return last;
+  }
+  return -1;
+}
+
 }  // namespace
 
 double OggVorbisLengthSeconds(const std::filesystem::path& file) {
   PieceReader in(file);
   if (!in) return 0.0;
+  // A long stream (the music) is measured off its first page and its last 64 KiB: a few reads
+  // instead of two for every page. Only the length is read this way; the mixer decodes the rest.
+  {
+    unsigned char header[27 + 255 + 16];
+    if (in.Read(header, 27) && std::memcmp(header, "OggS", 4) == 0 && header[4] == 0 &&
+        in.Read(header + 27, header[26] + 16u)) {
+      const unsigned char* id = header + 27 + header[26];
+      std::size_t body = 0;
+      for (int i = 0; i < header[26]; ++i) body += header[27 + i];
+      const long firstEnd = 27 + header[26] + static_cast<long>(body);
+      const long size = in.Size();
+      if (body >= 16 && id[0] == 1 && std::memcmp(id + 1, "vorbis", 6) == 0 && size > 0 &&
+          size - firstEnd > static_cast<long>(OGG_TAIL_BYTES)) {
+        const std::uint32_t rate = LittleEndian(id + 12, 4);
+        std::vector<unsigned char> tail(OGG_TAIL_BYTES);
+        const std::int64_t last = in.ReadAt(size - static_cast<long>(OGG_TAIL_BYTES), tail.data(), tail.size())
+                                      ? LastGranuleFromTail(tail.data(), tail.size(), LittleEndian(header + 14, 4))
+                                      : -1;
+        if (rate > 0 && last > 0) return static_cast<double>(last) / rate;
+      }
+    }
+    if (!in.Rewind()) return 0.0;  // and the whole file is walked
+  }
   // Ogg pages: a 27-byte header ("OggS", version, flags, granule position, serial, sequence,
   // checksum, segment count), the segment sizes, then the body. The first page's body is the
   // Vorbis identification header; the last page's granule position is the length in frames.

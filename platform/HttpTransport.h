@@ -54,8 +54,25 @@ class HttpTransport {
   virtual void Finish(std::chrono::milliseconds limit) = 0;
 };
 
+// What the game and the native transport's plugin must agree on: a plugin left from another
+// build whose structures differ in size is refused rather than used.
+struct HttpInterfaceSizes {
+  std::size_t request = sizeof(HttpRequest);
+  std::size_t answer = sizeof(HttpAnswer);
+  std::size_t limits = sizeof(HttpLimits);
+  std::size_t transport = sizeof(HttpTransport);
+  bool operator==(const HttpInterfaceSizes&) const = default;
+};
+
+// The native plugin's entry point, and its file beside the program (the build tree), one folder
+// up (the tests and benchmarks of the build tree) or in ../lib/ovalith (an install).
+#define OVALITH_HTTP_ENTRY ovalith_http_transport_v1
+inline constexpr const char* HTTP_PLUGIN_FILE = "ovalith-http.so";
+
 // This build's transport for the service at `baseUrl` ("https://scores.example.org",
 // "http://127.0.0.1:8080"; checked before, see ParseScoresUrl).
+// Natively the plugin is opened the first time (never closed); without it, or with a plugin
+// that does not fit, there is no transport (null) and the game plays on its own.
 std::unique_ptr<HttpTransport> MakeHttpTransport(const std::string& baseUrl, const HttpLimits& limits);
 
 }  // namespace ovl

@@ -1,5 +1,7 @@
 // The transport of a native build: one worker thread sends the requests in order through
 // cpp-httplib (OpenSSL for https), so a service that hangs or is gone costs the frames nothing.
+// It is built as a plugin of its own (ovalith-http.so), opened only when a service is named:
+// cpp-httplib, OpenSSL and their start-up work are then no part of every launch.
 #if !defined(__EMSCRIPTEN__)
 
 #include <httplib.h>
@@ -11,7 +13,6 @@
 
 #include "engine/Excerpt.h"
 #include "platform/HttpTransport.h"
-#include "platform/ScoresUrl.h"
 
 namespace ovl {
 
@@ -32,7 +33,8 @@ int RetryAfterSeconds(const httplib::Response& response) {
 
 class NativeHttpTransport final : public HttpTransport {
  public:
-  NativeHttpTransport(ScoresUrl address, const HttpLimits& httpLimits) : url(std::move(address)), limits(httpLimits) {
+  NativeHttpTransport(std::string address, bool secure, const HttpLimits& httpLimits)
+      : base(std::move(address)), https(secure), limits(httpLimits) {
     worker = std::thread([this] { Work(); });
   }
   ~NativeHttpTransport() override { Finish(std::chrono::milliseconds(0)); }
@@ -120,7 +122,7 @@ class NativeHttpTransport final : public HttpTransport {
   HttpAnswer Perform(const HttpRequest& request) {
     HttpAnswer answer;
     answer.sentOn = std::this_thread::get_id();
-    httplib::Client client(url.Base());
+    httplib::Client client(base);
     const auto seconds = [](std::chrono::milliseconds ms) { return static_cast<time_t>(ms.count() / 1000); };
     const auto micros = [](std::chrono::milliseconds ms) { return static_cast<time_t>((ms.count() % 1000) * 1000); };
     client.set_connection_timeout(seconds(limits.connect), micros(limits.connect));
@@ -129,7 +131,7 @@ class NativeHttpTransport final : public HttpTransport {
     // A redirect is never followed: one elsewhere would carry the token away.
     client.set_follow_location(false);
     client.set_keep_alive(false);
-    if (url.https) client.enable_server_certificate_verification(true);
+    if (https) client.enable_server_certificate_verification(true);
 
     httplib::Request req;
     req.method = request.method;
@@ -192,7 +194,8 @@ class NativeHttpTransport final : public HttpTransport {
     return answer;
   }
 
-  const ScoresUrl url;
+  const std::string base;
+  const bool https;
   const HttpLimits limits;
   std::mutex mutex;
   std::condition_variable wake;
@@ -206,12 +209,17 @@ class NativeHttpTransport final : public HttpTransport {
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> MakeHttpTransport(const std::string& baseUrl, const HttpLimits& limits) {
-  auto parsed = ParseScoresUrl(baseUrl);
-  if (!parsed) return nullptr;
-  return std::make_unique<NativeHttpTransport>(std::move(*parsed), limits);
-}
-
 }  // namespace ovl
+
+// The plugin's one entry; the game checks the interface's sizes against its own before using it.
+extern "C" __attribute__((visibility("default"))) ovl::HttpTransport* OVALITH_HTTP_ENTRY(
+    const char* base, bool https, const ovl::HttpLimits* limits, const ovl::HttpInterfaceSizes* sizes) {
+  if (base == nullptr || limits == nullptr || sizes == nullptr || !(*sizes == ovl::HttpInterfaceSizes{})) return nullptr;
+  try {
+    return new ovl::NativeHttpTransport(base, https, *limits);
+  } catch (...) {
+    return nullptr;  // no thread to start: no transport, and the game plays on its own
+  }
+}
 
 #endif  // !defined(__EMSCRIPTEN__)

@@ -7,7 +7,7 @@ build=$1
 prefix=$2
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/ovalith share/ovalith/deployment.json share/ovalith/Fonts/DejaVuSans.ttf \
+for f in bin/ovalith lib/ovalith/ovalith-http.so share/ovalith/deployment.json share/ovalith/Fonts/DejaVuSans.ttf \
          share/ovalith/Sound/Timer.wav share/ovalith/Sound/Vorla_menu_music.ogg \
          share/applications/com.ovalith.Ovalith.desktop \
          share/icons/hicolor/scalable/apps/com.ovalith.Ovalith.svg \

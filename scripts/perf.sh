@@ -19,7 +19,7 @@
 # 4. start-up with its first frame drawn and presented, against a bare SDL program showing one
 #    frame, the two run in turn                                                goal: <= 1.3
 # 5. peak memory (max RSS) of the headless minute                              goal: < 32 MiB
-# 6. the installed size: the program (stripped) and its assets                goal: <= 4 MiB
+# 6. the installed size: the program and its transport plugin (stripped), its assets  goal: <= 4 MiB
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -63,6 +63,8 @@ build/bench/ovalith_replay_bench --benchmark_filter='BM_ResimulationRatio' --ben
   { cat "$WORK/replay.log"; exit 1; }
 
 strip -o "$WORK/ovalith.stripped" build/ovalith
+# The online board's transport is installed beside it, as a plugin.
+strip -o "$WORK/ovalith-http.stripped" build/ovalith-http.so
 
 echo "perf: start-up and headless minutes of autoplay ($RUNS rounds of each, interleaved)"
 python3 - "$WORK" "$RUNS" <<'EOF'
@@ -173,7 +175,7 @@ rss = statistics.median(peak)
 row("5 peak memory, headless minute", "%.1f MiB" % (rss / MIB), "32 MiB goal", "%.2f" % (rss / (32 * MIB)),
     "< 32 MiB", rss < 32 * MIB)
 
-program = os.path.getsize(os.path.join(work, "ovalith.stripped"))
+program = os.path.getsize(os.path.join(work, "ovalith.stripped")) + os.path.getsize(os.path.join(work, "ovalith-http.stripped"))
 assets = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk("build/assets") for f in fs)
 total = program + assets
 row("6 installed size (program + assets)", "%.2f MiB" % (total / MIB),

@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#if !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
+
 #include "engine/sdl/SdlLibraries.h"
 #include "engine/sdl/SdlRenderBackend.h"
 
@@ -13,7 +19,35 @@ void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
 }  // namespace
+
+OffscreenTarget::PixelMemory::PixelMemory(std::size_t bytes) {
+#if !defined(__EMSCRIPTEN__)
+  // Mapped one huge page more than needed, so the pixels can start on a 2 MiB boundary.
+  const std::size_t length = bytes + HUGE_PAGE;
+  void* at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return;
+  mapped = at;
+  mappedBytes = length;
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(static_cast<std::uintptr_t>(HUGE_PAGE) - 1);
+  pixels = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  // Only a hint: without huge pages the memory is the same, in small pages.
+  madvise(pixels, bytes, MADV_HUGEPAGE);
+#endif
+#else
+  (void)bytes;
+#endif
+}
+
+OffscreenTarget::PixelMemory::~PixelMemory() {
+#if !defined(__EMSCRIPTEN__)
+  if (mapped != nullptr) munmap(mapped, mappedBytes);
+#endif
+}
 
 void OffscreenTarget::SurfaceFreer::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 
@@ -41,7 +75,14 @@ std::unique_ptr<OffscreenTarget> OffscreenTarget::Create(int width, int height,
     return nullptr;
   }
 
-  target->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+  const int pitch = width * 4;
+  target->pixels = std::make_unique<PixelMemory>(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height));
+  if (target->pixels->Pixels() != nullptr) {
+    target->surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(target->pixels->Pixels(), width, height, 32, pitch,
+                                                             SDL_PIXELFORMAT_RGBA32));
+  } else {
+    target->surface.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+  }
   if (!target->surface) {
     SetError(error, WithSdlError("SDL_CreateRGBSurfaceWithFormat failed"));
     return nullptr;

@@ -45,9 +45,27 @@ class OffscreenTarget {
   struct RendererDestroyer {
     void operator()(SDL_Renderer* renderer) const;
   };
+  // The surface's pixels, mapped whole from the system: zero already (SDL's own surface clears
+  // its memory once more) and, where the system offers it, in 2 MiB pages, so the first frame
+  // takes a handful of page faults for them instead of one every 4 KiB.
+  class PixelMemory {
+   public:
+    PixelMemory() = default;
+    explicit PixelMemory(std::size_t bytes);
+    ~PixelMemory();
+    PixelMemory(const PixelMemory&) = delete;
+    PixelMemory& operator=(const PixelMemory&) = delete;
+    void* Pixels() const { return pixels; }
+
+   private:
+    void* mapped = nullptr;
+    std::size_t mappedBytes = 0;
+    void* pixels = nullptr;
+  };
 
   // Reverse order of release: the backend (textures, fonts) before the renderer before the surface.
   std::unique_ptr<TtfLibrary> ttf;
+  std::unique_ptr<PixelMemory> pixels;
   std::unique_ptr<SDL_Surface, SurfaceFreer> surface;
   std::unique_ptr<SDL_Renderer, RendererDestroyer> renderer;
   std::unique_ptr<SdlRenderBackend> backend;

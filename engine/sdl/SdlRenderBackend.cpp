@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/sdl/TriangleBlend.h"
 
@@ -213,7 +214,14 @@ TTF_Font* SdlRenderBackend::Font(int pixelSize, bool bold) {
   if (fonts.size() >= MAX_CACHED_FONTS) fonts.clear();
 
   const std::filesystem::path file = fontDir / (bold ? BOLD_FONT_FILE : REGULAR_FONT_FILE);
-  FontHandle font(TTF_OpenFont(file.string().c_str(), pixelSize));
+  FaceBytes& face = faces[bold ? 1 : 0];
+  if (!face.read) {
+    face.read = true;
+    // A font file is some 50 KiB; one far larger is not ours and is opened as a file instead.
+    if (auto bytes = ReadRegularFile(file, 16u << 20)) face.bytes = std::move(*bytes);
+  }
+  SDL_RWops* from = face.bytes.empty() ? nullptr : SDL_RWFromConstMem(face.bytes.data(), static_cast<int>(face.bytes.size()));
+  FontHandle font(from != nullptr ? TTF_OpenFontRW(from, 1, pixelSize) : TTF_OpenFont(file.string().c_str(), pixelSize));
   if (!font) {
     // One line per face is enough: every size of a missing file fails the same way.
     LogOnce("font:" + file.string(),

@@ -9,6 +9,7 @@
 // would give), translucent runs blended without a scratch surface per triangle. A steady frame
 // allocates nothing.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -109,6 +110,14 @@ class SdlRenderBackend : public RenderBackend {
   bool multisampled;
   std::unique_ptr<PolygonFill> polygonFill;
   std::filesystem::path fontDir;
+  // Each face's file, read once: every size opens from these bytes instead of the file again
+  // (FreeType read each opening in a few hundred small reads and seeks). Declared before the
+  // fonts, which read from them, so they are released after.
+  struct FaceBytes {
+    bool read = false;
+    std::vector<std::uint8_t> bytes;  // empty when the file could not be read
+  };
+  std::array<FaceBytes, 2> faces;  // regular, bold
   std::map<std::pair<int, bool>, FontHandle> fonts;  // a null entry remembers a failed open
   std::unordered_map<TextureId, Texture> textures;
   SurfaceHandle stretched;  // the scratch of DrawScaledQuad, as large as the largest draw so far

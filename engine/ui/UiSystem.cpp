@@ -173,6 +173,27 @@ void UiSystem::Draw(RenderBackend& backend) {
     const UiXform x{{0, 0}, {scale, scale}};
     for (GameObject* child : object->Children()) DrawNode(*child, root, x, scale, 1.0f, backend);
   }
+  if (drewAFrame) RenderOneAhead(backend);
+  drewAFrame = true;
+}
+
+void UiSystem::RenderAhead(GameObject& element) {
+  renderAhead.insert(renderAhead.begin(), &element);
+}
+
+void UiSystem::RenderOneAhead(RenderBackend& backend) {
+  if (renderAhead.empty()) return;
+  GameObject* element = renderAhead.back();
+  renderAhead.pop_back();
+  // Only an element still in the scene is touched.
+  const bool alive = std::any_of(scene.Objects().begin(), scene.Objects().end(),
+                                 [&](const auto& o) { return o.get() == element; });
+  if (!alive) return;
+  UiText* text = element->GetComponent<UiText>();
+  float canvasScale = 1.0f;
+  if (text == nullptr || text->Text().empty() || FindCanvas(*element, canvasScale) == nullptr) return;
+  // The size DrawText renders it at.
+  text->Texture(backend, std::max(1, static_cast<int>(std::lround(text->fontSize * canvasScale))));
 }
 
 void UiSystem::DrawNode(GameObject& node, const UiRect& parentRect, const UiXform& parentXform, float canvasScale,

@@ -48,6 +48,11 @@ class UiSystem {
   // Appends the UI's draw calls in order; texts are drawn through the backend's textures.
   void Draw(RenderBackend& backend);
 
+  // A text hidden now that shows in the middle of play (a badge): rendered ahead, on a drawn
+  // frame after the first, so the frame it first shows in renders nothing (and the first frame
+  // is not slowed by it). One such text a frame; an element gone by then is passed over.
+  void RenderAhead(GameObject& element);
+
  private:
   void Fire(const std::vector<std::function<void()>>& listeners);
   std::vector<std::function<void()>> firing;  // the listeners running now
@@ -59,9 +64,12 @@ class UiSystem {
                  RenderBackend& backend);
   void DrawText(UiText& text, const UiRect& rect, const UiXform& x, float canvasScale, float alpha,
                 RenderBackend& backend);
+  void RenderOneAhead(RenderBackend& backend);
   UiRect ElementRect(const GameObject& node, const UiRect& parentRect) const;
 
   Scene& scene;
+  std::vector<GameObject*> renderAhead;  // waiting, the last first
+  bool drewAFrame = false;
   int screenWidth = 1080;
   int screenHeight = 1920;
   UiButton* pressedButton = nullptr;

@@ -740,6 +740,32 @@ TEST(OggLengthTest, DamagedOrForeignFilesHaveNone) {
   }
   EXPECT_EQ(OggVorbisLengthSeconds(folder.path / "missing.ogg"), 0.0);
 }
+
+// A long stream is measured off its tail, which must walk whole to the file's end: a damaged
+// last page, or a cut one, is not taken for the end of the stream.
+TEST(OggLengthTest, ALongStreamIsMeasuredOffAWholeTail) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::ifstream in(SHIPPED_ASSETS / "Sound" / "Vorla_menu_music.ogg", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 200u * 1024u) << "the test wants a stream longer than the tail read";
+  const std::size_t lastPage = good.rfind("OggS");
+  ASSERT_NE(lastPage, std::string::npos);
+  const std::filesystem::path file = folder.path / "music.ogg";
+  std::ofstream(file, std::ios::binary) << good;
+  const double whole = OggVorbisLengthSeconds(file);
+  EXPECT_GE(whole, 60.0);
+  std::string damaged = good;
+  damaged[lastPage + 3] = 'X';  // "OggX": the walk from the start finds it too, and gives up
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+  EXPECT_EQ(OggVorbisLengthSeconds(file), 0.0);
+  // Cut inside its last page's header: the pages before it still give a length, the one the
+  // walk from the start gives, a little shorter than the whole.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << good.substr(0, lastPage + 10);
+  const double cut = OggVorbisLengthSeconds(file);
+  EXPECT_GT(cut, whole - 1.0);
+  EXPECT_LE(cut, whole);
+}
 #endif
 
 TEST(MixerOpenTest, NoAudioDeviceGivesNullAndAReason) {

@@ -22,8 +22,8 @@ namespace {
 // what was rendered and each textured draw's corners.
 class TextBackend : public RenderBackend {
  public:
-  int Width() const override { return 1080; }
-  int Height() const override { return 1920; }
+  int Width() const override { return width; }
+  int Height() const override { return height; }
   void BeginFrame(const Color&) override { quads.clear(); }
   void DrawTriangles(std::span<const DrawVertex> v, std::span<const int>, TextureId texture) override {
     if (texture != 0) quads.push_back({texture, v[0].x, v[0].y, v[2].x, v[2].y});
@@ -55,6 +55,8 @@ class TextBackend : public RenderBackend {
   std::vector<Quad> quads;
   std::map<TextureId, std::string> texts;
   TextureId next = 1;
+  int width = 1080;
+  int height = 1920;
 };
 
 class NumberTextTest : public ::testing::Test {
@@ -161,6 +163,50 @@ TEST_F(NumberTextTest, OnlyAFewSizesKeepTheirDigits) {
   EXPECT_EQ(backend.rendered.size(), 90u);
   ASSERT_EQ(backend.destroyed.size(), 10u);
   for (TextureId id = 1; id <= 10; ++id) EXPECT_EQ(backend.destroyed[id - 1], id);
+}
+
+
+// A hidden text that shows in the middle of play is rendered on the second drawn frame, one such
+// text a frame, at the size it is drawn at: the frame it shows in renders nothing.
+using RenderAheadTest = NumberTextTest;
+
+TEST_F(RenderAheadTest, AHiddenTextIsRenderedAfterTheFirstFrameAndShowsWithoutRendering) {
+  backend.width = 540;  // a canvas scale of 0.5: the size rendered ahead must be the drawn one
+  backend.height = 960;
+  GameObject& canvas = *engine.scene.Find("canvas");
+  GameObject* labels[2];
+  for (int k = 0; k < 2; ++k) {
+    labels[k] = &engine.scene.CreateObject(k == 0 ? "caption" : "badge", &canvas);
+    labels[k]->AddComponent<RectTransform>().sizeDelta = {400.0f, 100.0f};
+    UiText& t = labels[k]->AddComponent<UiText>();
+    t.SetText(k == 0 ? "SCORE" : "NEW BEST!");
+    t.fontSize = 37.0f;
+    labels[k]->SetActive(false);
+    engine.ui->RenderAhead(*labels[k]);
+  }
+  Draw();
+  EXPECT_TRUE(backend.rendered.empty()) << "the first frame renders nothing ahead";
+  Draw();
+  ASSERT_EQ(backend.rendered, (std::vector<std::string>{"SCORE"})) << "one a frame, in the order asked";
+  Draw();
+  ASSERT_EQ(backend.rendered, (std::vector<std::string>{"SCORE", "NEW BEST!"}));
+  for (GameObject* label : labels) label->SetActive(true);
+  Draw();
+  EXPECT_EQ(backend.rendered.size(), 2u) << "shown, neither is rendered again";
+  EXPECT_EQ(backend.Drawn(), "SCORENEW BEST!");
+}
+
+TEST_F(RenderAheadTest, AnElementGoneBeforeItsTurnIsPassedOver) {
+  GameObject& canvas = *engine.scene.Find("canvas");
+  GameObject& gone = engine.scene.CreateObject("gone", &canvas);
+  gone.AddComponent<RectTransform>().sizeDelta = {400.0f, 100.0f};
+  gone.AddComponent<UiText>().SetText("GONE");
+  engine.ui->RenderAhead(gone);
+  engine.scene.Destroy(gone);
+  Draw();
+  Draw();
+  Draw();
+  EXPECT_TRUE(backend.rendered.empty());
 }
 
 }  // namespace
