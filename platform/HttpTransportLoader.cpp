@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "engine/Log.h"
 #include "platform/HttpTransport.h"
 #include "platform/ScoresUrl.h"
 
@@ -32,9 +33,17 @@ MakeTransport OpenPlugin() {
     const std::filesystem::path file = folder / HTTP_PLUGIN_FILE;
     if (!std::filesystem::is_regular_file(file, ec)) continue;
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // never closed: its worker threads use it
-    if (handle == nullptr) return nullptr;
-    return reinterpret_cast<MakeTransport>(dlsym(handle, OVALITH_STRINGIFY(OVALITH_HTTP_ENTRY)));
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      Log::Warning("online board: " + file.string() + " cannot be opened (" + (why != nullptr ? why : "no reason given") +
+                   "); rounds wait in the queue");
+      return nullptr;
+    }
+    auto make = reinterpret_cast<MakeTransport>(dlsym(handle, OVALITH_STRINGIFY(OVALITH_HTTP_ENTRY)));
+    if (make == nullptr) Log::Warning("online board: " + file.string() + " is not this game's transport; rounds wait in the queue");
+    return make;
   }
+  Log::Warning(std::string("online board: no ") + HTTP_PLUGIN_FILE + " beside the program; rounds wait in the queue");
   return nullptr;
 }
 
