@@ -63,3 +63,38 @@ export function launch(executablePath, options = {}) {
 export function launchWithProfile(executablePath, folder, options = {}) {
   return chromium.launchPersistentContext(folder, { executablePath, headless: true, args: flags(), ...options });
 }
+
+// The page's game, as the tests reach it: its state dump, its start, a wait on its state, and a
+// finger on one of its controls.
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const state = (tab) => tab.evaluate(() => JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])));
+export const started = (tab) =>
+  tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
+// Waits until the game's state passes the test; gives the last state either way.
+export async function until(tab, test, ms) {
+  const end = Date.now() + ms;
+  let s = await state(tab);
+  while (!test(s) && Date.now() < end) {
+    await sleep(100);
+    s = await state(tab);
+  }
+  return s;
+}
+// The centre of a control, in page pixels (the dump has output pixels).
+export async function centreOf(tab, control) {
+  const s = await state(tab);
+  const [x, y, w, h] = s.controls[control].rect;
+  return tab.evaluate(
+    ([cx, cy]) => {
+      const c = document.getElementById('canvas');
+      const box = c.getBoundingClientRect();
+      return { x: box.left + (cx * box.width) / c.width, y: box.top + (cy * box.height) / c.height };
+    },
+    [x + w / 2, y + h / 2],
+  );
+}
+// A finger on a control: a real touch, as the browser delivers one.
+export async function touch(tab, control) {
+  const at = await centreOf(tab, control);
+  await tab.touchscreen.tap(at.x, at.y);
+}

@@ -25,7 +25,7 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, write
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { findChromium, launch } from './browser.mjs';
+import { centreOf, findChromium, launch, sleep, started, state, touch, until } from './browser.mjs';
 import { startService } from './service.mjs';
 
 const [page, nativeBuild] = process.argv.slice(2);
@@ -34,7 +34,6 @@ if (!page || !nativeBuild) {
   process.exit(2);
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
 let passed = 0;
 const check = (ok, what) => {
@@ -202,34 +201,6 @@ function copyPage(into, extra = {}) {
 // ---------------------------------------------------------------------------------------------
 // The page.
 
-const state = (tab) => tab.evaluate(() => JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])));
-const started = (tab) =>
-  tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-async function until(tab, test, ms) {
-  const end = Date.now() + ms;
-  let s = await state(tab);
-  while (!test(s) && Date.now() < end) {
-    await sleep(100);
-    s = await state(tab);
-  }
-  return s;
-}
-async function centreOf(tab, control) {
-  const s = await state(tab);
-  const [x, y, w, h] = s.controls[control].rect;
-  return tab.evaluate(
-    ([cx, cy]) => {
-      const c = document.getElementById('canvas');
-      const box = c.getBoundingClientRect();
-      return { x: box.left + (cx * box.width) / c.width, y: box.top + (cy * box.height) / c.height };
-    },
-    [x + w / 2, y + h / 2],
-  );
-}
-async function touch(tab, control) {
-  const at = await centreOf(tab, control);
-  await tab.touchscreen.tap(at.x, at.y);
-}
 const autoplay = (tab, on) => tab.evaluate((v) => Module.ccall('ovalith_set_autoplay', null, ['number'], [v]), on ? 1 : 0);
 async function dismissPrompts(tab) {
   let s = await state(tab);

@@ -21,7 +21,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { findChromium, launch, serve } from './browser.mjs';
+import { centreOf, findChromium, launch, serve, sleep, started, state, touch, until } from './browser.mjs';
 import { checkShapes, holdSoundLikeAPhone, installabilityErrors, soundAfterFirstTouch } from './phone.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -34,7 +34,6 @@ const shots = process.env.OVALITH_SHOTS || path.join(here, 'shots');
 mkdirSync(shots, { recursive: true });
 const shot = (name) => path.join(shots, name);
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const failures = [];
 let passed = 0;
 const check = (ok, what) => {
@@ -43,37 +42,6 @@ const check = (ok, what) => {
   else failures.push(what);
 };
 
-const state = (tab) => tab.evaluate(() => JSON.parse(Module.ccall('ovalith_dump_state', 'string', [], [])));
-const started = (tab) =>
-  tab.waitForFunction(() => document.getElementById('status').textContent === '', null, { timeout: 60000 });
-// Waits until the game's state passes the test; gives the last state either way.
-async function until(tab, test, ms) {
-  const end = Date.now() + ms;
-  let s = await state(tab);
-  while (!test(s) && Date.now() < end) {
-    await sleep(100);
-    s = await state(tab);
-  }
-  return s;
-}
-// The centre of a control, in page pixels (the dump has output pixels).
-async function centreOf(tab, control) {
-  const s = await state(tab);
-  const [x, y, w, h] = s.controls[control].rect;
-  return tab.evaluate(
-    ([cx, cy]) => {
-      const c = document.getElementById('canvas');
-      const box = c.getBoundingClientRect();
-      return { x: box.left + (cx * box.width) / c.width, y: box.top + (cy * box.height) / c.height };
-    },
-    [x + w / 2, y + h / 2],
-  );
-}
-// A finger on a control: a real touch, as the browser delivers one.
-async function touch(tab, control) {
-  const at = await centreOf(tab, control);
-  await tab.touchscreen.tap(at.x, at.y);
-}
 const settings = (tab) => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
 const savedFiles = (tab) => tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
 const readData = (tab, name) =>
