@@ -58,6 +58,7 @@ Prefs::Prefs(std::filesystem::path file) : file(std::move(file)) {}
 
 void Prefs::Load() {
   values.clear();
+  onDisk.reset();
   leaveFileAlone = false;
   if (file.empty()) return;  // a store in memory only
   ValueMap parsed;
@@ -66,6 +67,7 @@ void Prefs::Load() {
   });
   if (read) {
     values = std::move(parsed);
+    onDisk = values;
     return;
   }
   switch (read.Error().status) {
@@ -112,6 +114,11 @@ void Prefs::DeleteKey(std::string_view key) {
 bool Prefs::Flush() {
   if (leaveFileAlone || Application::KeepsDataInMemory()) return false;
   if (file.empty()) return true;  // nowhere to write: the values live in memory
+  if (onDisk && *onDisk == values) {
+    // Unchanged since the file was read or written, and still there: nothing to write.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) return true;
+  }
   // nlohmann::json keeps object keys sorted, so the file is stable from one write to the next.
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = value;
@@ -121,8 +128,10 @@ bool Prefs::Flush() {
 
   if (const Status written = WriteFileAtomic(file, text); !written) {
     Log::Error("Settings could not be saved: " + written.Error());
+    onDisk.reset();  // whatever is there now, the next flush writes it whole
     return false;
   }
+  onDisk = values;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,9 @@ class Prefs {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
 
-  // Writes every value (pretty JSON, sorted keys). On failure logs an error and returns false;
+  // Writes every value (pretty JSON, sorted keys); values the file already holds, as read or as
+  // last written, are not written again (a launch would otherwise rewrite, and flush to disk, a
+  // file it did not change). On failure logs an error and returns false;
   // the values stay in memory either way. Returns false without a word when Load() left the file
   // alone (it said so then) or another copy of the game holds the data folder (said at start).
   bool Flush();
@@ -42,6 +45,9 @@ class Prefs {
  private:
   std::filesystem::path file;
   std::map<std::string, int, std::less<>> values;
+  // What the file holds, as far as this store knows: set by a load that read it and by each
+  // write; empty when the file is missing, damaged or has not been written yet.
+  std::optional<std::map<std::string, int, std::less<>>> onDisk;
   bool leaveFileAlone = false;
 };
 

@@ -25,8 +25,10 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
 OffscreenTarget::PixelMemory::PixelMemory(std::size_t bytes) {
 #if !defined(__EMSCRIPTEN__)
-  // Mapped one huge page more than needed, so the pixels can start on a 2 MiB boundary.
-  const std::size_t length = bytes + HUGE_PAGE;
+  // Whole huge pages, and one more, so the pixels can start on a 2 MiB boundary and their last
+  // part, too, lies in a huge page of its own rather than in some hundreds of small ones.
+  const std::size_t whole = (bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const std::size_t length = whole + HUGE_PAGE;
   void* at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) return;
   mapped = at;
@@ -36,7 +38,7 @@ OffscreenTarget::PixelMemory::PixelMemory(std::size_t bytes) {
   pixels = reinterpret_cast<void*>(aligned);
 #if defined(MADV_HUGEPAGE)
   // Only a hint: without huge pages the memory is the same, in small pages.
-  madvise(pixels, bytes, MADV_HUGEPAGE);
+  madvise(pixels, whole, MADV_HUGEPAGE);
 #endif
 #else
   (void)bytes;

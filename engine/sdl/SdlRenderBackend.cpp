@@ -116,6 +116,7 @@ void SdlRenderBackend::DrawTriangles(std::span<const DrawVertex> vertices, std::
     }
     Flush();
     if (DrawScaledQuad(found->second, vertices, indices)) return;
+    if (!found->second.texture && !MakeSdlTexture(found->second)) return;
     // SDL checks the indices against the vertex count itself and refuses the draw if one is off.
     if (SDL_RenderGeometry(renderer, found->second.texture.get(), scratch.data(), static_cast<int>(scratch.size()),
                            indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size())) != 0) {
@@ -252,27 +253,38 @@ TextTexture SdlRenderBackend::RenderText(std::string_view text, int pixelSize, b
     LogOnce("render-text", WithSdlError("TTF_RenderUTF8_Blended failed for \"" + terminated + "\""));
     return {};
   }
-  TextureHandle texture(SDL_CreateTextureFromSurface(renderer, surface));
   const int width = surface->w;
   const int height = surface->h;
-  // Drawing into memory, the picture is kept for the draws at another size (DrawScaledQuad).
-  SurfaceHandle source(surface);
-  if (target == nullptr || source->format->format != SDL_PIXELFORMAT_ARGB8888) source.reset();
-  if (!texture) {
-    LogOnce("text-texture", WithSdlError("SDL_CreateTextureFromSurface failed for text"));
-    return {};
-  }
-  if (SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND) != 0 ||
-      SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear) != 0) {
-    LogOnce("text-texture-mode", WithSdlError("cannot set blending or scaling on a text texture"));
+  // Drawing into memory, the picture itself is drawn from (DrawScaledQuad), and SDL's copy of it
+  // is made only for a draw that needs SDL (text turned or slanted): most text never does.
+  Texture made{nullptr, SurfaceHandle(surface)};
+  const bool keepPicture = target != nullptr && surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  if (!keepPicture) {
+    const bool madeTexture = MakeSdlTexture(made);
+    made.source.reset();
+    if (!madeTexture) return {};
   }
 
   TextureId id = 0;
   do {
     id = nextTextureId++;
   } while (id == 0 || textures.contains(id));  // 0 means "no texture"; skip ids still in use after a wrap
-  textures.emplace(id, Texture{std::move(texture), std::move(source)});
+  textures.emplace(id, std::move(made));
   return {id, width, height};
+}
+
+bool SdlRenderBackend::MakeSdlTexture(Texture& texture) {
+  if (texture.source == nullptr) return false;
+  texture.texture.reset(SDL_CreateTextureFromSurface(renderer, texture.source.get()));
+  if (!texture.texture) {
+    LogOnce("text-texture", WithSdlError("SDL_CreateTextureFromSurface failed for text"));
+    return false;
+  }
+  if (SDL_SetTextureBlendMode(texture.texture.get(), SDL_BLENDMODE_BLEND) != 0 ||
+      SDL_SetTextureScaleMode(texture.texture.get(), SDL_ScaleModeLinear) != 0) {
+    LogOnce("text-texture-mode", WithSdlError("cannot set blending or scaling on a text texture"));
+  }
+  return true;
 }
 
 void SdlRenderBackend::DestroyTexture(TextureId id) { textures.erase(id); }

@@ -83,7 +83,8 @@ class SdlRenderBackend : public RenderBackend {
   using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
   using TextureHandle = std::unique_ptr<SDL_Texture, TextureDestroyer>;
   using SurfaceHandle = std::unique_ptr<SDL_Surface, SurfaceFreer>;
-  // A texture and, drawing into memory, the picture it was made from (for scaled draws).
+  // A texture and, drawing into memory, the picture it was made from (for scaled draws); there
+  // the texture is made only when SDL has to draw it.
   struct Texture {
     TextureHandle texture;
     SurfaceHandle source;
@@ -95,6 +96,9 @@ class SdlRenderBackend : public RenderBackend {
   // False when the draw is no such quad (SDL draws it then).
   bool DrawScaledQuad(const Texture& texture, std::span<const DrawVertex> vertices, std::span<const int> indices);
   void BlendTinted(SDL_Surface* from, const SDL_Rect& where, SDL_Color tint);
+  // SDL's texture of the kept picture, blended and smoothly scaled; false (logged once) if SDL
+  // cannot make it.
+  bool MakeSdlTexture(Texture& texture);
 
   // Sends the waiting run of untextured triangles to SDL.
   void Flush();

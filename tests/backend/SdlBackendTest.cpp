@@ -362,6 +362,7 @@ TEST_F(OffscreenTest, TextIsDrawnAsSdlWouldDrawIt) {
     const char* what;
     float left, top, scale;
     Color tint;
+    float turn = 0.0f;  // radians about the quad's centre: SDL draws a turned quad
   };
   const Case cases[] = {
       {"its own size, white", 3, 4, 1.0f, Color(1, 1, 1, 1)},
@@ -369,11 +370,20 @@ TEST_F(OffscreenTest, TextIsDrawnAsSdlWouldDrawIt) {
       {"grown", 1, 1, 1.7f, Color(1, 1, 1, 1)},
       {"shrunk, tinted", 10, 6, 0.6f, Color(0.2f, 1, 0.6f, 0.8f)},
       {"grown past the edge", -9, 20, 2.5f, Color(1, 1, 1, 0.9f)},
+      {"turned, tinted", 8, 6, 1.2f, Color(1, 0.8f, 0.4f, 0.9f), 0.3f},
   };
   for (const Case& c : cases) {
     const float right = c.left + picture->w * c.scale;
     const float bottom = c.top + picture->h * c.scale;
-    const auto quad = Quad(c.left, c.top, right, bottom, c.tint);
+    auto quad = Quad(c.left, c.top, right, bottom, c.tint);
+    const float mx = (c.left + right) / 2.0f;
+    const float my = (c.top + bottom) / 2.0f;
+    for (auto& corner : quad) {
+      const float dx = corner.x - mx;
+      const float dy = corner.y - my;
+      corner.x = mx + dx * std::cos(c.turn) - dy * std::sin(c.turn);
+      corner.y = my + dx * std::sin(c.turn) + dy * std::cos(c.turn);
+    }
     // A grey and blue picture under the text, the same in both.
     const auto ground = Quad(0, 0, WIDTH, HEIGHT / 2.0f, Color(0.3f, 0.3f, 0.8f, 1));
     target->Renderer().BeginFrame(Color(0.1f, 0.1f, 0.1f, 1));

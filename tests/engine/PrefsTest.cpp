@@ -90,6 +90,45 @@ TEST_F(PrefsTest, FileIsAPrettyJsonObjectWithSortedKeys) {
   EXPECT_EQ(text, "{\n  \"alpha\": 2,\n  \"mid\": 3,\n  \"zeta\": 1\n}\n");
 }
 
+// The file's inode: each write makes a new file and renames it over the old one.
+ino_t InodeOf(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(PrefsTest, UnchangedValuesAreNotWrittenAgainButAChangeOrAMissingFileIs) {
+  WriteText(file, "{\"sound\": 1}");
+  const ino_t first = InodeOf(file);
+  ovl::Prefs prefs(file);
+  prefs.Load();
+  ASSERT_TRUE(prefs.Flush());
+  EXPECT_EQ(InodeOf(file), first) << "a flush of the values just read rewrote the file";
+  EXPECT_EQ(ReadText(file), "{\"sound\": 1}");
+
+  prefs.SetInt("sound", 1);  // set to what it already is
+  ASSERT_TRUE(prefs.Flush());
+  EXPECT_EQ(InodeOf(file), first);
+
+  prefs.SetInt("sound", 0);
+  ASSERT_TRUE(prefs.Flush());
+  EXPECT_EQ(ReadText(file), "{\n  \"sound\": 0\n}\n");
+  const ino_t written = InodeOf(file);
+  ASSERT_TRUE(prefs.Flush());
+  EXPECT_EQ(InodeOf(file), written) << "a second flush with nothing changed wrote again";
+
+  fs::remove(file);
+  ASSERT_TRUE(prefs.Flush());
+  EXPECT_EQ(ReadText(file), "{\n  \"sound\": 0\n}\n") << "a file gone since the last write is written again";
+
+  // A store whose file was missing at load writes even values it never changed.
+  const fs::path other = root / "other.json";
+  ovl::Prefs empty(other);
+  empty.Load();
+  ASSERT_TRUE(empty.Flush());
+  EXPECT_EQ(ReadText(other), "{}\n");
+  EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(PrefsTest, MissingFileGivesDefaultsSilently) {
   ovl::Prefs prefs(file);
   prefs.Load();
