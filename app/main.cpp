@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/Runner.h"
 #include "engine/Excerpt.h"
+#include "engine/StartupHeap.h"
 #include "app/VerifyCommand.h"
 #include "platform/ScoresUrl.h"
 
@@ -29,6 +30,7 @@ void WritesFailInsteadOfKilling() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ovl::PrepareStartupHeap();
   WritesFailInsteadOfKilling();
   ovl::RunOptions options;
   CLI::App app{"Ovalith: a one-finger arcade game. Tap to drop the arc into the gap.", "ovalith"};
