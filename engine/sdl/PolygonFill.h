@@ -23,7 +23,11 @@ class PolygonFill {
                     const Color& color) = 0;
 };
 
-// AntiGrain Geometry's scanline rasteriser (exact area coverage, 1/256 pixel).
+// AntiGrain Geometry's scanline rasteriser (exact area coverage, 1/256 pixel), its spans blended
+// by our own loop: the pixels AGG's renderer gives, its common runs (opaque, one cover) faster.
 std::unique_ptr<PolygonFill> MakeAggPolygonFill();
+// The same rasteriser with AGG's own renderer, pixel by pixel: what the fill above must equal
+// (tests and benchmarks compare the two).
+std::unique_ptr<PolygonFill> MakeAggReferenceFill();
 
 }  // namespace ovl

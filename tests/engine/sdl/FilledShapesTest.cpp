@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/SceneRenderer.h"
 #include "engine/ShapeOutline.h"
 #include "engine/sdl/OffscreenTarget.h"
+#include "engine/sdl/PolygonFill.h"
 #include "engine/sdl/SdlRenderBackend.h"
 #include "geometry/BuildCircleMesh.h"
 #include "tests/support/GameFixture.h"
@@ -174,6 +176,66 @@ std::shared_ptr<Mesh> HalfPixelQuad(bool withOutline) {
     mesh->SetContours(contours);
   }
   return mesh;
+}
+
+// The fill blends its spans with its own loop; every pixel must be the one AGG's renderer gives,
+// over pixels of any colour and alpha, for opaque and translucent colours, long runs and short,
+// shapes with holes and shapes running off every side of the target.
+TEST(PolygonFillTest, TheFastSpansGiveAggsOwnPixels) {
+  constexpr int W = 150;
+  constexpr int H = 110;
+  std::vector<std::uint8_t> ground(static_cast<std::size_t>(W) * H * 4);
+  std::uint32_t state = 12345;
+  for (auto& byte : ground) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  const auto circle = [](float cx, float cy, float r, int n, bool clockwise, std::vector<glm::vec2>& points) {
+    for (int i = 0; i < n; ++i) {
+      const double a = (clockwise ? -1.0 : 1.0) * 2.0 * PI * i / n;
+      points.push_back({cx + r * static_cast<float>(std::cos(a)), cy + r * static_cast<float>(std::sin(a))});
+    }
+  };
+  struct Case {
+    const char* what;
+    Color color;
+    std::vector<glm::vec2> points;
+    std::vector<int> ends;
+  };
+  std::vector<Case> cases;
+  for (const Color& color : {Color(1, 0.6f, 0.2f, 1), Color(1, 1, 1, 0.08f), Color(0.1f, 0.9f, 0.5f, 0.55f),
+                             Color(0, 0, 0, 0.999f)}) {
+    Case disc{"a disc", color, {}, {}};
+    circle(70.3f, 52.6f, 44.2f, 64, false, disc.points);
+    disc.ends = {static_cast<int>(disc.points.size())};
+    cases.push_back(disc);
+    Case ring{"a ring off the left and top", color, {}, {}};
+    circle(12.5f, 8.25f, 60.0f, 90, false, ring.points);
+    ring.ends.push_back(static_cast<int>(ring.points.size()));
+    circle(12.5f, 8.25f, 38.7f, 90, true, ring.points);
+    ring.ends.push_back(static_cast<int>(ring.points.size()));
+    cases.push_back(ring);
+    cases.push_back({"a sliver off the right and bottom", color,
+                     {{120.2f, 20.0f}, {190.0f, 140.0f}, {118.0f, 30.5f}}, {3}});
+    cases.push_back({"a strip under a pixel high", color, {{-5.0f, 40.3f}, {160.0f, 40.3f}, {160.0f, 40.9f}, {-5.0f, 40.9f}}, {4}});
+  }
+  auto fast = MakeAggPolygonFill();
+  auto reference = MakeAggReferenceFill();
+  ASSERT_NE(fast, nullptr);
+  ASSERT_NE(reference, nullptr);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> ours = ground;
+    std::vector<std::uint8_t> aggs = ground;
+    fast->Fill(PixelTarget{ours.data(), W, H, W * 4}, c.points, c.ends, c.color);
+    reference->Fill(PixelTarget{aggs.data(), W, H, W * 4}, c.points, c.ends, c.color);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < ground.size(); ++i) changed += aggs[i] != ground[i] ? 1 : 0;
+    EXPECT_GT(changed, 20u) << c.what << ": the shape is on the picture";
+    const auto differs = std::mismatch(ours.begin(), ours.end(), aggs.begin());
+    EXPECT_TRUE(differs.first == ours.end())
+        << c.what << " in alpha " << c.color.a << ": byte " << (differs.first - ours.begin()) << " is "
+        << int(*differs.first) << ", AGG's " << int(*differs.second);
+  }
 }
 
 TEST_F(FilledShapesTest, AnEdgePixelTakesTheShareOfItsAreaTheShapeCovers) {
