@@ -69,6 +69,8 @@ void AddRingSector(GameObject& o, std::shared_ptr<Material> material, float endA
     m.circleWidth = width;
     m.addCaps = false;
     m.trueEnds = true;
+    // Most are made for the pool ahead of play; each is built when it first shows.
+    m.buildWhenFirstUsed = true;
   });
 }
 

@@ -95,6 +95,14 @@ class MeshFilter : public Component {
   std::shared_ptr<Mesh> mesh;
 };
 
+// A behaviour that builds its object's mesh, and may leave that until the object is first drawn
+// (a piece of the board made ahead of play, shown later or never): before drawing an object
+// whose mesh is missing or empty, the scene renderer asks its builder to build what waits.
+class MeshBuilder : public Behaviour {
+ public:
+  virtual void BuildWaitingMesh() = 0;
+};
+
 class MeshRenderer : public Component {
  public:
   bool enabled = true;

@@ -26,8 +26,11 @@ void SceneRenderer::Draw(Engine& engine, const Camera* camera, RenderBackend& ba
       if (o.GetComponent<RectTransform>() != nullptr || !o.ActiveInHierarchy()) continue;
       const auto* filter = o.GetComponent<MeshFilter>();
       const auto* renderer = o.GetComponent<MeshRenderer>();
-      if (filter == nullptr || renderer == nullptr || !renderer->enabled || !filter->mesh) continue;
-      if (filter->mesh->Triangles().empty()) continue;
+      if (filter == nullptr || renderer == nullptr || !renderer->enabled) continue;
+      if (!filter->mesh || filter->mesh->Triangles().empty()) {
+        if (auto* builder = o.GetComponent<MeshBuilder>()) builder->BuildWaitingMesh();
+        if (!renderer->enabled || !filter->mesh || filter->mesh->Triangles().empty()) continue;
+      }
       items.push_back({&o, o.WorldPosition().z});
     }
     // Far to near, ties in creation order. (A stable sort would allocate a buffer every frame.)

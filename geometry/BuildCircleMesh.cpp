@@ -19,6 +19,11 @@ void BuildCircleMesh::Awake() {
   if (!createNewMeshOnCreate) return;
   if (auto* holder = Owner().GetComponent<MeshFilter>()) holder->mesh.reset();
   mesh.reset();
+  if (buildWhenFirstUsed) {
+    ReserveStorage();
+    waiting = true;
+    return;
+  }
   RecalculateMesh(uv1, uv2, false);
 }
 
@@ -29,8 +34,22 @@ void BuildCircleMesh::Update() {
   const bool unchanged = startAngle == internalStartAngle && elements == savedElements &&
                          endAngle == internalEndAngle && innerSinTime <= 0.0f && outerSinTime <= 0.0f &&
                          innerRadius == savedInnerRadius && circleWidth == savedCircleWidth;
-  if (unchanged && mesh) return;
-  RecalculateMesh(uv1, uv2, !mesh);
+  if (unchanged && mesh && !waiting) return;
+  RecalculateMesh(uv1, uv2, !mesh || waiting);
+}
+
+void BuildCircleMesh::BuildWaitingMesh() {
+  if (waiting && !Engine::Current().app.rulesOnly) RecalculateMesh(uv1, uv2, true);
+}
+
+void BuildCircleMesh::ReserveStorage() {
+  const std::size_t most = MostPoints();
+  allVertices.reserve(2 * most);
+  if (generateNormals) allNormals.reserve(2 * most);
+  allUVs.reserve(2 * most);
+  allTriangles.reserve(6 * most);
+  allContours.reserve(2 * most + 2);
+  MeshToFill(Owner().GetComponent<MeshRenderer>());
 }
 
 namespace {
@@ -56,6 +75,7 @@ void BuildCircleMesh::RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool for
   count = CountStations(ends);
 
   auto* renderer = Owner().GetComponent<MeshRenderer>();
+  waiting = false;
   if (count < 2) {
     if (renderer != nullptr) renderer->enabled = false;
     return;

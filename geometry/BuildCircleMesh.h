@@ -16,7 +16,7 @@
 
 namespace ovl {
 
-class BuildCircleMesh : public Behaviour {
+class BuildCircleMesh : public MeshBuilder {
  public:
   int elements = 60;
   float startAngle = 0.0f;
@@ -28,6 +28,9 @@ class BuildCircleMesh : public Behaviour {
   glm::vec2 uv2{0.0f, 1.0f};
   std::shared_ptr<Mesh> mesh;
   bool createNewMeshOnCreate = true;
+  // The mesh is built on the first frame that updates or draws the object, not when it is made;
+  // its storage is taken when it is made all the same, so the building allocates nothing.
+  bool buildWhenFirstUsed = false;
   bool generateNormals = true;
   bool fullCircle = true;  // output of every rebuild
   int count = 0;           // output: stations inside the sector (with trueEnds: and its two ends)
@@ -40,6 +43,8 @@ class BuildCircleMesh : public Behaviour {
 
   void Awake() override;   // the creation step
   void Update() override;  // the per-frame step
+  void BuildWaitingMesh() override;
+  bool MeshWaits() const { return waiting; }
 
   void RecalculateMesh(glm::vec2 uvOne, glm::vec2 uvTwo, bool forceRefresh);
   void RecalculateMesh() { RecalculateMesh(uv1, uv2, false); }
@@ -59,6 +64,7 @@ class BuildCircleMesh : public Behaviour {
   int CountStations(bool ends) const;       // the points along the sector
   bool SameShapeAsLastRebuild(bool ends) const;
   void RememberShape();
+  void ReserveStorage();                    // for the largest sector, before the first rebuild
   void SizeBuffers(int points);             // reuses the buffers' storage
   Mesh& MeshToFill(MeshRenderer* renderer);  // the mesh, made on the first rebuild
   void FillStations(glm::vec2 uvOne, glm::vec2 uvTwo, bool ends);
@@ -85,6 +91,7 @@ class BuildCircleMesh : public Behaviour {
   bool savedFullCircle = false;
   int savedCount = -1;
   bool busy = false;
+  bool waiting = false;  // made with buildWhenFirstUsed and not built yet
   int rebuilds = 0;  // full rebuilds so far
 };
 

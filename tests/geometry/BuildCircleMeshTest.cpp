@@ -414,6 +414,41 @@ TEST_F(BuildCircleMeshTest, EachCopyBuildsItsOwnNamedMesh) {
   EXPECT_EQ(m2.mesh->Vertices().size(), 32u);
 }
 
+// Made ahead of play, a sector can wait to be built until it first shows: nothing is built for
+// one that stays hidden, its storage is taken when it is made (so building allocates nothing),
+// and the first frame that updates it builds what an eager one built at once.
+TEST_F(BuildCircleMeshTest, ASectorBuiltWhenFirstUsedWaitsUntilItShows) {
+  const auto settings = [](bool later) {
+    return [later](BuildCircleMesh& s) {
+      s.elements = 720;
+      s.endAngle = 135.0f;
+      s.trueEnds = true;
+      s.buildWhenFirstUsed = later;
+    };
+  };
+  BuildCircleMesh& eager = Sector("eager", settings(false));
+  BuildCircleMesh& later = Sector("later", settings(true));
+  BuildCircleMesh& hidden = Sector("hidden", settings(true));
+  hidden.Owner().SetActive(false);
+  EXPECT_EQ(eager.RebuildCount(), 1);
+  EXPECT_EQ(later.RebuildCount(), 0);
+  EXPECT_TRUE(later.MeshWaits());
+  ASSERT_TRUE(later.mesh);
+  EXPECT_TRUE(later.mesh->Vertices().empty());
+  EXPECT_GE(later.mesh->Vertices().capacity(), 2u * 724u) << "room for the largest sector is taken at once";
+  EXPECT_GE(later.AllVertices().capacity(), 2u * 724u);
+
+  Frame();
+  EXPECT_FALSE(later.MeshWaits());
+  EXPECT_EQ(later.RebuildCount(), 1);
+  EXPECT_EQ(later.mesh->Vertices(), eager.mesh->Vertices());
+  EXPECT_EQ(later.mesh->Triangles(), eager.mesh->Triangles());
+  EXPECT_EQ(later.mesh->Contours(), eager.mesh->Contours());
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(hidden.RebuildCount(), 0) << "a sector never shown is never built";
+  EXPECT_TRUE(hidden.MeshWaits());
+}
+
 TEST_F(BuildCircleMeshTest, WithoutANewMeshTheFirstFrameBuildsIntoTheAttachedOne) {
   const auto attached = std::make_shared<Mesh>("Template Mesh");
   GameObject& o = engine.scene.CreateObject("Ring");

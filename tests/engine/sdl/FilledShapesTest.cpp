@@ -283,6 +283,25 @@ TEST_F(FilledShapesTest, ARingIsFilledAroundItsHole) {
   EXPECT_EQ(Channel(shot, 200, 110, 0), 0) << "radius 90 is outside";
 }
 
+// A sector left to be built when first used and shown before any frame has updated it (made
+// and shown by a routine after the frame's updates) is built by the draw itself.
+TEST_F(FilledShapesTest, ASectorStillWaitingToBeBuiltIsBuiltByTheDrawThatShowsIt) {
+  GameObject& o = engine.scene.CreateObject("made late");
+  o.AddComponent<MeshFilter>();
+  o.AddComponent<MeshRenderer>().OwnMaterial().SetColor("_Color", Color(1, 0, 0, 1));
+  BuildCircleMesh& sector = o.AddComponentWith<BuildCircleMesh>([](BuildCircleMesh& s) {
+    s.endAngle = 360.0f;
+    s.innerRadius = 50.0f;
+    s.circleWidth = 30.0f;
+    s.buildWhenFirstUsed = true;
+  });
+  ASSERT_TRUE(sector.MeshWaits());
+  const Image shot = Draw();
+  EXPECT_FALSE(sector.MeshWaits());
+  EXPECT_EQ(Channel(shot, 200, 135, 0), 255) << "the ring shows in the first frame it is drawn";
+  EXPECT_EQ(Channel(shot, 200, 200, 0), 0);
+}
+
 // Distance from p to the ray from the centre at sector angle degrees (clockwise from 12
 // o'clock on the screen), and how far along it p lies.
 struct RayPlace {
