@@ -414,13 +414,21 @@ void OnlineGameServices::ResolveReports() {
   for (Report& r : due) {
     std::vector<std::uint8_t> bytes;
     if (rounds != nullptr) bytes = r.best ? rounds->BestRound() : rounds->LastRound();
-    const std::optional<std::int64_t> claim = rounds != nullptr && !bytes.empty() ? rounds->ClaimOf(bytes) : std::nullopt;
-    if (!claim || *claim != r.score) {
+    // The replay's claimed score, if it is one of these rules' replays.
+    bool claimed = false;
+    std::int64_t claim = 0;
+    if (rounds != nullptr && !bytes.empty()) {
+      if (const std::optional<std::int64_t> c = rounds->ClaimOf(bytes)) {
+        claimed = true;
+        claim = *c;
+      }
+    }
+    if (!claimed || claim != r.score) {
       const std::string which = r.best ? "best" : "last";
       Log::Warning(Line("score " + std::to_string(r.score) + " not sent: " +
                         (bytes.empty() ? "there is no replay of the " + which + " round"
-                         : !claim      ? "the " + which + " round's replay is not one of these rules"
-                                       : "the " + which + " round's replay claims " + std::to_string(*claim))));
+                         : !claimed    ? "the " + which + " round's replay is not one of these rules"
+                                       : "the " + which + " round's replay claims " + std::to_string(claim))));
       if (!quitting) Later(std::move(r.completion), false);
       continue;
     }
