@@ -43,13 +43,20 @@ void BuildCircleMesh::BuildWaitingMesh() {
 }
 
 void BuildCircleMesh::ReserveStorage() {
+  ReserveBuffers();
+  MeshToFill(Owner().GetComponent<MeshRenderer>());
+}
+
+void BuildCircleMesh::ReserveBuffers() {
+  // The buffers keep their storage from one rebuild to the next, and take room for the largest
+  // sector of their station count at once: a sector that grows and shrinks as it animates, or a
+  // pooled copy that comes back as a larger piece, allocates nothing.
   const std::size_t most = MostPoints();
   allVertices.reserve(2 * most);
   if (generateNormals) allNormals.reserve(2 * most);
   allUVs.reserve(2 * most);
   allTriangles.reserve(6 * most);
   allContours.reserve(2 * most + 2);
-  MeshToFill(Owner().GetComponent<MeshRenderer>());
 }
 
 namespace {
@@ -143,14 +150,7 @@ std::size_t BuildCircleMesh::MostPoints() const {
 }
 
 void BuildCircleMesh::SizeBuffers(int points) {
-  // The buffers keep their storage from one rebuild to the next, and take room for the largest
-  // sector of their station count at once: a sector that grows and shrinks as it animates, or a
-  // pooled copy that comes back as a larger piece, allocates nothing.
-  const std::size_t most = MostPoints();
-  allVertices.reserve(2 * most);
-  if (generateNormals) allNormals.reserve(2 * most);
-  allUVs.reserve(2 * most);
-  allTriangles.reserve(6 * most);
+  ReserveBuffers();
   const auto n = static_cast<std::size_t>(2 * points);
   allVertices.assign(n, glm::vec3(0.0f));
   if (generateNormals) {
@@ -274,8 +274,7 @@ void BuildCircleMesh::FillOutline(bool caps) {
   // sector runs along its outer edge (from the start cap), over its end, back along its inner
   // edge and over its start. Its storage, too, is kept from one rebuild to the next.
   const int n = count;
-  allContours.clear();
-  allContours.reserve(2 * MostPoints() + 2);
+  allContours.clear();  // its room was taken with the other buffers'
   if (caps) allContours.push_back(2 * n + 1);
   for (int i = 0; i < n; ++i) allContours.push_back(2 * i + 1);
   if (fullCircle) allContours.push_back(Mesh::CONTOUR_END);

@@ -64,7 +64,8 @@ class BuildCircleMesh : public MeshBuilder {
   int CountStations(bool ends) const;       // the points along the sector
   bool SameShapeAsLastRebuild(bool ends) const;
   void RememberShape();
-  void ReserveStorage();                    // for the largest sector, before the first rebuild
+  void ReserveStorage();                    // buffers and mesh, before the first rebuild
+  void ReserveBuffers();                    // room for the largest sector, taken once
   void SizeBuffers(int points);             // reuses the buffers' storage
   Mesh& MeshToFill(MeshRenderer* renderer);  // the mesh, made on the first rebuild
   void FillStations(glm::vec2 uvOne, glm::vec2 uvTwo, bool ends);
