@@ -126,9 +126,6 @@ class AggPolygonFill final : public PolygonFill {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0 || points.empty()) return;
     const agg::rgba8 c{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
     if (c.a == 0) return;
-    buffer.attach(target.pixels, static_cast<unsigned>(target.width), static_cast<unsigned>(target.height), target.pitch);
-    agg::pixfmt_rgba32 format(buffer);
-    agg::renderer_base<agg::pixfmt_rgba32> base(format);
     rasterizer.reset();
     rasterizer.filling_rule(agg::fill_non_zero);
     // Clipped to the target, so a shape far off the screen costs its edges, not its area.
@@ -144,6 +141,10 @@ class AggPolygonFill final : public PolygonFill {
       begin = std::max(begin, end);
     }
     if (reference) {
+      buffer.attach(target.pixels, static_cast<unsigned>(target.width), static_cast<unsigned>(target.height),
+                    target.pitch);
+      agg::pixfmt_rgba32 format(buffer);
+      agg::renderer_base<agg::pixfmt_rgba32> base(format);
       agg::render_scanlines_aa_solid(rasterizer, scanline, base, c);
       return;
     }
@@ -182,8 +183,8 @@ class AggPolygonFill final : public PolygonFill {
 
  private:
   bool reference;  // AGG's own renderer blends every pixel
+  agg::rendering_buffer buffer;  // the reference's view of the target
   // Kept between fills: their storage grows to the largest shape and stays.
-  agg::rendering_buffer buffer;
   agg::rasterizer_scanline_aa_nogamma<> rasterizer;
   agg::scanline_p8 scanline;
 };
