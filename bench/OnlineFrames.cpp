@@ -8,8 +8,6 @@
 // Arg 0: frames only updated; arg 1: drawn as well (540 x 960, offscreen).
 
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +33,7 @@
 #include "platform/OnlineGameServices.h"
 #include "platform/Platform.h"
 #include "replay/ReplayRecorder.h"
+#include "tests/support/SilentListener.h"
 #include "ui/GameUI.h"
 
 namespace ovl {
@@ -44,28 +43,6 @@ constexpr float DT = 1.0f / 60.0f;
 constexpr int WIDTH = 540;
 constexpr int HEIGHT = 960;
 constexpr int FRAMES = 3600;
-
-// Takes connections into its backlog and never answers.
-class SilentService {
- public:
-  SilentService() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd, 64);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  ~SilentService() { ::close(fd); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-
- private:
-  int fd = -1;
-  int port = 0;
-};
 
 class Play {
  public:
@@ -179,7 +156,7 @@ void Measure(benchmark::State& state, bool hanging) {
   Log::SetQuiet(true);
   const Log::Sink previous = Log::SetSink([](LogLevel, std::string_view, const GameObject*) {});
   for (auto _ : state) {
-    std::optional<SilentService> service;
+    std::optional<test::SilentListener> service;
     if (hanging) service.emplace();
     Play play(state.range(0) != 0, hanging ? service->Url() : "");
     for (int i = 0; i < 120; ++i) play.Step(i);  // the launch and the menu settle

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "server/tests/RedisFixture.h"
 #include "server/tests/ServiceFixture.h"
 #include "tests/support/OnlineHarness.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 
 namespace ovl::test {
@@ -116,18 +115,6 @@ std::size_t FilesIn(const fs::path& folder) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return 0;
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-int DeadPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 TEST_F(OnlineService, TheBoardsButtonSignsInAsANewPlayerKeptPrivately) {
@@ -298,20 +285,13 @@ TEST_F(OnlineService, AServiceThatNeverAnswersKeepsFramesGoingAndTheQuitWithinTh
   const Player me = server::test::SignUp(*client);
   const fs::path data = DataFor(me, "hanging");
   // Takes connections into its backlog and never says a word.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(fd, 16), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const SilentListener listener;
+  ASSERT_TRUE(listener.Listening());
+  const std::string silent = listener.Url();
 
   const auto start = std::chrono::steady_clock::now();
   const CommandRun run = Play(data, silent, 51, 2400);
   const auto took = std::chrono::steady_clock::now() - start;
-  ::close(fd);
   ASSERT_EQ(run.status, 0) << run.output;
   const json dump = json::parse(ReadText(data / "dump.json"));
   EXPECT_EQ(dump["frame"], 2399);

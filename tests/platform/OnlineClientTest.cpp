@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +18,7 @@
 #include "platform/OnlineGameServices.h"
 #include "platform/ScoresUrl.h"
 #include "tests/support/OnlineHarness.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestSupport.h"
 
 namespace ovl::test {
@@ -69,31 +67,6 @@ class TinyService {
   std::thread thread;
 };
 
-// A listener that takes connections into its backlog and never answers.
-class SilentListener {
- public:
-  SilentListener() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd, 16);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd); }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port); }
-  int fd = -1;
-  int port = 0;
-};
-
-// A port that nothing listens on: bound, then let go.
-int DeadPort() {
-  SilentListener l;
-  return l.port;
-}
 
 // Built piece by piece: g++ 12 warns falsely about chains of string temporaries.
 std::string RowsBody(const std::string& rows) {
