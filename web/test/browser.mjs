@@ -98,3 +98,25 @@ export async function touch(tab, control) {
   const at = await centreOf(tab, control);
   await tab.touchscreen.tap(at.x, at.y);
 }
+// The perfect player on or off.
+export const autoplay = (tab, on) =>
+  tab.evaluate((v) => Module.ccall('ovalith_set_autoplay', null, ['number'], [v]), on ? 1 : 0);
+// A file of the page's data folder as text, or null.
+export const readData = (tab, name) =>
+  tab.evaluate((file) => {
+    try {
+      return FS.readFile('/data/' + file, { encoding: 'utf8' });
+    } catch {
+      return null;
+    }
+  }, name);
+// A prompt of a returning player ("do you like it?") is answered no, so the screen is free.
+export async function dismissPrompts(tab) {
+  let s = await state(tab);
+  for (let i = 0; i < 5 && (s.prompts.likePanel || s.prompts.ratePanel); ++i) {
+    await touch(tab, s.prompts.likePanel ? 'likeNo' : 'rateNo');
+    s = await until(tab, (x) => !x.prompts.likePanel && !x.prompts.ratePanel, 2000);
+  }
+  await sleep(600);  // the panel's exit animation
+  return s;
+}

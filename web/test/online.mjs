@@ -25,7 +25,19 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, write
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { centreOf, findChromium, launch, sleep, started, state, touch, until } from './browser.mjs';
+import {
+  autoplay,
+  centreOf,
+  dismissPrompts,
+  findChromium,
+  launch,
+  readData,
+  sleep,
+  started,
+  state,
+  touch,
+  until,
+} from './browser.mjs';
 import { startService } from './service.mjs';
 
 const [page, nativeBuild] = process.argv.slice(2);
@@ -201,24 +213,6 @@ function copyPage(into, extra = {}) {
 // ---------------------------------------------------------------------------------------------
 // The page.
 
-const autoplay = (tab, on) => tab.evaluate((v) => Module.ccall('ovalith_set_autoplay', null, ['number'], [v]), on ? 1 : 0);
-async function dismissPrompts(tab) {
-  let s = await state(tab);
-  for (let i = 0; i < 5 && (s.prompts.likePanel || s.prompts.ratePanel); ++i) {
-    await touch(tab, s.prompts.likePanel ? 'likeNo' : 'rateNo');
-    s = await until(tab, (x) => !x.prompts.likePanel && !x.prompts.ratePanel, 2000);
-  }
-  await sleep(600);
-  return s;
-}
-const readData = (tab, name) =>
-  tab.evaluate((file) => {
-    try {
-      return FS.readFile('/data/' + file, { encoding: 'utf8' });
-    } catch {
-      return null;
-    }
-  }, name);
 
 // Play touched, the demo to `atLeast`, then touches until a miss; the continue declined.
 async function playARound(tab, atLeast) {

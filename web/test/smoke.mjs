@@ -21,7 +21,20 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { centreOf, findChromium, launch, serve, sleep, started, state, touch, until } from './browser.mjs';
+import {
+  autoplay,
+  centreOf,
+  dismissPrompts,
+  findChromium,
+  launch,
+  readData,
+  serve,
+  sleep,
+  started,
+  state,
+  touch,
+  until,
+} from './browser.mjs';
 import { checkShapes, holdSoundLikeAPhone, installabilityErrors, soundAfterFirstTouch } from './phone.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -44,25 +57,6 @@ const check = (ok, what) => {
 
 const settings = (tab) => tab.evaluate(() => JSON.parse(FS.readFile('/data/settings.json', { encoding: 'utf8' })));
 const savedFiles = (tab) => tab.evaluate(() => FS.readdir('/data').filter((n) => n[0] !== '.'));
-const readData = (tab, name) =>
-  tab.evaluate((file) => {
-    try {
-      return FS.readFile('/data/' + file, { encoding: 'utf8' });
-    } catch {
-      return null;
-    }
-  }, name);
-const autoplay = (tab, on) => tab.evaluate((v) => Module.ccall('ovalith_set_autoplay', null, ['number'], [v]), on ? 1 : 0);
-// A prompt of a returning player ("do you like it?") is answered no, so the screen is free.
-async function dismissPrompts(tab) {
-  let s = await state(tab);
-  for (let i = 0; i < 5 && (s.prompts.likePanel || s.prompts.ratePanel); ++i) {
-    await touch(tab, s.prompts.likePanel ? 'likeNo' : 'rateNo');
-    s = await until(tab, (x) => !x.prompts.likePanel && !x.prompts.ratePanel, 2000);
-  }
-  await sleep(600);  // the panel's exit animation
-  return s;
-}
 
 // Looks around the board's centre on a screenshot: for each of 360 directions, whether the
 // outer ring's band (inner to outer radius, in pixels) shows white (the arc) and whether it
